@@ -127,7 +127,12 @@ qint64 toInt(const QString& text);
 // Decimal text in the C locale (the desktop's locale never changes what a
 // field receives); not a number gives 0.
 double toDouble(const QString& text);
-// Whether Fields takes the text as a decimal within [lo, hi].
+// Whether Fields takes the text as a decimal within [lo, hi]. Decimals fill
+// 32-bit float fields: the limits are the floats the record gets for them
+// (99999.999999 is 100000), printed in the fewest digits, 6 at least, that
+// give those floats back, and a number is taken when it lies within the
+// printed ends. So a warning's range holds every number taken and none
+// refused, and no float past the limits' floats reaches a device.
 bool isDecimal(const QString& text, double lo, double hi);
 // Up to 6 significant digits, the shorter of fixed and exponent form.
 QString floatText(double value);
@@ -155,7 +160,7 @@ class Fields {
     T numberOf(const QString& text, const QString& name, qint64 lo, qint64 hi) {
         return static_cast<T>(check(text, name, lo, hi));
     }
-    // A decimal edit within [lo, hi] (C locale).
+    // A decimal edit within [lo, hi] as a float field takes it (C locale).
     double decimal(const QLineEdit* edit, const QString& name, double lo, double hi);
     double decimalOf(const QString& text, const QString& name, double lo, double hi);
     // Refuses the operation with a warning of the page's own.

@@ -370,6 +370,40 @@ TEST_F(FsuModbusFormTest, NumbersThatAreNoneAreRefusedWhereverTheRegisterIs) {
     EXPECT_EQ(s.lastPayload(4022), bytesOf(params));
 }
 
+TEST_F(FsuModbusFormTest, NumbersAtTheRangesEndsAreSentAsTheirFloatsAndTakenAgainAsShown) {
+    SimUnit& s = unit();
+    const Np_FsuRegisterParams params = registerGroup(7);
+    s.device->PutRecord("fsuRegisterDesc", {7}, bytesOf(descriptions(7)));
+    for (const auto& c : guitest::kRangeEnds) {
+        SCOPED_TRACE(c.typed);
+        s.device->PutRecord("fsuRegisterParams", {7}, bytesOf(params));
+        page = std::make_unique<FsuModbusForm>();
+        pick("regChannelComboBox", 7);
+        click(page.get(), "regGetButton");
+        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        w<QComboBox>("regComboBox")->setCurrentIndex(2);
+        guitest::typeInto(w("regAEdit"), c.typed);
+        ASSERT_EQ(text("regAEdit"), c.shown);
+        const size_t sets = s.count(4022);
+        click(page.get(), "regSetButton");
+        if (c.refused) {
+            EXPECT_EQ(prompt.take().text, u("寄存器3 A值的取值范围为-100000~100000"));
+            EXPECT_EQ(s.count(4022), sets);
+            continue;
+        }
+        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        Np_FsuRegisterParams want = params;
+        kit::storeFloat(KIT_FIELD(want, valueA) + 4 * 2, c.value);
+        EXPECT_EQ(s.lastPayload(4022), bytesOf(want));
+        // Shown as the unit got it; a later write with it on show goes through.
+        w<QComboBox>("regComboBox")->setCurrentIndex(2);
+        EXPECT_EQ(text("regAEdit"), kit::floatText(c.value));
+        click(page.get(), "regSetButton");
+        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        EXPECT_EQ(s.lastPayload(4022), bytesOf(want));
+    }
+}
+
 TEST_F(FsuModbusFormTest, DescriptionFailuresAndUnreadDescriptions) {
     SimUnit& s = unit();
     s.device->PutRecord("fsuRegisterParams", {1}, bytesOf(registerGroup(1)));

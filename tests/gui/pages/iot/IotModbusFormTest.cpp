@@ -334,6 +334,38 @@ TEST_F(IotModbusFormTest, ATableReadFromOneDeviceIsNeverWrittenToAnother) {
     EXPECT_EQ(edit("regAEdit")->text(), "0");
 }
 
+TEST_F(IotModbusFormTest, NumbersAtTheRangesEndsAreSentAsTheirFloatsAndTakenAgainAsShown) {
+    const Np_IoTRegisterParams r = registerRecord();
+    const QString refusal = QString::fromUtf8("寄存器7 寄存器A的取值范围为-100000~100000");
+    for (const auto& c : guitest::kRangeEnds) {
+        SCOPED_TRACE(c.typed);
+        unit->device->PutRecord("iotRegister", {3}, bytesOf(r));
+        page = std::make_unique<IotModbusForm>();
+        combo("regChannelComboBox")->setCurrentIndex(2);
+        press("regGetButton");
+        combo("regComboBox")->setCurrentIndex(6);
+        typeInto(edit("regAEdit"), c.typed);
+        ASSERT_EQ(edit("regAEdit")->text(), c.shown);
+        if (c.refused) {
+            const size_t sets = unit->count(kSetRegs);
+            press("regSetButton", refusal);
+            EXPECT_EQ(unit->count(kSetRegs), sets);
+            continue;
+        }
+        press("regSetButton");
+        Np_IoTRegisterParams want = r;
+        kit::storeFloat(KIT_FIELD(want, registerA) + 4 * 6, c.value);
+        EXPECT_EQ(unit->lastPayload(kSetRegs), bytesOf(want));
+        // Shown as the device got it, and that text typed again is taken.
+        combo("regComboBox")->setCurrentIndex(6);
+        const QString shown = edit("regAEdit")->text();
+        EXPECT_EQ(shown, kit::floatText(c.value));
+        typeInto(edit("regAEdit"), shown);
+        press("regSetButton");
+        EXPECT_EQ(unit->lastPayload(kSetRegs), bytesOf(want));
+    }
+}
+
 TEST_F(IotModbusFormTest, AFailedRegisterReadKeepsTheCopyAndTheEdits) {
     unit->device->PutRecord("iotRegister", {1}, bytesOf(registerRecord()));
     press("regGetButton");
