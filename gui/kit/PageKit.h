@@ -373,25 +373,36 @@ class EntryTable {
         shown_ = entry;
         if (show_) show_(record_, entry);
     }
+    // The selector of a table the page writes moved to `entry`: a copy kept
+    // from another device first becomes a fresh table for the current one,
+    // so that every entry edited from here on goes to the device it is
+    // written to, not into a copy the write then drops.
+    void selectForWrite(int entry) {
+        if (filled_) own();
+        select(entry);
+    }
     // The table to write to the current device, with the shown edits in it.
     // A table never read holds only what the user typed, which stays.
     Record& forWrite() {
-        if (filled_ && !(tag_ == currentDevice())) {
-            std::memset(static_cast<void*>(&record_), 0, sizeof record_);
-            if (replaced_) replaced_();
-        }
-        if (!filled_ || !(tag_ == currentDevice())) {
-            tag_ = currentDevice();
-            filled_ = true;
-        }
+        own();
         if (shown_ >= 0 && save_) save_(record_, shown_);
         return record_;
     }
     const Record& record() const { return record_; }
-    bool filled() const { return filled_; }
     int shown() const { return shown_; }
 
   private:
+    // The copy becomes the current device's: fresh (zeroed) when it was another's.
+    void own() {
+        const DeviceTag device = currentDevice();
+        if (filled_ && !(tag_ == device)) {
+            std::memset(static_cast<void*>(&record_), 0, sizeof record_);
+            if (replaced_) replaced_();
+        }
+        tag_ = device;
+        filled_ = true;
+    }
+
     Record record_{};
     DeviceTag tag_;
     bool filled_ = false;
