@@ -148,6 +148,33 @@ bool readDouble(const QString& text, double& value) {
     value = c.toDouble(trimmed, &ok);
     return ok && std::isfinite(value);
 }
+
+// The ends of a float field's range: as printed, and as the numbers that text reads as.
+struct FloatRange {
+    QString loText;
+    QString hiText;
+    double lo;
+    double hi;
+};
+
+// The float the record gets for `limit`, in the fewest digits that give it
+// back through the conversion the pages store with. Printed rounded to 6
+// digits, FLT_MAX would read as less than itself.
+QString floatEnd(double limit) {
+    const float end = static_cast<float>(limit);
+    for (int digits = 6;; ++digits) {
+        const QString text = QString::number(static_cast<double>(end), 'g', digits);
+        double back = 0.0;
+        if (digits >= 9 || (readDouble(text, back) && static_cast<float>(back) == end)) return text;
+    }
+}
+
+FloatRange floatRange(double lo, double hi) {
+    FloatRange r{floatEnd(lo), floatEnd(hi), 0.0, 0.0};
+    readDouble(r.loText, r.lo);
+    readDouble(r.hiText, r.hi);
+    return r;
+}
 }  // namespace
 
 qint64 toInt(const QString& text) {
@@ -161,8 +188,9 @@ double toDouble(const QString& text) {
 }
 
 bool isDecimal(const QString& text, double lo, double hi) {
+    const FloatRange range = floatRange(lo, hi);
     double v = 0.0;
-    return readDouble(text, v) && v >= lo && v <= hi;
+    return readDouble(text, v) && v >= range.lo && v <= range.hi;
 }
 
 QString floatText(double value) {
@@ -200,8 +228,9 @@ double Fields::decimalOf(const QString& text, const QString& name, double lo, do
     double value = 0.0;
     const bool number = readDouble(text, value);
     if (!ok_) return 0.0;
-    if (!number || value < lo || value > hi) {
-        refuse(QString::fromUtf8("%1的取值范围为%2~%3").arg(name, floatText(lo), floatText(hi)));
+    const FloatRange range = floatRange(lo, hi);
+    if (!number || value < range.lo || value > range.hi) {
+        refuse(QString::fromUtf8("%1的取值范围为%2~%3").arg(name, range.loText, range.hiText));
         return 0.0;
     }
     return value;

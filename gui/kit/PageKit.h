@@ -127,7 +127,12 @@ qint64 toInt(const QString& text);
 // Decimal text in the C locale (the desktop's locale never changes what a
 // field receives); not a number gives 0.
 double toDouble(const QString& text);
-// Whether Fields takes the text as a decimal within [lo, hi].
+// Whether Fields takes the text as a decimal within [lo, hi]. Decimals fill
+// 32-bit float fields: the limits are the floats the record gets for them
+// (99999.999999 is 100000), printed in the fewest digits, 6 at least, that
+// give those floats back, and a number is taken when it lies within the
+// printed ends. So a warning's range holds every number taken and none
+// refused, and no float past the limits' floats reaches a device.
 bool isDecimal(const QString& text, double lo, double hi);
 // Up to 6 significant digits, the shorter of fixed and exponent form.
 QString floatText(double value);
@@ -155,7 +160,7 @@ class Fields {
     T numberOf(const QString& text, const QString& name, qint64 lo, qint64 hi) {
         return static_cast<T>(check(text, name, lo, hi));
     }
-    // A decimal edit within [lo, hi] (C locale).
+    // A decimal edit within [lo, hi] as a float field takes it (C locale).
     double decimal(const QLineEdit* edit, const QString& name, double lo, double hi);
     double decimalOf(const QString& text, const QString& name, double lo, double hi);
     // Refuses the operation with a warning of the page's own.
@@ -368,25 +373,36 @@ class EntryTable {
         shown_ = entry;
         if (show_) show_(record_, entry);
     }
+    // The selector of a table the page writes moved to `entry`: a copy kept
+    // from another device first becomes a fresh table for the current one,
+    // so that every entry edited from here on goes to the device it is
+    // written to, not into a copy the write then drops.
+    void selectForWrite(int entry) {
+        if (filled_) own();
+        select(entry);
+    }
     // The table to write to the current device, with the shown edits in it.
     // A table never read holds only what the user typed, which stays.
     Record& forWrite() {
-        if (filled_ && !(tag_ == currentDevice())) {
-            std::memset(static_cast<void*>(&record_), 0, sizeof record_);
-            if (replaced_) replaced_();
-        }
-        if (!filled_ || !(tag_ == currentDevice())) {
-            tag_ = currentDevice();
-            filled_ = true;
-        }
+        own();
         if (shown_ >= 0 && save_) save_(record_, shown_);
         return record_;
     }
     const Record& record() const { return record_; }
-    bool filled() const { return filled_; }
     int shown() const { return shown_; }
 
   private:
+    // The copy becomes the current device's: fresh (zeroed) when it was another's.
+    void own() {
+        const DeviceTag device = currentDevice();
+        if (filled_ && !(tag_ == device)) {
+            std::memset(static_cast<void*>(&record_), 0, sizeof record_);
+            if (replaced_) replaced_();
+        }
+        tag_ = device;
+        filled_ = true;
+    }
+
     Record record_{};
     DeviceTag tag_;
     bool filled_ = false;

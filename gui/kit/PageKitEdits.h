@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "PageKit.h"
+
 class QComboBox;
 class QLineEdit;
 
 namespace kit {
-
-class Fields;
 
 // A float field in an edit (6 significant digits). An entry's edits go back
 // into the kept copy only where the user changed them: an untouched value
@@ -66,6 +66,16 @@ class EntryNumbers {
     Read read_ = Read::All;
     std::map<std::pair<int, size_t>, QString> kept_;  // (entry, edit) -> text
 };
+
+// The table to write to the current device (EntryTable::forWrite), with the
+// numbers of every entry it holds checked: null when one is refused, its
+// warning shown. What was typed into another device's table went with it.
+template <class Record>
+Record* checkedForWrite(EntryTable<Record>& table, const EntryNumbers& numbers, Fields& fields) {
+    Record& record = table.forWrite();
+    numbers.check(fields, table.shown());
+    return fields.ok() ? &record : nullptr;
+}
 
 // The unsigned decimal numbers of a comma-separated text, in order; pieces
 // that are no number (empty ones included) are skipped. A number above `hi`

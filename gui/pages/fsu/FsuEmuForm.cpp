@@ -12,7 +12,7 @@ constexpr int kUnitBytes = 15;
 constexpr uint32_t kLinkageIds = 0;
 
 // Floats are checked against what the field holds, not against the typing
-// limit: a value the page itself showed (100000 for 99999.999) goes back.
+// limit: a value the page itself showed (1.23457e+06 from the unit) goes back.
 float decimal(kit::Fields& f, const QLineEdit* edit, const char* name) {
     return static_cast<float>(f.decimal(edit, QString::fromUtf8(name), -FLT_MAX, FLT_MAX));
 }

@@ -239,11 +239,7 @@ void FsuModbusForm::takeRegisters(const RegisterGroup& group) {
 }
 
 void FsuModbusForm::on_regComboBox_currentIndexChanged(int index) {
-    if (index < 0) return;
-    // A group kept from another device starts fresh for this one before the
-    // next register shows, so that every register edited here is written.
-    if (registers_.filled()) registers_.forWrite();
-    registers_.select(index);
+    if (index >= 0) registers_.selectForWrite(index);
 }
 
 void FsuModbusForm::on_regGetButton_clicked() {
@@ -270,11 +266,11 @@ void FsuModbusForm::on_regGetButton_clicked() {
 
 void FsuModbusForm::on_regSetButton_clicked() {
     kit::Fields f(this);
-    registerNumbers_.check(f, registers_.shown());
-    if (!f.ok()) return;
+    RegisterGroup* checked = kit::checkedForWrite(registers_, registerNumbers_, f);
+    if (!checked) return;
 
     const uint8_t key = channel(ui.regChannelComboBox);
-    RegisterGroup& group = registers_.forWrite();
+    RegisterGroup& group = *checked;
     const int shown = registers_.shown();
     // An empty A is a factor of 1 when written, 0 only while switching registers.
     if (shown >= 0 && ui.regAEdit->text().isEmpty())

@@ -183,14 +183,14 @@ void IotModbusForm::on_regGetButton_clicked() {
 }
 
 void IotModbusForm::on_regComboBox_currentIndexChanged(int index) {
-    if (index >= 0 && index < kEntries) registers_.select(index);
+    if (index >= 0 && index < kEntries) registers_.selectForWrite(index);
 }
 
 void IotModbusForm::on_regSetButton_clicked() {
     kit::Fields f(this);
-    registerNumbers_.check(f, registers_.shown());
-    if (!f.ok()) return;
-    Np_IoTRegisterParams rec = registers_.forWrite();
+    const Np_IoTRegisterParams* table = kit::checkedForWrite(registers_, registerNumbers_, f);
+    if (!table) return;
+    Np_IoTRegisterParams rec = *table;
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.regChannelComboBox));
     std::memset(rec.reserved, 0, sizeof rec.reserved);
     // Whatever the device says, the display goes back to entry 1 (the copy keeps the edits).

@@ -8,6 +8,8 @@
 #include <QTextCodec>
 #include <QWidget>
 
+#include <cfloat>
+
 #include "ClickedComboBox.h"
 #include "GuiHarness.h"
 #include "PageKit.h"
@@ -195,6 +197,75 @@ TEST_F(KitTest, DecimalsAreReadInTheCLocaleWhateverTheDesktopSays) {
     EXPECT_EQ(kit::scaledValue(&box, 0.01), 29);
     kit::showScaled(&box, 1234, 0.1);
     EXPECT_EQ(kit::scaledValue(&box, 0.1), 1234);
+}
+
+TEST_F(KitTest, ADecimalsRangeIsTheFloatsItsRecordGetsAndTheWarningPrintsItsEnds) {
+    // A decimal edit fills a 32-bit float: the limits the page gives are
+    // taken as the device gets them, and what the warning prints is exactly
+    // what is taken. Texts near each end, typed or shown by a page.
+    struct Text {
+        const char* text;
+        bool taken;
+    };
+    const struct {
+        double lo, hi;
+        const char* range;
+        std::vector<Text> texts;
+    } ranges[] = {
+        // The register tables' limits: 99999.999999 is the float 100000.
+        {-99999.999999,
+         99999.999999,
+         "-100000~100000",
+         {{"99999.999", true},
+          {"99999.999999", true},
+          {"100000", true},
+          {"-100000", true},
+          {"100000.001", false},
+          {"-100000.5", false},
+          {"123456", false}}},
+        // Whatever a float holds: the shortest text of the largest float, not a rounding below it.
+        {-FLT_MAX,
+         FLT_MAX,
+         "-3.4028235e+38~3.4028235e+38",
+         {{"3.40282e+38", true},
+          {"3.402823e+38", true},
+          {"-3.4028235e+38", true},
+          {"3.4028236e+38", false},
+          {"1e39", false}}},
+        // A limit whose float lies below it: typing the limit itself is taken.
+        {0, 0.7, "0~0.7", {{"0.7", true}, {"0.700001", false}, {"-0.000001", false}}},
+        {-10, 10, "-10~10", {{"10", true}, {"-10", true}, {"10.000001", false}, {"x", false}}},
+    };
+    QLineEdit edit;
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(r.range);
+        const QStringList ends = QString::fromUtf8(r.range).split('~');
+        ASSERT_EQ(ends.size(), 2);
+        // The printed ends are taken themselves.
+        std::vector<std::pair<QString, bool>> texts;
+        for (const Text& t : r.texts) texts.emplace_back(QString::fromUtf8(t.text), t.taken);
+        for (const QString& end : ends) texts.emplace_back(end, true);
+        for (const auto& [text, taken] : texts) {
+            SCOPED_TRACE(text.toStdString());
+            edit.setText(text);
+            kit::Fields f(&page);
+            const double value = f.decimal(&edit, "A值", r.lo, r.hi);
+            EXPECT_EQ(f.ok(), taken);
+            EXPECT_EQ(kit::isDecimal(text, r.lo, r.hi), taken) << "the table's edits keep what it refuses";
+            if (!taken) {
+                EXPECT_EQ(prompt.take().text,
+                          QString::fromUtf8("A值的取值范围为") + QString::fromUtf8(r.range));
+                continue;
+            }
+            // Taken: within the printed ends, and so is the float the record gets.
+            EXPECT_GE(value, kit::toDouble(ends[0]));
+            EXPECT_LE(value, kit::toDouble(ends[1]));
+            const float stored = static_cast<float>(value);
+            EXPECT_GE(stored, static_cast<float>(r.lo));
+            EXPECT_LE(stored, static_cast<float>(r.hi));
+        }
+    }
+    EXPECT_TRUE(prompt.boxes.empty());
 }
 
 TEST(Kit, CutsAndCopiesFallOnWholeCharacters) {

@@ -66,6 +66,21 @@ Np_FsuRegisterDesc descriptions(uint8_t channel) {
     return d;
 }
 
+// Register i of `from` into `to`: what the edits of a register on show carry.
+void copyRegister(const Np_FsuRegisterParams& from, Np_FsuRegisterParams& to, int i) {
+    for (size_t field :
+         {offsetof(Np_FsuRegisterParams, valueA), offsetof(Np_FsuRegisterParams, valueB),
+          offsetof(Np_FsuRegisterParams, upperThreshold), offsetof(Np_FsuRegisterParams, lowerThreshold),
+          offsetof(Np_FsuRegisterParams, hysteresis)})
+        std::memcpy(reinterpret_cast<unsigned char*>(&to) + field + 4 * i,
+                    reinterpret_cast<const unsigned char*>(&from) + field + 4 * i, 4);
+    to.upperEnabled[i] = from.upperEnabled[i];
+    to.lowerEnabled[i] = from.lowerEnabled[i];
+    to.thresholdType[i] = from.thresholdType[i];
+    std::memcpy(to.name[i], from.name[i], sizeof to.name[i]);
+    std::memcpy(to.unit[i], from.unit[i], sizeof to.unit[i]);
+}
+
 class FsuModbusFormTest : public GuiTest {
   protected:
     // A unit whose serial ports have `perPort` channels each.
@@ -370,6 +385,98 @@ TEST_F(FsuModbusFormTest, NumbersThatAreNoneAreRefusedWhereverTheRegisterIs) {
     EXPECT_EQ(s.lastPayload(4022), bytesOf(params));
 }
 
+TEST_F(FsuModbusFormTest, EveryRegisterTypedAfterTheDeviceChangedReachesTheUnitWrittenTo) {
+    SimUnit& first = unit(2, "first");
+    const Np_FsuRegisterParams group = registerGroup(1);
+    first.device->PutRecord("fsuRegisterParams", {1}, bytesOf(group));
+    first.device->PutRecord("fsuRegisterDesc", {1}, bytesOf(descriptions(1)));
+    SimUnit& second = unit(2, "second");
+    // What was left typed in the first unit's group goes with that group.
+    const struct {
+        int reg;  // -1: nothing left
+        const char* edit;
+        const char* text;
+        bool typedOnSecond;  // else written at once, the register on show untouched
+    } cases[] = {
+        {-1, "", "", true},
+        {4, "regTopEdit", "-", true},
+        {3, "regAEdit", ".", true},  // a register the second unit's edits visit
+        {4, "regTopEdit", "-", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reg) + c.text + (c.typedOnSecond ? " typed on" : " written at once"));
+        DeviceRegistry::instance().setCurrent(first.name);
+        page = std::make_unique<FsuModbusForm>();
+        pick("regChannelComboBox", 1);
+        click(page.get(), "regGetButton");
+        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        if (c.reg >= 0) {
+            w<QComboBox>("regComboBox")->setCurrentIndex(c.reg);
+            guitest::typeInto(w(c.edit), c.text);
+            w<QComboBox>("regComboBox")->setCurrentIndex(0);
+        }
+        DeviceRegistry::instance().setCurrent(second.name);
+
+        // The register on show when the unit changed keeps what its edits show.
+        Np_FsuRegisterParams want{};
+        want.channel = 1;
+        copyRegister(group, want, 0);
+        if (c.typedOnSecond) {
+            guitest::typeInto(w("regAEdit"), "2.5");
+            w<QComboBox>("regComboBox")->setCurrentIndex(3);
+            EXPECT_EQ(text("regAEdit"), "0") << "a fresh group for this unit";
+            guitest::typeInto(w("regBEdit"), "-7");
+            guitest::typeInto(w("regNameEdit"), u("泵"));
+            w<QComboBox>("regComboBox")->setCurrentIndex(6);
+            w<QCheckBox>("regTopCheckBox")->setChecked(true);
+            guitest::typeInto(w("regTopEdit"), "12.5");
+            kit::storeFloat(KIT_FIELD(want, valueA), 2.5f);
+            kit::storeFloat(KIT_FIELD(want, valueB) + 4 * 3, -7.0f);
+            put(want.name[3], u("泵"));
+            want.upperEnabled[6] = 1;
+            kit::storeFloat(KIT_FIELD(want, upperThreshold) + 4 * 6, 12.5f);
+        }
+        click(page.get(), "regSetButton");
+        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        EXPECT_EQ(second.lastPayload(4022), bytesOf(want));
+        EXPECT_EQ(first.count(4022), 0u);
+    }
+}
+
+TEST_F(FsuModbusFormTest, NumbersAtTheRangesEndsAreSentAsTheirFloatsAndTakenAgainAsShown) {
+    SimUnit& s = unit();
+    const Np_FsuRegisterParams params = registerGroup(7);
+    s.device->PutRecord("fsuRegisterDesc", {7}, bytesOf(descriptions(7)));
+    for (const auto& c : guitest::kRangeEnds) {
+        SCOPED_TRACE(c.typed);
+        s.device->PutRecord("fsuRegisterParams", {7}, bytesOf(params));
+        page = std::make_unique<FsuModbusForm>();
+        pick("regChannelComboBox", 7);
+        click(page.get(), "regGetButton");
+        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        w<QComboBox>("regComboBox")->setCurrentIndex(2);
+        guitest::typeInto(w("regAEdit"), c.typed);
+        ASSERT_EQ(text("regAEdit"), c.shown);
+        const size_t sets = s.count(4022);
+        click(page.get(), "regSetButton");
+        if (c.refused) {
+            EXPECT_EQ(prompt.take().text, u("寄存器3 A值的取值范围为-100000~100000"));
+            EXPECT_EQ(s.count(4022), sets);
+            continue;
+        }
+        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        Np_FsuRegisterParams want = params;
+        kit::storeFloat(KIT_FIELD(want, valueA) + 4 * 2, c.value);
+        EXPECT_EQ(s.lastPayload(4022), bytesOf(want));
+        // Shown as the unit got it; a later write with it on show goes through.
+        w<QComboBox>("regComboBox")->setCurrentIndex(2);
+        EXPECT_EQ(text("regAEdit"), kit::floatText(c.value));
+        click(page.get(), "regSetButton");
+        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        EXPECT_EQ(s.lastPayload(4022), bytesOf(want));
+    }
+}
+
 TEST_F(FsuModbusFormTest, DescriptionFailuresAndUnreadDescriptions) {
     SimUnit& s = unit();
     s.device->PutRecord("fsuRegisterParams", {1}, bytesOf(registerGroup(1)));
@@ -466,18 +573,8 @@ TEST_F(FsuModbusFormTest, TheKeptGroupBelongsToItsDevice) {
     const auto sent = recordOf<Np_FsuRegisterParams>(second.lastPayload(4022));
     // Only the register on show (its edits) reaches the other device; none of the first one's table.
     Np_FsuRegisterParams want{};
-    const Np_FsuRegisterParams group = registerGroup(1);
     want.channel = 1;
-    std::memcpy(KIT_FIELD(want, valueA), KIT_CFIELD(group, valueA), 4);
-    std::memcpy(KIT_FIELD(want, valueB), KIT_CFIELD(group, valueB), 4);
-    want.upperEnabled[0] = group.upperEnabled[0];
-    std::memcpy(KIT_FIELD(want, upperThreshold), KIT_CFIELD(group, upperThreshold), 4);
-    want.lowerEnabled[0] = group.lowerEnabled[0];
-    std::memcpy(KIT_FIELD(want, lowerThreshold), KIT_CFIELD(group, lowerThreshold), 4);
-    std::memcpy(KIT_FIELD(want, hysteresis), KIT_CFIELD(group, hysteresis), 4);
-    want.thresholdType[0] = group.thresholdType[0];
-    std::memcpy(want.name[0], group.name[0], sizeof want.name[0]);
-    std::memcpy(want.unit[0], group.unit[0], sizeof want.unit[0]);
+    copyRegister(registerGroup(1), want, 0);
     EXPECT_EQ(bytesOf(sent), bytesOf(want));
     EXPECT_EQ(second.count(4067), 0u) << "no descriptions were read from this device";
 }

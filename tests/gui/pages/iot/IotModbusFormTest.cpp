@@ -334,6 +334,86 @@ TEST_F(IotModbusFormTest, ATableReadFromOneDeviceIsNeverWrittenToAnother) {
     EXPECT_EQ(edit("regAEdit")->text(), "0");
 }
 
+TEST_F(IotModbusFormTest, EveryEntryTypedAfterTheDeviceChangedReachesTheDeviceWrittenTo) {
+    unit->device->PutRecord("iotRegister", {3}, bytesOf(registerRecord()));
+    guitest::SimUnit& second = addDevice(101, "second");
+    // What was left typed in the first device's table goes with that table.
+    const struct {
+        int entry;  // -1: nothing left
+        const char* text;
+        bool typedOnSecond;  // else written at once, the entry on show untouched
+    } cases[] = {
+        {-1, "", true},
+        {7, "-", true},
+        {4, ".", true},  // an entry the second device's edits visit
+        {7, "-", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entry) + c.text + (c.typedOnSecond ? " typed on" : " written at once"));
+        DeviceRegistry::instance().setCurrent(unit->name);
+        page = std::make_unique<IotModbusForm>();
+        combo("regChannelComboBox")->setCurrentIndex(2);
+        press("regGetButton");
+        if (c.entry >= 0) {
+            combo("regComboBox")->setCurrentIndex(c.entry);
+            typeInto(edit("regAEdit"), c.text);
+            combo("regComboBox")->setCurrentIndex(0);
+        }
+        DeviceRegistry::instance().setCurrent(second.name);
+
+        Np_IoTRegisterParams want{};
+        want.channel = 3;
+        if (c.typedOnSecond) {
+            typeInto(edit("regAEdit"), "1.5");
+            typeInto(edit("regDataNameEdit"), "pump");
+            combo("regComboBox")->setCurrentIndex(4);
+            EXPECT_EQ(edit("regAEdit")->text(), "0") << "a fresh table for this device";
+            typeInto(edit("regBEdit"), "-2.25");
+            combo("regComboBox")->setCurrentIndex(11);
+            typeInto(edit("regDataUnitEdit"), "kWh");
+            kit::storeFloat(KIT_FIELD(want, registerA), 1.5f);
+            kit::copyText(want.names[0], "pump");
+            kit::storeFloat(KIT_FIELD(want, registerB) + 4 * 4, -2.25f);
+            kit::copyText(want.units[11], "kWh");
+        }
+        press("regSetButton");
+        EXPECT_EQ(second.lastPayload(kSetRegs), bytesOf(want));
+        EXPECT_EQ(unit->count(kSetRegs), 0u);
+    }
+}
+
+TEST_F(IotModbusFormTest, NumbersAtTheRangesEndsAreSentAsTheirFloatsAndTakenAgainAsShown) {
+    const Np_IoTRegisterParams r = registerRecord();
+    const QString refusal = QString::fromUtf8("寄存器7 寄存器A的取值范围为-100000~100000");
+    for (const auto& c : guitest::kRangeEnds) {
+        SCOPED_TRACE(c.typed);
+        unit->device->PutRecord("iotRegister", {3}, bytesOf(r));
+        page = std::make_unique<IotModbusForm>();
+        combo("regChannelComboBox")->setCurrentIndex(2);
+        press("regGetButton");
+        combo("regComboBox")->setCurrentIndex(6);
+        typeInto(edit("regAEdit"), c.typed);
+        ASSERT_EQ(edit("regAEdit")->text(), c.shown);
+        if (c.refused) {
+            const size_t sets = unit->count(kSetRegs);
+            press("regSetButton", refusal);
+            EXPECT_EQ(unit->count(kSetRegs), sets);
+            continue;
+        }
+        press("regSetButton");
+        Np_IoTRegisterParams want = r;
+        kit::storeFloat(KIT_FIELD(want, registerA) + 4 * 6, c.value);
+        EXPECT_EQ(unit->lastPayload(kSetRegs), bytesOf(want));
+        // Shown as the device got it, and that text typed again is taken.
+        combo("regComboBox")->setCurrentIndex(6);
+        const QString shown = edit("regAEdit")->text();
+        EXPECT_EQ(shown, kit::floatText(c.value));
+        typeInto(edit("regAEdit"), shown);
+        press("regSetButton");
+        EXPECT_EQ(unit->lastPayload(kSetRegs), bytesOf(want));
+    }
+}
+
 TEST_F(IotModbusFormTest, AFailedRegisterReadKeepsTheCopyAndTheEdits) {
     unit->device->PutRecord("iotRegister", {1}, bytesOf(registerRecord()));
     press("regGetButton");
