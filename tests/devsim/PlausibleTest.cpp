@@ -703,6 +703,37 @@ TEST(Plausible, AccessControllerRecordsNameOnlyItsDoors) {
     for (const Np_AccEventInfo& e : events) EXPECT_TRUE(Holds(doors, e.doorNo)) << "event " << e.eventCode;
 }
 
+// A swipe names a card as the controller holds it: refused as unknown only
+// when it holds none of that number, opened as the first card only by its
+// first card, refused as expired only past the card's end.
+TEST(Plausible, AccessEventsNameCardsAsTheControllerHoldsThem) {
+    SimLogin device(TSL_DEVICE_ACC);
+    ASSERT_GT(device.handle, 0);
+    devsim::plausible::Apply(*device.device);
+    const int h = device.handle;
+    constexpr int32_t kFirstCard = 2, kUnknown = 5, kExpired = 6;
+    const auto events = AllRecords<Np_AccEventList>(
+        [h](const Np_EventQuery& q, Np_AccEventList& l) { return TSL_NET_Acc_GetEvent(h, q, &l); });
+    std::set<int32_t> codes;
+    for (const Np_AccEventInfo& e : events) {
+        SCOPED_TRACE("event " + std::to_string(e.eventCode) + " of card " + Text(e.cardNo));
+        codes.insert(e.eventCode);
+        Np_AccCardInfo card{};
+        std::memcpy(card.cardNo, e.cardNo, sizeof card.cardNo - 1);
+        ASSERT_EQ(TSL_NET_Acc_GetCardInfo(h, &card), 0);
+        const bool held = !Text(card.userName).empty();
+        EXPECT_EQ(held, e.eventCode != kUnknown);
+        if (e.eventCode == kFirstCard) {
+            EXPECT_EQ(card.firstCard, 1);
+        }
+        if (held) {
+            EXPECT_EQ(HostTime(e.time) > HostTime(card.validTo), e.eventCode == kExpired);
+        }
+    }
+    EXPECT_TRUE(codes.count(kFirstCard) && codes.count(kUnknown) && codes.count(kExpired))
+        << "a swipe of each kind";
+}
+
 // Every week plan has one entry per weekday, Sunday (0) to Saturday (6),
 // and the first, the office's, opens on working days only.
 TEST(Plausible, WeekPlansKeepTheirWeekdays) {

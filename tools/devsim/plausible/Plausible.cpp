@@ -952,11 +952,14 @@ std::vector<Np_AccCardInfo> AccCards() {
         uint8_t type;
         int32_t employee;
         std::vector<uint8_t> groups;
+        bool expired;  // at the end of last year
     } cards[] = {
-        {"3721904582", "李明远", 4, 10023, {1, 3, 6}},
-        {"3721904617", "王芳", 1, 10031, {1}},
-        {"3721904633", "陈志强", 1, 10047, {2, 3}},
+        {"3721904582", "李明远", 4, 10023, {1, 3, 6}, false},
+        {"3721904617", "王芳", 1, 10031, {1}, false},
+        {"3721904633", "陈志强", 1, 10047, {2, 3}, false},
+        {"3721900042", "赵磊", 1, 10052, {1}, true},
     };
+    const uint16_t year = static_cast<uint16_t>(LocalTime(std::time(nullptr)).tm_year + 1900);
     std::vector<Np_AccCardInfo> list;
     for (const auto& c : cards) {
         Np_AccCardInfo card{};
@@ -964,7 +967,8 @@ std::vector<Np_AccCardInfo> AccCards() {
         card.firstCard = list.empty();
         card.cardType = c.type;
         card.validFrom = Np_Time{2024, 3, 1, 8, 0, 0, 0};
-        card.validTo = Np_Time{2027, 2, 28, 18, 0, 0, 0};
+        card.validTo = c.expired ? Np_Time{static_cast<uint16_t>(year - 1), 12, 31, 18, 0, 0, 0}
+                                 : Np_Time{2027, 2, 28, 18, 0, 0, 0};
         std::memcpy(card.password, "135790", 6);
         Text(card.userName, c.user);
         Put(card, offsetof(Np_AccCardInfo, employeeNo), c.employee);
@@ -978,7 +982,9 @@ std::vector<Np_AccCardInfo> AccCards() {
 }
 
 std::vector<Np_AccEventInfo> AccEvents() {
-    // Card swipes at two doors this morning.
+    // Card swipes at two doors this morning: the first card opens door 1,
+    // then its cards; a card the controller does not know and its expired
+    // one are refused.
     const struct {
         int32_t code;
         int minute;
@@ -986,9 +992,9 @@ std::vector<Np_AccEventInfo> AccEvents() {
         const char* card;
         uint8_t direction;
     } swipes[] = {
-        {1, 2, 1, "3721904582", 1},  {1, 3, 2, "3721904617", 1}, {4, 5, 1, "3721904633", 1},
+        {2, 2, 1, "3721904582", 1},  {1, 3, 2, "3721904617", 1}, {4, 5, 1, "3721904633", 1},
         {5, 6, 1, "1000482211", 1},  {1, 9, 2, "3721904582", 2}, {6, 12, 1, "3721900042", 1},
-        {2, 14, 1, "3721904700", 1},
+        {1, 14, 1, "3721904617", 1},
     };
     std::vector<Np_AccEventInfo> list;
     for (const auto& s : swipes) {
