@@ -54,6 +54,8 @@ struct Device::Waiter {
     bool filled = false;
     // A write failed: the request may never have gone out.
     bool dropped = false;
+    // The connection has ended: no reply can come any more.
+    bool ended = false;
     std::vector<uint8_t> message;
 };
 
@@ -208,6 +210,19 @@ bool Device::ClaimDisconnect() {
 }
 
 void Device::OnClosed() {
+    // Replies that came before the close were filed by this same thread
+    // already; whoever still waits now waits in vain.
+    {
+        std::lock_guard<std::mutex> table(responseMutex_);
+        connectionEnded_ = true;
+        for (const auto& w : waiters_) {
+            {
+                std::lock_guard<std::mutex> lock(w->mutex);
+                w->ended = true;
+            }
+            w->cond.notify_one();
+        }
+    }
     HandleCallback hook;
     {
         std::lock_guard<std::mutex> lock(callbackMutex_);
@@ -258,9 +273,17 @@ int32_t Device::SendAndReceive(uint8_t* request, void* reply, uint32_t replySize
     auto waiter = std::make_shared<Waiter>();
     waiter->identity = head.identity;
     waiter->cmd = head.cmd;
+    bool ended;
     {
+        // Decided under the lock the close takes: a request either finds the
+        // connection ended here or is woken by the close.
         std::lock_guard<std::mutex> lock(responseMutex_);
-        waiters_.push_back(waiter);
+        ended = connectionEnded_ || !tcpClient_ || tcpClient_->Ended();
+        if (!ended) waiters_.push_back(waiter);
+    }
+    if (ended) {
+        LOG_ERROR("Socket not connected");
+        return ERR_SOCKET_NOT_CONNECTED;
     }
     // Gone from the table unless the receive thread took it first.
     auto unregister = [this, &waiter] {
@@ -274,7 +297,7 @@ int32_t Device::SendAndReceive(uint8_t* request, void* reply, uint32_t replySize
         return false;
     };
 
-    const int64_t ticket = tcpClient_ ? tcpClient_->Post(request, kHeadSize + encoded) : -1;
+    const int64_t ticket = tcpClient_->Post(request, kHeadSize + encoded);
     if (ticket < 0) {
         unregister();
         LOG_ERROR("Send payload error");
@@ -286,13 +309,20 @@ int32_t Device::SendAndReceive(uint8_t* request, void* reply, uint32_t replySize
         std::unique_lock<std::mutex> lock(waiter->mutex);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs());
         auto undelivered = [&] { return waiter->dropped && tcpClient_->Undelivered(ticket); };
-        bool woken = waiter->cond.wait_until(lock, deadline, [&] { return waiter->filled || undelivered(); });
+        bool woken = waiter->cond.wait_until(
+            lock, deadline, [&] { return waiter->filled || waiter->ended || undelivered(); });
         if (!waiter->filled) {
             lock.unlock();
             if (unregister()) {
-                if (woken) {
+                // A request that never went out says so, even when the close
+                // its failed write caused woke it first.
+                if (tcpClient_->Undelivered(ticket)) {
                     LOG_ERROR("Send payload error");
                     return ERR_REQUEST_SEND;
+                }
+                if (woken) {
+                    LOG_ERROR("Socket not connected");
+                    return ERR_SOCKET_NOT_CONNECTED;
                 }
                 LOG_ERROR("Recv timeout");
                 return ERR_RESPONSE_TIMEOUT;

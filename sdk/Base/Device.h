@@ -49,7 +49,9 @@ class Device : public std::enable_shared_from_this<Device> {
 
     // Exchanges a request built in `request` (head then plain payload, at
     // least kRequestBufferSize bytes). replySize 0: status only. A null
-    // `reply` with a record size succeeds without a length check.
+    // `reply` with a record size succeeds without a length check. On a
+    // connection that has ended, or ends while it waits, it fails at once
+    // with ERR_SOCKET_NOT_CONNECTED.
     int32_t SendAndReceive(uint8_t* request, void* reply, uint32_t replySize);
     template <class Record>
     int32_t SendAndReceive(uint8_t* request, Record* reply) {
@@ -135,6 +137,7 @@ class Device : public std::enable_shared_from_this<Device> {
     struct Waiter;
 
     void OnReceive(const std::vector<uint8_t>& message);
+    // The connection ended: every waiting request fails at once.
     void OnClosed();
     // A write failed: every waiter checks whether its request went out.
     void OnDropped();
@@ -173,6 +176,8 @@ class Device : public std::enable_shared_from_this<Device> {
     // Requests waiting for their reply; replies nobody waits for are dropped.
     std::mutex responseMutex_;
     std::vector<std::shared_ptr<Waiter>> waiters_;
+    // The close was reported: a request fails at once rather than waiting.
+    bool connectionEnded_ = false;
     // Requests answered or timed out lately (identity and command): a late or
     // repeated reply to one of them is dropped, not taken for a reply to
     // another command by a request of another module with the same identity.

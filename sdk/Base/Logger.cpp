@@ -616,7 +616,47 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetLogPath(const char* path) {
     return 0;
 }
 
+namespace {
+
+// A caller's text as the message of one record: a line break of its own
+// would start what reads as a record of the library's, so CR and LF become
+// the two characters \r and \n, and a backslash doubles so that the text
+// reads back unambiguously. Cut to `limit` bytes, it ends on a whole
+// character: neither an escape nor a UTF-8 sequence is split.
+std::string OneRecordText(const char* text, size_t limit) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const char escape = *p == '\r' ? 'r' : *p == '\n' ? 'n' : *p == '\\' ? '\\' : 0;
+        if (escape) {
+            if (out.size() + 2 > limit) break;
+            out += '\\';
+            out += escape;
+            ++p;
+            continue;
+        }
+        // A lead byte and the continuation bytes it announces; a stray or
+        // cut sequence goes byte by byte.
+        const size_t expected = *p >= 0xF0 ? 4 : *p >= 0xE0 ? 3 : *p >= 0xC0 ? 2 : 1;
+        size_t n = 1;
+        while (n < expected && (p[n] & 0xC0) == 0x80) ++n;
+        if (out.size() + n > limit) break;
+        out.append(reinterpret_cast<const char*>(p), n);
+        p += n;
+    }
+    return out;
+}
+
+}  // namespace
+
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_WriteLog(int level, const char* text) {
-    if (text && level >= tsl::kLogError && level <= tsl::kLogTrace) TSL_LOG_AT(level, __func__, "%s", text);
+    if (!text || level < tsl::kLogError || level > tsl::kLogTrace) return 0;
+    tsl::Logger& logger = tsl::Logger::Instance();
+    if (!logger.Enabled(level)) return 0;
+    try {
+        const std::string line = OneRecordText(text, tsl::Logger::kMessageSize - 1);
+        logger.Log(level, __FILE__, __LINE__, __func__, "%s", line.c_str());
+    } catch (...) {
+    }
     return 0;
 }

@@ -43,6 +43,7 @@ struct TcpClient::Impl {
     mutable std::mutex mutex;
     std::unique_ptr<TcpSocket> socket;
     bool connectedOnce = false;
+    bool ended = false;  // the socket was shut down; guarded by `mutex`
     std::string host;
     uint16_t port;
     std::string localAddress;
@@ -183,9 +184,15 @@ int64_t TcpClient::Post(const void* data, size_t length) {
         batch.clear();
         lock.lock();
         if (!ok) {
+            // Part of a message may have gone out: the stream cannot
+            // recover. Shut down only once `broken` is set, so that whoever
+            // hears of the close finds the undelivered messages known.
             s.broken = true;
             s.queued.clear();
             dropped = true;
+            std::lock_guard<std::mutex> socketLock(s.mutex);
+            s.ended = true;
+            if (s.socket) s.socket->Interrupt();
             break;
         }
         s.written = own ? ticket : last;
@@ -212,16 +219,17 @@ bool TcpClient::WriteAll(const uint8_t* bytes, size_t length) {
         socket = impl_->socket.get();
     }
     // Safe without `mutex`: the socket is closed only under `sendMutex`.
-    if (!socket) return false;
-    if (socket->SendAll(bytes, length) >= 0) return true;
-    // Part of a message may have gone out: the stream cannot recover.
+    return socket && socket->SendAll(bytes, length) >= 0;
+}
+
+bool TcpClient::Ended() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->socket) impl_->socket->Interrupt();
-    return false;
+    return !impl_->socket || impl_->ended;
 }
 
 int TcpClient::Close() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->ended = true;
     if (impl_->socket) impl_->socket->Interrupt();
     return 0;
 }
@@ -307,6 +315,7 @@ void TcpClient::ReceiveLoop() {
     // finds the client ended: Send gives -1 and the local port is 0xFFFF.
     {
         std::lock_guard<std::mutex> lock(s.mutex);
+        s.ended = true;
         socket->Interrupt();
     }
     {

@@ -56,6 +56,10 @@ class TcpClient {
     int64_t Post(const void* data, size_t length);
     // True once it is certain that the message with `ticket` never went out.
     bool Undelivered(int64_t ticket) const;
+    // True when no message can go out any more: not connected yet, or the
+    // connection was shut down (Close, the peer's end or a receive error, a
+    // failed write).
+    bool Ended() const;
     // Shuts the connection down; the receive thread ends and reports the close.
     int Close();
 

@@ -26,6 +26,7 @@
 #include "Base/MessageHead.h"
 #include "Base/ThreadPool.h"
 #include "DevSim.h"
+#include "Loopback.h"
 #include "SimFixture.h"
 #include "TslAcc.h"
 #include "TslFsu.h"
@@ -241,13 +242,155 @@ TEST(DeviceExchange, ZeroTimeoutFailsUnlessAlreadyAnswered) {
     EXPECT_EQ(-4, rig.GetTime(t));
 }
 
-TEST(DeviceExchange, ClosedConnectionGivesSendError) {
-    Rig rig;
-    rig.device->Logout();
-    for (int i = 0; i < 100 && rig.hookCalls.load() == 0; ++i) std::this_thread::sleep_for(10ms);
-    uint8_t t[8];
-    EXPECT_EQ(-8, rig.GetTime(t));
-    EXPECT_EQ(1, rig.hookCalls.load());
+// A request on a connection that has ended cannot be answered: it says so
+// at once instead of waiting out its timeout.
+TEST(DeviceExchange, RequestOnAnEndedConnectionFailsAtOnce) {
+    const struct {
+        const char* what;
+        std::function<void(Rig&)> end;
+    } cases[] = {
+        {"logged out", [](Rig& rig) { rig.device->Logout(); }},
+        {"closed by the device", [](Rig& rig) { rig.server.CloseConnections(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(5000);
+        c.end(rig);
+        for (int i = 0; i < 100 && rig.hookCalls.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(1, rig.hookCalls.load());
+        uint8_t t[8];
+        const auto start = Clock::now();
+        EXPECT_EQ(ERR_SOCKET_NOT_CONNECTED, rig.GetTime(t));
+        EXPECT_LT(Clock::now() - start, 1s);
+        EXPECT_EQ(1, rig.hookCalls.load());
+    }
+}
+
+namespace {
+
+// How a peer of its own ends the connection once a request is in.
+enum class PeerEnd { Close, Reset, Stay, AnswerThenClose };
+
+bool ReadMessage(int fd, devsim::Head* head) {
+    uint8_t bytes[22];
+    if (recv(fd, bytes, sizeof bytes, MSG_WAITALL) != 22) return false;
+    *head = devsim::GetHead(bytes);
+    std::vector<uint8_t> text(head->length);
+    return text.empty() || recv(fd, text.data(), text.size(), MSG_WAITALL) == ssize_t(text.size());
+}
+
+// A device that takes the login and one request, then ends as told.
+class EndingPeer {
+  public:
+    explicit EndingPeer(PeerEnd end) : listener_(tsltest::ListenOnLoopback(1, &port_)) {
+        thread_ = std::thread([this, end] { Serve(end); });
+    }
+    ~EndingPeer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        cond_.notify_all();
+        thread_.join();
+        close(listener_);
+    }
+    uint16_t port() const { return port_; }
+    bool WaitForRequest() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cond_.wait_for(lock, 5s, [this] { return requestIn_; });
+    }
+
+  private:
+    void Serve(PeerEnd end) {
+        const int peer = accept(listener_, nullptr, nullptr);
+        devsim::Head head;
+        if (peer < 0 || !ReadMessage(peer, &head)) return;
+        const devsim::Bytes login = devsim::BuildMessage(head, devsim::Bytes(4 + 128, 0));
+        send(peer, login.data(), login.size(), MSG_NOSIGNAL);
+        const bool got = ReadMessage(peer, &head);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requestIn_ = got;
+        }
+        cond_.notify_all();
+        if (got && end == PeerEnd::AnswerThenClose) {
+            devsim::Bytes plain(4 + 8, 7);
+            std::fill_n(plain.begin(), 4, 0);  // result code 0
+            const devsim::Bytes reply = devsim::BuildMessage(head, plain);
+            send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+        if (got && end == PeerEnd::Reset) {
+            linger reset{1, 0};
+            setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        if (end == PeerEnd::Stay) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            cond_.wait(lock, [this] { return released_; });
+        }
+        close(peer);
+    }
+
+    uint16_t port_ = 0;
+    int listener_;
+    std::mutex mutex_;
+    std::condition_variable cond_;
+    bool requestIn_ = false;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+// However the connection ends while a request waits, the request fails at
+// once; a reply that came before the end still counts, and a device that is
+// there but silent still takes the whole timeout.
+TEST(DeviceExchange, RequestWaitingWhenTheConnectionEndsFailsAtOnce) {
+    const struct {
+        const char* what;
+        PeerEnd end;
+        bool logout;  // by another thread, while the request waits
+        int32_t timeoutMs;
+        int32_t status;
+    } cases[] = {
+        {"device closes", PeerEnd::Close, false, 5000, ERR_SOCKET_NOT_CONNECTED},
+        {"device resets", PeerEnd::Reset, false, 5000, ERR_SOCKET_NOT_CONNECTED},
+        {"logout", PeerEnd::Stay, true, 5000, ERR_SOCKET_NOT_CONNECTED},
+        {"device answers, then closes", PeerEnd::AnswerThenClose, false, 5000, 0},
+        {"device silent", PeerEnd::Stay, false, 800, ERR_RESPONSE_TIMEOUT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndingPeer peer(c.end);
+        auto device = std::make_shared<RecordingDevice>("127.0.0.1", peer.port());
+        std::atomic<int> hook{0};
+        device->SetDisconnectHook([&](int) { ++hook; });
+        device->setTimeoutMs(5000);
+        ASSERT_EQ(0, device->Connect());
+        uint8_t info[128];
+        ASSERT_EQ(0, device->Login("admin", "admin123", info));
+        device->setTimeoutMs(c.timeoutMs);
+        int32_t status = -99;
+        uint8_t t[8] = {};
+        Clock::duration took{};
+        std::thread request([&] {
+            const auto start = Clock::now();
+            status = device->Call(IdentityModule::Common, 1008, nullptr, 0, t, 8);
+            took = Clock::now() - start;
+        });
+        const bool in = peer.WaitForRequest();
+        if (in && c.logout) device->Logout();
+        request.join();
+        ASSERT_TRUE(in);
+        EXPECT_EQ(c.status, status);
+        if (c.status == ERR_RESPONSE_TIMEOUT) {
+            EXPECT_GE(took, std::chrono::milliseconds(c.timeoutMs - 50));
+        } else {
+            EXPECT_LT(took, 1s);
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(7, t[0]) << "the reply's record";
+        }
+    }
 }
 
 TEST(DeviceDispatch, PushedMessagesAreNeverResponses) {

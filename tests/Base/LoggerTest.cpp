@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -531,6 +532,45 @@ TEST_F(LoggerTest, CallersLinesJoinTheLog) {
     EXPECT_NE(std::string::npos, lines[1].find("]设备列表 100% lost"));
     EXPECT_EQ(0u, lines[2].rfind("DEBUG ", 0));
     EXPECT_NE(std::string::npos, lines[2].find("]debug line"));
+}
+
+// A caller's text is one record whatever it holds: its line breaks cannot
+// start a record of their own, and a text cut at the limit ends on a whole
+// character.
+TEST_F(LoggerTest, CallersTextStaysOneRecordOfWholeCharacters) {
+    const size_t limit = Logger::kMessageSize - 1;
+    const std::string x(limit - 2, 'x');  // room for two bytes more
+    const struct {
+        const char* what;
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        {"line feed", "a\nERROR 20240115 forged]b", "a\\nERROR 20240115 forged]b"},
+        {"carriage return and line feed", "a\r\nb\n", "a\\r\\nb\\n"},
+        {"backslashes", "C:\\new\\n", "C:\\\\new\\\\n"},
+        {"text ending in a line feed", "done\n", "done\\n"},
+        {"UTF-8 in full", "设备列表", "设备列表"},
+        {"three-byte character over the limit", x + "设", x},
+        {"four-byte character over the limit", x.substr(1) + "😀", x.substr(1)},
+        {"two-byte character at the limit", x + "é", x + "é"},
+        {"escape over the limit", x + "a\n", x + "a"},
+        {"escape at the limit", x + "\n", x + "\\n"},
+    };
+    int rc = RunInChild([&] {
+        if (chdir(dir_.c_str()) != 0) return 10;
+        TSL_NET_DEV_SetLogPath("prog");
+        for (const auto& c : cases) TSL_NET_DEV_WriteLog(tsl::kLogInfo, c.text.c_str());
+        return 0;
+    });
+    ASSERT_EQ(0, rc);
+    const std::vector<std::string> lines = Lines(ReadFile(MainFile()));
+    ASSERT_EQ(std::size(cases) + 1, lines.size()) << ReadFile(MainFile());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string& line = lines[i + 1];
+        const size_t at = line.find(" TSL_NET_DEV_WriteLog]");
+        ASSERT_NE(std::string::npos, at) << cases[i].what;
+        EXPECT_EQ(cases[i].logged, line.substr(at + 22)) << cases[i].what;
+    }
 }
 
 TEST_F(LoggerTest, ShutdownWritesEverythingAndStops) {

@@ -527,6 +527,48 @@ TEST(Transfers, FailureInsideAnAsynchronousTaskIsReported) {
     }
 }
 
+// A device that drops in the middle of a transfer ends it at once: the
+// callback's last value is the lost connection, not a timeout's.
+TEST(Transfers, ADeviceDroppingMidwayEndsTheTransferAtOnce) {
+    using Start = int (*)(int, const char*, std::function<void(int, int)>);
+    const struct {
+        const char* name;
+        Start start;
+        uint32_t cmd;  // the block request the device drops at
+    } cases[] = {
+        {"export", TSL_NET_DEV_ExportConfigFileAsync, 1045},
+        {"import", TSL_NET_DEV_ImportConfigFileAsync, 1046},
+        {"upgrade", TSL_NET_DEV_StartUpgradeAsync, 1031},
+    };
+    // Kept for the whole test: a task may still be leaving the callback when
+    // the next case starts.
+    std::vector<std::unique_ptr<Progress>> kept;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimLogin dev(100, 5000);
+        TempFile file("cfg.bin");
+        file.Write(Pattern(3 * 1028));
+        kept.push_back(std::make_unique<Progress>());
+        Progress& progress = *kept.back();
+        auto report = progress.Callback();
+        std::atomic<bool> dropped{false};
+        std::chrono::steady_clock::time_point droppedAt;
+        ASSERT_EQ(0, c.start(dev.handle, file.path.c_str(), [&, report](int h, int v) {
+            if (v > 0 && !dropped.exchange(true)) {
+                droppedAt = std::chrono::steady_clock::now();
+                dev.device->SetFault(c.cmd, {devsim::Fault::CloseInstead});
+            }
+            report(h, v);
+        }));
+        const std::vector<int> values = progress.WaitForEnd();
+        const auto took = std::chrono::steady_clock::now() - droppedAt;
+        ASSERT_GE(values.size(), 2u);
+        EXPECT_GT(values.front(), 0);
+        EXPECT_EQ(ERR_SOCKET_NOT_CONNECTED, values.back());
+        EXPECT_LT(took, 1s);
+    }
+}
+
 TEST(Transfers, AsynchronousFormsReportThroughTheCallback) {
     SimLogin dev(100);
     Progress missing;

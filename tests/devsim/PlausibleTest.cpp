@@ -9,9 +9,12 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Plausible.h"
@@ -341,6 +344,21 @@ bool Holds(const std::vector<int>& ids, int id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// Every record of a stored list, oldest first, read page by page.
+template <class List, class Record = std::remove_reference_t<decltype(List{}.records[0])>>
+std::vector<Record> AllRecords(const std::function<int(const Np_EventQuery&, List&)>& read) {
+    std::vector<Record> all;
+    for (int page = 1;; ++page) {
+        Np_EventQuery q{};  // no start and no end
+        q.pageNo = page;
+        q.pageSize = 5;
+        List list{};
+        EXPECT_EQ(read(q, list), 0);
+        for (int i = 0; i < list.count && i < 5; ++i) all.push_back(list.records[i]);
+        if (list.count <= 0 || int(all.size()) >= list.total) return all;
+    }
+}
+
 // `call(record)` on a zeroed record, which `out` then holds as read.
 template <class Record, class Call>
 int ReadInto(devsim::Bytes& out, Call call) {
@@ -611,6 +629,138 @@ TEST(Plausible, AccessControllerSettingsNameOnlyWhatItHolds) {
         EXPECT_FALSE(ReaderSerial(h, anti.readers[i]).empty()) << "reader " << int(anti.readers[i]);
 }
 
+// A controller's records name only the doors it has, those whose settings
+// it holds and its system text counts: card rights, interlocks,
+// combinations, work modes, linkages and events.
+TEST(Plausible, AccessControllerRecordsNameOnlyItsDoors) {
+    SimLogin device(TSL_DEVICE_ACC);
+    ASSERT_GT(device.handle, 0);
+    devsim::plausible::Apply(*device.device);
+    const int h = device.handle;
+    // A door the store does not hold reads back as its key alone.
+    std::vector<int> doors;
+    for (int door = 1; door <= 16; ++door) {
+        Np_AccChannelInfo channel{};
+        channel.channel = static_cast<uint8_t>(door);
+        ASSERT_EQ(TSL_NET_Acc_GetChannelInfo(h, &channel), 0);
+        const devsim::Bytes bytes = BytesOf(channel);
+        if (std::any_of(bytes.begin() + 1, bytes.end(), [](uint8_t b) { return b != 0; }))
+            doors.push_back(door);
+    }
+    ASSERT_FALSE(doors.empty());
+    EXPECT_EQ(doors.back(), int(doors.size())) << "doors numbered from 1";
+    const char* const counts[] = {"", "单", "双", "三", "四", "五", "六", "七", "八"};
+    ASSERT_LT(doors.size(), std::size(counts));
+    char system[256] = {};
+    ASSERT_EQ(TSL_NET_Acc_GetSystemInfo(h, system), 0);
+    EXPECT_NE(Text(system).find(std::string(counts[doors.size()]) + "门"), std::string::npos) << Text(system);
+
+    for (const Np_AccCardInfo& known : devsim::plausible::AccCards()) {
+        Np_AccCardInfo card{};
+        std::strcpy(card.cardNo, known.cardNo);
+        ASSERT_EQ(TSL_NET_Acc_GetCardInfo(h, &card), 0);
+        for (int door = 1; door <= 16; ++door)
+            if (Load<uint16_t>(card, offsetof(Np_AccCardInfo, doorRights) + 2 * (door - 1)) != 0) {
+                EXPECT_TRUE(Holds(doors, door))
+                    << "card " << Text(card.cardNo) << " has rights on door " << door;
+            }
+    }
+    for (int door = 1; door <= 16; ++door) {
+        Np_AccMultiLockInfo lock{};
+        lock.doorNo = static_cast<uint8_t>(door);
+        ASSERT_EQ(TSL_NET_Acc_GetMultiLockInfo(h, &lock), 0);
+        if (lock.count > 0) {
+            EXPECT_TRUE(Holds(doors, door)) << "interlock of door " << door;
+        }
+        for (int i = 0; i < lock.count; ++i) EXPECT_TRUE(Holds(doors, lock.doors[i])) << "interlocked door";
+    }
+    for (int id : IdsOf(h, 1)) {
+        Np_AccMultiCardInfo rule{};
+        rule.combinationId = static_cast<uint8_t>(id);
+        ASSERT_EQ(TSL_NET_Acc_GetMultiCardInfo(h, &rule), 0);
+        EXPECT_TRUE(Holds(doors, rule.doorNo)) << "combination " << id;
+    }
+    for (int id : IdsOf(h, 5)) {
+        Np_AccWorkModeParams mode{};
+        mode.workModeId = static_cast<uint8_t>(id);
+        ASSERT_EQ(TSL_NET_Acc_GetWorkModeParams(h, &mode), 0);
+        EXPECT_TRUE(Holds(doors, mode.channel)) << "work mode " << id;
+    }
+    for (int id : IdsOf(h, 0)) {
+        Np_AccLinkageInfo task{};
+        task.linkageId = static_cast<uint8_t>(id);
+        ASSERT_EQ(TSL_NET_Acc_GetLinkageInfo(h, &task), 0);
+        if (task.inputSource == 0) {
+            EXPECT_TRUE(Holds(doors, task.inputNo)) << "linkage " << id;
+        }
+        if (task.outputSource == 0) {
+            EXPECT_TRUE(Holds(doors, task.outputNo)) << "linkage " << id;
+        }
+    }
+    const auto events = AllRecords<Np_AccEventList>(
+        [h](const Np_EventQuery& q, Np_AccEventList& l) { return TSL_NET_Acc_GetEvent(h, q, &l); });
+    EXPECT_FALSE(events.empty());
+    for (const Np_AccEventInfo& e : events) EXPECT_TRUE(Holds(doors, e.doorNo)) << "event " << e.eventCode;
+}
+
+// A swipe names a card as the controller holds it: refused as unknown only
+// when it holds none of that number, opened as the first card only by its
+// first card, refused as expired only past the card's end.
+TEST(Plausible, AccessEventsNameCardsAsTheControllerHoldsThem) {
+    SimLogin device(TSL_DEVICE_ACC);
+    ASSERT_GT(device.handle, 0);
+    devsim::plausible::Apply(*device.device);
+    const int h = device.handle;
+    constexpr int32_t kFirstCard = 2, kUnknown = 5, kExpired = 6;
+    const auto events = AllRecords<Np_AccEventList>(
+        [h](const Np_EventQuery& q, Np_AccEventList& l) { return TSL_NET_Acc_GetEvent(h, q, &l); });
+    std::set<int32_t> codes;
+    for (const Np_AccEventInfo& e : events) {
+        SCOPED_TRACE("event " + std::to_string(e.eventCode) + " of card " + Text(e.cardNo));
+        codes.insert(e.eventCode);
+        Np_AccCardInfo card{};
+        std::memcpy(card.cardNo, e.cardNo, sizeof card.cardNo - 1);
+        ASSERT_EQ(TSL_NET_Acc_GetCardInfo(h, &card), 0);
+        const bool held = !Text(card.userName).empty();
+        EXPECT_EQ(held, e.eventCode != kUnknown);
+        if (e.eventCode == kFirstCard) {
+            EXPECT_EQ(card.firstCard, 1);
+        }
+        if (held) {
+            EXPECT_EQ(HostTime(e.time) > HostTime(card.validTo), e.eventCode == kExpired);
+        }
+    }
+    EXPECT_TRUE(codes.count(kFirstCard) && codes.count(kUnknown) && codes.count(kExpired))
+        << "a swipe of each kind";
+}
+
+// Every week plan has one entry per weekday, Sunday (0) to Saturday (6),
+// and the first, the office's, opens on working days only.
+TEST(Plausible, WeekPlansKeepTheirWeekdays) {
+    SimLogin device(TSL_DEVICE_ACC);
+    ASSERT_GT(device.handle, 0);
+    devsim::plausible::Apply(*device.device);
+    const std::vector<int> weeks = IdsOf(device.handle, 3);
+    ASSERT_FALSE(weeks.empty());
+    for (int id : weeks) {
+        SCOPED_TRACE("week plan " + std::to_string(id));
+        Np_WeekPlan plan{};
+        plan.id = static_cast<uint16_t>(id);
+        ASSERT_EQ(TSL_NET_DEV_GetWeekPlan(device.handle, &plan), 0);
+        std::set<int> weekdays;
+        bool open[7] = {};
+        for (const Np_PlanDay& day : plan.days) {
+            weekdays.insert(day.weekday);
+            const Np_TimeSegment first = day.segments[0];
+            if (day.weekday <= 6) open[day.weekday] = first.endHour > first.startHour;
+        }
+        EXPECT_EQ(weekdays, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+        if (id != weeks.front()) continue;
+        for (int weekday = 0; weekday < 7; ++weekday)
+            EXPECT_EQ(open[weekday], weekday >= 1 && weekday <= 5) << "weekday " << weekday << " (0 Sunday)";
+    }
+}
+
 // The first read of each page of the IoT device, the FSU's base page and the
 // fingerprint reader's information and parameters. A key the store does not
 // hold reads back as a zero record carrying the key, so a reply must hold
@@ -731,6 +881,96 @@ TEST(Plausible, TheIoTDevicesModbusAndWorkModesAgreeWithItsChannels) {
         EXPECT_GT(outputs, 0);
         const uint16_t planTemplate = Load<uint16_t>(mode, offsetof(Np_IoTWorkModeParams, templateId));
         EXPECT_TRUE(Holds(IdsOf(device.handle, 2), planTemplate)) << "plan template " << planTemplate;
+    }
+}
+
+// What the IoT device and the FSU show live agrees with their event logs:
+// an input or output is where its latest event left it, and one that is not
+// at rest is one the device has named.
+TEST(Plausible, LiveStatesAgreeWithTheLatestEvents) {
+    {
+        SCOPED_TRACE("IoT device");
+        SimLogin device(TSL_DEVICE_IOT);
+        ASSERT_GT(device.handle, 0);
+        devsim::plausible::Apply(*device.device);
+        const int h = device.handle;
+        const auto named = [h](int channel, bool input) {
+            if (input) {
+                Np_IoTInputParams in{};
+                in.channel = static_cast<uint8_t>(channel);
+                return TSL_NET_IoT_GetInputParams(h, &in) == 0 && !Text(in.name).empty();
+            }
+            Np_IoTOutputParams out{};
+            out.channel = static_cast<uint8_t>(channel);
+            return TSL_NET_IoT_GetOutputParams(h, &out) == 0 && !Text(out.name).empty();
+        };
+        std::map<int, int> input, output;  // channel: latest event code
+        for (const Np_LinkageEventInfo& e : AllRecords<Np_IoTEventList>(
+                 [h](const Np_EventQuery&q, Np_IoTEventList&l) { return TSL_NET_IoT_GetEvent(h, q, &l); })) {
+            if (e.eventCode >= 1009 && e.eventCode <= 1011) input[e.channel] = e.eventCode;
+            if (e.eventCode == 1012 || e.eventCode == 1013) output[e.channel] = e.eventCode;
+        }
+        EXPECT_FALSE(input.empty());
+        EXPECT_FALSE(output.empty());
+        for (uint8_t group = 1; group <= 8; ++group) {
+            Np_IoTInputState in{};
+            in.group = group;
+            ASSERT_EQ(TSL_NET_IoT_GetInputState(h, &in), 0);
+            Np_IoTOutputState out{};
+            out.group = group;
+            ASSERT_EQ(TSL_NET_IoT_GetOutputState(h, &out), 0);
+            for (int port = 0; port < 8; ++port) {
+                const int channel = 8 * (group - 1) + port + 1;
+                if (in.online && in.ports[port] != 1) {
+                    EXPECT_TRUE(named(channel, true)) << "input " << channel << " not at rest";
+                }
+                if (out.ports[port] != 0) {
+                    EXPECT_TRUE(named(channel, false)) << "output " << channel << " closed";
+                }
+                if (input.count(channel)) {
+                    EXPECT_EQ(in.ports[port] == 1, input[channel] == 1010) << "input " << channel;
+                }
+                if (output.count(channel)) {
+                    EXPECT_EQ(out.ports[port], output[channel] == 1012 ? 1 : 0) << "output " << channel;
+                }
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("FSU");
+        SimLogin device(TSL_DEVICE_FSU);
+        ASSERT_GT(device.handle, 0);
+        devsim::plausible::Apply(*device.device);
+        const int h = device.handle;
+        Np_FsuInputState in{};
+        ASSERT_EQ(TSL_NET_FSU_GetInputState(h, &in), 0);
+        Np_FsuOutputState out{};
+        ASSERT_EQ(TSL_NET_FSU_GetOutputState(h, &out), 0);
+        for (size_t i = 0; i < 16; ++i)
+            if (in.state[i] != 1) {
+                EXPECT_FALSE(Text(in.name[i]).empty()) << "input " << i + 1 << " not at rest";
+            }
+        for (size_t i = 0; i < 17; ++i)
+            if (out.state[i] != 0) {
+                EXPECT_FALSE(Text(out.name[i]).empty()) << "output " << i + 1 << " closed";
+            }
+        std::map<int, int> input, output;  // channel: latest event code
+        for (const Np_FsuEventInfo& e : AllRecords<Np_FsuEventList>(
+                 [h](const Np_EventQuery&q, Np_FsuEventList&l) { return TSL_NET_FSU_GetEvent(h, q, &l); })) {
+            const int32_t source = Load<int32_t>(e, offsetof(Np_FsuEventInfo, sourceType));
+            if (source == 2) input[e.channel] = e.eventCode;
+            if (source == 3) output[e.channel] = e.eventCode;
+        }
+        EXPECT_FALSE(input.empty());
+        EXPECT_FALSE(output.empty());
+        for (const auto& [channel, code] : input) {
+            ASSERT_TRUE(channel >= 1 && channel <= 16) << channel;
+            EXPECT_EQ(in.state[channel - 1] == 1, code == 2101) << "input " << channel;
+        }
+        for (const auto& [channel, code] : output) {
+            ASSERT_TRUE(channel >= 1 && channel <= 17) << channel;
+            EXPECT_EQ(out.state[channel - 1], code == 2200 ? 1 : 0) << "output " << channel;
+        }
     }
 }
 

@@ -414,8 +414,7 @@ TEST_F(ExportProgress, ADropShowsItsFailureAndWritesNothing) {
     SimUnit& unit = addDevice(100, "door");
     serveLogs(unit, 200, 200, 20ms);
     // The device's answers fail from now on, and the disconnect road has
-    // taken its handle (a closed connection ends the same way, only after
-    // the call's timeout).
+    // taken its handle.
     QTimer::singleShot(150, [&unit] {
         unit.device->SetFault(kLogCmd, {devsim::Fault::ResultCode, 4});
         DeviceRegistry::instance().setHandle("door", 0);
@@ -425,6 +424,27 @@ TEST_F(ExportProgress, ADropShowsItsFailureAndWritesNothing) {
     EXPECT_EQ(box.kind, Prompt::Warning);
     EXPECT_TRUE(box.text.startsWith(QString::fromUtf8("执行失败！ret = -"))) << box.text.toStdString();
     EXPECT_LT(unit.count(kLogCmd), 40u);
+    EXPECT_TRUE(workbooks(path(".")).isEmpty());
+}
+
+// A device that drops while a page request waits for its answer: the
+// request cannot be answered any more, so its failure shows at once, not
+// after the call's timeout.
+TEST_F(ExportProgress, ADropDuringAPageRequestShowsWithinASecond) {
+    SimUnit& unit = addDevice(100, "door");
+    serveLogs(unit, 200, 200, 20ms);
+    QElapsedTimer sinceDrop;
+    QTimer::singleShot(150, [&unit] { unit.device->SetFault(kLogCmd, {devsim::Fault::Silent}); });
+    QTimer::singleShot(400, [&unit, &sinceDrop] {
+        sinceDrop.start();
+        unit.server->CloseConnections();
+    });
+    guitest::click(page.get(), "exportButton");
+    ASSERT_TRUE(sinceDrop.isValid());
+    EXPECT_LT(sinceDrop.elapsed(), 1000);
+    const Box box = prompt.take();
+    EXPECT_EQ(box.kind, Prompt::Warning);
+    EXPECT_EQ(box.text.toStdString(), "执行失败！ret = -15, socket未连接,网络环境异常");
     EXPECT_TRUE(workbooks(path(".")).isEmpty());
 }
 

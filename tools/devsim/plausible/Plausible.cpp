@@ -317,7 +317,8 @@ AccParameters AccParams() {
 
 AccPlans AccPlanRecords() {
     AccPlans p;
-    // 1 office hours with a weekend duty shift, 2 the night, 3 round the clock.
+    // 1 office hours on working days (weekday 0 is Sunday, 6 Saturday), 2 the
+    // night, 3 round the clock.
     Np_WeekPlan office{};
     office.id = 1;
     Np_WeekPlan night{};
@@ -327,13 +328,9 @@ AccPlans AccPlanRecords() {
     for (uint8_t day = 0; day < 7; ++day) {
         Np_PlanDay work{}, dark{}, all{};
         work.weekday = dark.weekday = all.weekday = day;
-        if (day == 0 || day == 6) {
-            work.segments[0] = Segment(9, 0, 12, 0);
-            work.segments[1] = Segment(14, 0, 17, 30);
-        } else {
-            work.segments[0] = Segment(7, 30, 12, 0);
+        if (day >= 1 && day <= 5) {
+            work.segments[0] = Segment(8, 30, 12, 0);
             work.segments[1] = Segment(13, 30, 18, 0);
-            work.segments[2] = Segment(19, 0, 21, 30);
         }
         dark.segments[0] = Segment(0, 0, 7, 30);
         dark.segments[1] = Segment(21, 30, 23, 59, 59);
@@ -615,8 +612,11 @@ void AddIoT(SimDevice& d) {
         d.PutRecord("iotOutput", {out.channel}, BytesOf(out));
     }
 
-    // Three expansion units online, their ports mostly normal with one door
-    // open and one line cut, two outputs closed; the offline groups read low.
+    // Three expansion units online, their ports mostly normal; on the first
+    // (inputs and outputs 1 to 8) the machine room door stands open and the
+    // smoke detector's line is cut, as the log has it, and the fan and the
+    // door lock are closed (the siren opened again after the water alarm).
+    // The offline groups read low.
     for (uint8_t g = 1; g <= 8; ++g) {
         Np_IoTInputState in{};
         Np_IoTOutputState out{};
@@ -624,9 +624,9 @@ void AddIoT(SimDevice& d) {
         in.online = g <= 3;
         for (int p = 0; p < 8; ++p) in.ports[p] = g <= 3 ? 1 : 0;
         if (g == 1) {
-            in.ports[1] = 2;
-            in.ports[4] = 0;
-            out.ports[0] = out.ports[2] = 1;
+            in.ports[0] = 2;
+            in.ports[1] = 0;
+            out.ports[1] = out.ports[2] = 1;
         }
         d.PutRecord("iotInputState", {g}, BytesOf(in));
         d.PutRecord("iotOutputState", {g}, BytesOf(out));
@@ -793,6 +793,7 @@ void AddFsu(SimDevice& d) {
         d.PutRecord("fsuOutput", {output.channel}, BytesOf(output));
         Text(outputState.name[i], outputs[i]);
     }
+    outputState.state[0] = 1;  // the siren, on since the water alarm
     outputState.state[1] = 1;
     outputState.state[2] = 1;
     Text(outputState.name[16], "独立控制输出");
@@ -951,11 +952,14 @@ std::vector<Np_AccCardInfo> AccCards() {
         uint8_t type;
         int32_t employee;
         std::vector<uint8_t> groups;
+        bool expired;  // at the end of last year
     } cards[] = {
-        {"3721904582", "李明远", 4, 10023, {1, 3, 6}},
-        {"3721904617", "王芳", 1, 10031, {1}},
-        {"3721904633", "陈志强", 1, 10047, {2, 3}},
+        {"3721904582", "李明远", 4, 10023, {1, 3, 6}, false},
+        {"3721904617", "王芳", 1, 10031, {1}, false},
+        {"3721904633", "陈志强", 1, 10047, {2, 3}, false},
+        {"3721900042", "赵磊", 1, 10052, {1}, true},
     };
+    const uint16_t year = static_cast<uint16_t>(LocalTime(std::time(nullptr)).tm_year + 1900);
     std::vector<Np_AccCardInfo> list;
     for (const auto& c : cards) {
         Np_AccCardInfo card{};
@@ -963,11 +967,13 @@ std::vector<Np_AccCardInfo> AccCards() {
         card.firstCard = list.empty();
         card.cardType = c.type;
         card.validFrom = Np_Time{2024, 3, 1, 8, 0, 0, 0};
-        card.validTo = Np_Time{2027, 2, 28, 18, 0, 0, 0};
+        card.validTo = c.expired ? Np_Time{static_cast<uint16_t>(year - 1), 12, 31, 18, 0, 0, 0}
+                                 : Np_Time{2027, 2, 28, 18, 0, 0, 0};
         std::memcpy(card.password, "135790", 6);
         Text(card.userName, c.user);
         Put(card, offsetof(Np_AccCardInfo, employeeNo), c.employee);
-        const uint16_t rights[16] = {1, 1, 2, 2, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 5};
+        // Doors 1 to 4, the controller's; the record has room for 16.
+        const uint16_t rights[16] = {1, 1, 2, 2};
         std::memcpy(card.doorRights, rights, sizeof rights);
         std::copy(c.groups.begin(), c.groups.end(), card.groups);
         list.push_back(card);
@@ -976,7 +982,9 @@ std::vector<Np_AccCardInfo> AccCards() {
 }
 
 std::vector<Np_AccEventInfo> AccEvents() {
-    // Card swipes at two doors this morning.
+    // Card swipes at two doors this morning: the first card opens door 1,
+    // then its cards; a card the controller does not know and its expired
+    // one are refused.
     const struct {
         int32_t code;
         int minute;
@@ -984,9 +992,9 @@ std::vector<Np_AccEventInfo> AccEvents() {
         const char* card;
         uint8_t direction;
     } swipes[] = {
-        {1, 2, 1, "3721904582", 1},  {1, 3, 2, "3721904617", 1}, {4, 5, 1, "3721904633", 1},
+        {2, 2, 1, "3721904582", 1},  {1, 3, 2, "3721904617", 1}, {4, 5, 1, "3721904633", 1},
         {5, 6, 1, "1000482211", 1},  {1, 9, 2, "3721904582", 2}, {6, 12, 1, "3721900042", 1},
-        {2, 14, 1, "3721904700", 1},
+        {1, 14, 1, "3721904617", 1},
     };
     std::vector<Np_AccEventInfo> list;
     for (const auto& s : swipes) {

@@ -1,4 +1,4 @@
-// Office hours with a weekend duty shift, this year's first holiday and the
+// Office hours on working days, this year's first holiday and the
 // template that ties them together, each picked from its id list as a user
 // does before the first read.
 #include "CommonSeeds.h"
