@@ -1,6 +1,7 @@
 #include "QtTessaly.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QIcon>
 #include <QMenu>
 #include <QScrollBar>
@@ -83,6 +84,14 @@ QtTessaly::QtTessaly(QWidget* parent) : QMainWindow(parent) {
     ui.deviceTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui.deviceTableView->horizontalScrollBar()->setStyleSheet(QStringLiteral("background: #d0d0d0;"));
     ui.deviceTableView->verticalScrollBar()->setStyleSheet(QStringLiteral("background: #d0d0d0;"));
+    // Rows as high as their text, and room for three of them under the
+    // header, above the scroll bar that the thirteen columns bring.
+    QHeaderView* rows = ui.deviceTableView->verticalHeader();
+    rows->setDefaultSectionSize(rows->minimumSectionSize());
+    ui.deviceTableView->setMinimumHeight(ui.deviceTableView->horizontalHeader()->sizeHint().height() +
+                                         3 * rows->defaultSectionSize() +
+                                         ui.deviceTableView->horizontalScrollBar()->sizeHint().height() +
+                                         2 * ui.deviceTableView->frameWidth());
 
     ui.deviceTreeView->setHeaderHidden(true);
     ui.deviceTreeView->setModel(&treeModel);

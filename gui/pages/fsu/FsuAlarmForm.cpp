@@ -1,5 +1,7 @@
 #include "FsuAlarmForm.h"
 
+#include <QScrollBar>
+
 #include "FsuAlarmWidget.h"
 #include "FsuInputStateWidget.h"
 #include "FsuOutputStateWidget.h"
@@ -10,22 +12,26 @@ namespace {
 constexpr int kNameBytes = 30;
 
 template <class Row>
-void addRows(std::vector<Row*>& rows, int count, QVBoxLayout* layout, QWidget* contents) {
+void addRows(std::vector<Row*>& rows, int count, QVBoxLayout* layout, QScrollArea* area) {
+    QWidget* contents = area->widget();
     rows.reserve(static_cast<size_t>(count));
     for (int n = 1; n <= count; ++n) {
         rows.push_back(new Row(n, contents));
         layout->addWidget(rows.back());
     }
     layout->addStretch();
+    // The rows whole beside the vertical scroll bar, not under it.
+    area->setMinimumWidth(contents->minimumSizeHint().width() +
+                          area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
 }
 }  // namespace
 
 FsuAlarmForm::FsuAlarmForm(QWidget* parent) : QWidget(parent) {
     ui.setupUi(this);
     setObjectName("FsuAlarmForm");
-    addRows(inputRows_, kInputs, ui.inputStateLayout, ui.inputStateContents);
-    addRows(alarmRows_, kInputs, ui.alarmLayout, ui.alarmContents);
-    addRows(outputRows_, kOutputs, ui.outputStateLayout, ui.outputStateContents);
+    addRows(inputRows_, kInputs, ui.inputStateLayout, ui.inputStateScrollArea);
+    addRows(alarmRows_, kInputs, ui.alarmLayout, ui.alarmScrollArea);
+    addRows(outputRows_, kOutputs, ui.outputStateLayout, ui.outputStateScrollArea);
 
     for (int n = 1; n <= kInputs; ++n) ui.inputChannelComboBox->addItem(QString::number(n), n);
     for (int n = 1; n <= kOutputs; ++n) ui.outputChannelComboBox->addItem(QString::number(n), n);

@@ -15,7 +15,6 @@ FsuAlarmWidget::FsuAlarmWidget(int number, QWidget* parent)
     title->setMinimumWidth(title->fontMetrics().horizontalAdvance(QString::fromUtf8("16 输入配置")));
     layout->addWidget(title);
     combo_->setObjectName("modeComboBox");
-    combo_->setMaximumWidth(90);
     for (const char* item : {"0-不配置", "1-显示检测", "2-过滤检测"})
         combo_->addItem(QString::fromUtf8(item));
     layout->addWidget(combo_);

@@ -10,7 +10,9 @@ FsuStateRowWidget::FsuStateRowWidget(const char* prefix, int number, QWidget* pa
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     auto* title = new QLabel(QString::fromUtf8("%1%2：").arg(QString::fromUtf8(prefix)).arg(number), this);
-    title->setFixedSize(50, 16);
+    // As wide as a two-digit number's title, so the names line up.
+    title->setMinimumWidth(title->fontMetrics().horizontalAdvance(
+        QString::fromUtf8("%1%2：").arg(QString::fromUtf8(prefix)).arg(88)));
     nameLabel_->setObjectName("nameLabel");
     // At least the classic widths; wider where the font needs it, so that a
     // long name or "UNKNOWN" is never clipped.
