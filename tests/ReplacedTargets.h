@@ -1,16 +1,23 @@
 // What an export leaves in place of each kind of file a user's backup may
 // be: the old file's mode and owner, a link that stays a link, and a folder
-// that takes no new file beside it.
+// that takes no new file beside it; and what the folder shows meanwhile.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -141,6 +148,135 @@ inline void ExpectEachTargetKeepsItsModeAndOwner(const replaced::ExportTo& expor
         }
         EXPECT_EQ(after, Names(folder.path)) << "nothing left beside the file";
     }
+}
+
+// What a second process saw of the temporaries made in a folder, at the
+// moment each was created: as another user (uid 65534) where the test runs
+// as root, or as the same user otherwise, which can only look at the mode.
+struct TemporariesSeen {
+    int seen = 0;      // temporaries the watcher looked at
+    int opened = 0;    // of those, opened for reading
+    mode_t wider = 0;  // mode bits any of them had beyond `allowed`
+    bool otherUser = false;
+};
+
+class TemporaryWatcher {
+  public:
+    TemporaryWatcher(const std::filesystem::path& folder, mode_t allowed) : folder_(folder) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(results_) != 0) return;
+        std::fflush(nullptr);
+        child_ = fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(results_[0]);
+            Watch(allowed, ready[1]);
+        }
+        ::close(ready[1]);
+        ::close(results_[1]);
+        char byte = 0;
+        ready_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~TemporaryWatcher() {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+        ::close(results_[0]);
+    }
+    TemporaryWatcher(const TemporaryWatcher&) = delete;
+    TemporaryWatcher& operator=(const TemporaryWatcher&) = delete;
+
+    bool ready() const { return ready_; }
+
+    // Ends the watch (a file named "done" tells the watcher) and gives what
+    // it saw.
+    TemporariesSeen Finish() {
+        replaced::WriteAll(folder_ / "done", "");
+        TemporariesSeen seen;
+        if (::read(results_[0], &seen, sizeof seen) != static_cast<ssize_t>(sizeof seen)) seen = {};
+        waitpid(child_, nullptr, 0);
+        child_ = -1;
+        std::filesystem::remove(folder_ / "done");
+        return seen;
+    }
+
+  private:
+    // In the child: only system calls, the parent has threads.
+    [[noreturn]] void Watch(mode_t allowed, int ready) {
+        TemporariesSeen seen;
+        if (geteuid() == 0) {
+            const uid_t nobody = 65534;
+            if (syscall(SYS_setgroups, 0, nullptr) != 0 ||
+                syscall(SYS_setresgid, nobody, nobody, nobody) != 0 ||
+                syscall(SYS_setresuid, nobody, nobody, nobody) != 0)
+                _exit(1);
+            seen.otherUser = true;
+        }
+        const int fd = inotify_init1(IN_CLOEXEC);
+        if (fd < 0 || inotify_add_watch(fd, folder_.c_str(), IN_CREATE) < 0) _exit(1);
+        if (::write(ready, "r", 1) != 1) _exit(1);
+        alignas(inotify_event) char buffer[4096];
+        for (bool done = false; !done;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20000) <= 0) break;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len == 0) continue;
+                if (std::strcmp(event->name, "done") == 0) done = true;
+                if (std::strncmp(event->name, ".tessaly-", 9) != 0) continue;
+                char path[4096];
+                std::snprintf(path, sizeof path, "%s/%s", folder_.c_str(), event->name);
+                struct stat st;
+                if (::stat(path, &st) != 0) continue;
+                ++seen.seen;
+                seen.wider |= st.st_mode & 07777 & ~allowed;
+                const int opened = ::open(path, O_RDONLY | O_CLOEXEC);
+                if (opened >= 0) {
+                    ++seen.opened;
+                    ::close(opened);
+                }
+            }
+        }
+        _exit(::write(results_[1], &seen, sizeof seen) == static_cast<ssize_t>(sizeof seen) ? 0 : 1);
+    }
+
+    std::filesystem::path folder_;
+    int results_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool ready_ = false;
+};
+
+// A user's 0600 backup, exported over again and again while a second
+// process watches the folder: no temporary is ever wider than 0600, so
+// another user can open none of them. Each export's temporary exists only
+// for a moment; the number of rounds makes a missed one unlikely.
+inline void ExpectNoTemporaryIsEverWider(const replaced::ExportTo& exportTo) {
+    using namespace replaced;
+    const Umask umask(022);
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    // The watcher, another user where the test is root, must see inside.
+    ASSERT_EQ(0, chmod(folder.path.c_str(), 0755));
+    const fs::path file = folder.path / "cfg";
+    WriteAll(file, std::string(5000, 'x'));
+    ASSERT_EQ(0, chmod(file.c_str(), 0600));
+    TemporaryWatcher watcher(folder.path, 0600);
+    ASSERT_TRUE(watcher.ready());
+    constexpr int kRounds = 40;
+    for (int i = 0; i < kRounds; ++i) ASSERT_EQ(0, exportTo(file.string()));
+    const TemporariesSeen seen = watcher.Finish();
+    EXPECT_GT(seen.seen, 0) << "the watcher saw no temporary at all";
+    EXPECT_EQ(0u, seen.wider) << "a temporary had mode bits beyond 0600";
+    if (seen.otherUser) {
+        EXPECT_EQ(0, seen.opened) << "another user opened a temporary of a 0600 file";
+    }
+    struct stat st;
+    ASSERT_EQ(0, stat(file.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777u);
 }
 
 // A folder that takes no new file for the object's life, holding files

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -49,15 +50,39 @@ std::string FollowLinks(std::string path) {
     return {};
 }
 
+// The umask, read without changing it: umask() can only set it, and
+// setting it back leaves a moment in which another thread's new file would
+// get the wrong one.
+mode_t CurrentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 // A replacement that widened who may read the file would hand a user's
-// backup (it may hold passwords) to others: the temporary takes the old
-// file's owner where this process may give it, then its mode, since a
-// change of owner clears the set-id bits. Both before any byte is written.
+// backup (it may hold passwords) to others, even for a moment: the
+// temporary is made owner-only, takes the old file's owner where this
+// process may give it, then its mode, since a change of owner clears the
+// set-id bits. All before any byte is written.
 bool TakeOver(int fd, const struct stat& old) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
     return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// A new target gets what any new file gets: 0666 under the umask.
+bool TakeNewFileMode(int fd) {
+    return ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
 }
 
 bool RefusesNewFiles(int error) {
@@ -99,11 +124,10 @@ ReplacingFile::ReplacingFile(const char* target) {
     const fs::path folder = fs::path(target_).parent_path();
     for (int i = 0; i < kAttempts; ++i) {
         const std::string name = (folder / (".tessaly-" + RandomTag() + ".part")).string();
-        // A new target gets what any new file gets: 0666 under the umask.
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             temporary_ = name;
-            if (exists && !TakeOver(fd_, st)) abandon();
+            if (!(exists ? TakeOver(fd_, st) : TakeNewFileMode(fd_))) abandon();
             return;
         }
         if (errno != EEXIST) break;

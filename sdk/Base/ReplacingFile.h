@@ -1,8 +1,9 @@
 // A file written beside its target and put in the target's place only once
 // it is whole, so a write that fails or is abandoned leaves whatever the
-// target held before (a user's previous backup) as it was. The new file
-// keeps the old one's mode and, where the process may set them, its owner
-// and group.
+// target held before (a user's previous backup) as it was. The new file is
+// at no moment open to anyone the old one shut out: the temporary is made
+// owner-only and takes the old file's owner (where the process may set it)
+// and mode before its first byte.
 #pragma once
 
 #include <cstddef>

@@ -289,6 +289,11 @@ TEST_F(FsuCsvExport, TheReplacedTableKeepsItsModeAndOwner) {
         ExpectedExport());
 }
 
+TEST_F(FsuCsvExport, NoTemporaryIsEverWiderThanTheOldTable) {
+    tsltest::ExpectNoTemporaryIsEverWider(
+        [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); });
+}
+
 TEST_F(FsuCsvExport, AFolderThatRefusesATemporaryIsWrittenInPlace) {
     tsltest::ExpectWrittenInPlaceWhereTheFolderRefuses(
         [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); },
