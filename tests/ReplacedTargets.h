@@ -12,16 +12,19 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,50 @@ inline std::vector<std::string> Names(const fs::path& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// An ACL as the kernel keeps it in system.posix_acl_access (or _default):
+// version 2, then per entry a tag, its permissions and the id it names.
+struct AclEntry {
+    uint16_t tag;
+    uint16_t perm;
+    uint32_t id = 0xFFFFFFFFu;  // none, for the entries that name no one
+};
+enum : uint16_t {
+    kUserObj = 0x01,
+    kUser = 0x02,
+    kGroupObj = 0x04,
+    kGroup = 0x08,
+    kMask = 0x10,
+    kOther = 0x20
+};
+
+inline std::string Acl(const std::vector<AclEntry>& entries) {
+    std::string bytes;
+    auto put = [&](const void* p, size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    const uint32_t version = 2;
+    put(&version, sizeof version);
+    for (const AclEntry& e : entries) {
+        put(&e.tag, sizeof e.tag);
+        put(&e.perm, sizeof e.perm);
+        put(&e.id, sizeof e.id);
+    }
+    return bytes;
+}
+
+// A file's (not a link's) extended attribute; nullopt when it has none.
+inline std::optional<std::string> Attribute(const fs::path& path, const char* name) {
+    char value[1024];
+    const ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
+    if (n < 0) return std::nullopt;
+    return std::string(value, static_cast<size_t>(n));
+}
+
+inline bool SetAttribute(const fs::path& path, const char* name, const std::string& value) {
+    return lsetxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
 // A folder of its own, so that whatever an export leaves beside its file
 // shows.
@@ -148,6 +195,150 @@ inline void ExpectEachTargetKeepsItsModeAndOwner(const replaced::ExportTo& expor
         }
         EXPECT_EQ(after, Names(folder.path)) << "nothing left beside the file";
     }
+}
+
+// What the mode alone does not say: a file's ACL (with one, the mode's group
+// bits are the ACL's mask) and its other attributes, a folder's default ACL
+// (the temporary takes it, the new file must not unless a new file would),
+// and a second name the file has. Named users and groups are ids no one
+// holds; the file's owner may name them.
+inline void ExpectEachTargetKeepsItsAttributesAndLinks(const replaced::ExportTo& exportTo,
+                                                       const std::string& content) {
+    using namespace replaced;
+    const std::string sharedWithOne =
+        Acl({{kUserObj, 6}, {kUser, 6, 4321}, {kGroupObj, 0}, {kMask, 6}, {kOther, 0}});
+    const std::string folderDefault =
+        Acl({{kUserObj, 7}, {kUser, 7, 4321}, {kGroupObj, 5}, {kGroup, 7, 4322}, {kMask, 7}, {kOther, 0}});
+    struct Case {
+        const char* name;
+        bool existing;
+        mode_t mode;            // of the file before
+        std::string acl;        // the file's own, before
+        std::string folderAcl;  // the folder's default
+        bool userAttribute;     // user.note on the file before
+        bool secondName;        // a hard link beside it
+    };
+    const Case cases[] = {
+        // Copying the mode alone would give its group read and write.
+        {"file shared with one user, its group shut out", true, 0660, sharedWithOne, "", false, false},
+        {"file with an attribute of its user", true, 0640, "", "", true, false},
+        {"0640 file in a folder with a default ACL", true, 0640, "", folderDefault, false, false},
+        {"new file in a folder with a default ACL", false, 0, "", folderDefault, false, false},
+        {"file with a second name", true, 0640, "", "", false, true},
+    };
+    const Umask umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        const fs::path file = folder.path / "cfg";
+        const fs::path second = folder.path / "second";
+        if (c.existing) {
+            WriteAll(file, std::string(5000, 'x'));
+            ASSERT_EQ(0, chmod(file.c_str(), c.mode));
+            if (!c.acl.empty()) {
+                ASSERT_TRUE(SetAttribute(file, kAccessAcl, c.acl)) << strerror(errno);
+            }
+            if (c.userAttribute && !SetAttribute(file, "user.note", "kept"))
+                GTEST_SKIP() << "no user attributes here: " << strerror(errno);
+            if (c.secondName) fs::create_hard_link(file, second);
+        }
+        if (!c.folderAcl.empty()) {
+            ASSERT_TRUE(SetAttribute(folder.path, kDefaultAcl, c.folderAcl)) << strerror(errno);
+        }
+        struct stat before {};
+        if (c.existing) {
+            ASSERT_EQ(0, stat(file.c_str(), &before));
+        }
+        const std::optional<std::string> aclBefore = Attribute(file, kAccessAcl);
+        // What a plain new file in this folder gets, to hold a new target to.
+        const fs::path plain = folder.path / "plain";
+        if (!c.existing) {
+            const int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            ASSERT_GE(fd, 0);
+            close(fd);
+        }
+
+        ASSERT_EQ(0, exportTo(file.string()));
+        struct stat after;
+        ASSERT_EQ(0, stat(file.c_str(), &after));
+        EXPECT_EQ(content, ReadAll(file));
+        if (c.existing) {
+            EXPECT_EQ(before.st_mode & 07777u, after.st_mode & 07777u);
+            EXPECT_EQ(aclBefore, Attribute(file, kAccessAcl));
+        } else {
+            struct stat expected;
+            ASSERT_EQ(0, stat(plain.c_str(), &expected));
+            EXPECT_EQ(expected.st_mode & 07777u, after.st_mode & 07777u);
+            EXPECT_EQ(Attribute(plain, kAccessAcl), Attribute(file, kAccessAcl));
+        }
+        if (c.userAttribute) {
+            EXPECT_EQ(std::optional<std::string>("kept"), Attribute(file, "user.note"));
+        }
+        if (c.secondName) {
+            EXPECT_EQ(before.st_ino, after.st_ino) << "written in place";
+            EXPECT_TRUE(content == ReadAll(second)) << "the second name shows the new content";
+        }
+        std::vector<std::string> names = {"cfg"};
+        if (c.secondName) names.push_back("second");
+        if (!c.existing) names.push_back("plain");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, Names(folder.path)) << "nothing left beside the file";
+    }
+}
+
+// This thread's file system user: its own files and permissions, and none
+// of root's powers over files, for the object's life. Root only.
+class ActingAs {
+  public:
+    explicit ActingAs(uid_t id) {
+        syscall(SYS_setfsgid, id);
+        syscall(SYS_setfsuid, id);
+    }
+    ~ActingAs() {
+        syscall(SYS_setfsuid, 0);
+        syscall(SYS_setfsgid, 0);
+    }
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+};
+
+// Another user's file this one may write: the new file could not be given
+// that user, so it is written in place, never taken over. Acting as the
+// other user takes root; the export must run on the calling thread.
+inline void ExpectAnotherUsersFileIsWrittenInPlace(const replaced::ExportTo& exportTo,
+                                                   const std::string& content) {
+    using namespace replaced;
+    if (geteuid() != 0) GTEST_SKIP() << "making another user's file takes root";
+    constexpr uid_t kOwner = 4321, kWriter = 65534;
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ASSERT_EQ(0, chmod(folder.path.c_str(), 0777));
+    const fs::path file = folder.path / "cfg";
+    WriteAll(file, std::string(5000, 'x'));
+    ASSERT_EQ(0, chown(file.c_str(), kOwner, kOwner));
+    ASSERT_EQ(0, chmod(file.c_str(), 0600));
+    // The writer may write it through a named entry; no one else may.
+    ASSERT_TRUE(
+        SetAttribute(file, kAccessAcl,
+                     Acl({{kUserObj, 6}, {kUser, 6, kWriter}, {kGroupObj, 0}, {kMask, 6}, {kOther, 0}})));
+    struct stat before;
+    ASSERT_EQ(0, stat(file.c_str(), &before));
+    int status;
+    {
+        ActingAs writer(kWriter);
+        status = exportTo(file.string());
+    }
+    ASSERT_EQ(0, status);
+    struct stat after;
+    ASSERT_EQ(0, stat(file.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(kOwner, after.st_uid);
+    EXPECT_EQ(kOwner, after.st_gid);
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    EXPECT_TRUE(Attribute(file, kAccessAcl).has_value());
+    EXPECT_EQ(content, ReadAll(file));
+    EXPECT_EQ(std::vector<std::string>{"cfg"}, Names(folder.path));
 }
 
 // What a second process saw of the temporaries made in a folder, at the

@@ -2,8 +2,10 @@
 // it is whole, so a write that fails or is abandoned leaves whatever the
 // target held before (a user's previous backup) as it was. The new file is
 // at no moment open to anyone the old one shut out: the temporary is made
-// owner-only and takes the old file's owner (where the process may set it)
-// and mode before its first byte.
+// owner-only and takes the old file's owner, group, extended attributes
+// (its ACL among them) and mode before its first byte. Where those cannot
+// all be kept, or a rename would split the file's hard links, the target is
+// written in place instead, as it is where its folder takes no new file.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +31,7 @@ class ReplacingFile {
     void abandon();
 
   private:
+    void openInPlace();
     bool truncateIfPending();
 
     std::string target_;

@@ -409,6 +409,36 @@ TEST(ConfigExport, TheReplacedFileKeepsItsModeAndOwner) {
         exported);
 }
 
+TEST(ConfigExport, TheReplacedFileKeepsItsAttributesAndLinks) {
+    SimLogin dev(100);
+    const Bytes blocks = Concatenated(dev.device->ExportBlocks());
+    const std::string exported(blocks.begin(), blocks.end());
+    tsltest::ExpectEachTargetKeepsItsAttributesAndLinks(
+        [&](const std::string& path) {
+            return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
+        },
+        exported);
+    std::vector<std::unique_ptr<Progress>> kept;
+    tsltest::ExpectEachTargetKeepsItsAttributesAndLinks(
+        [&](const std::string& path) {
+            Progress& progress = *kept.emplace_back(std::make_unique<Progress>());
+            const int started =
+                TSL_NET_DEV_ExportConfigFileAsync(dev.handle, path.c_str(), progress.Callback());
+            return started != 0 ? started : progress.WaitForEnd().back();
+        },
+        exported);
+}
+
+TEST(ConfigExport, AnotherUsersFileIsWrittenInPlace) {
+    SimLogin dev(100);
+    const Bytes blocks = Concatenated(dev.device->ExportBlocks());
+    tsltest::ExpectAnotherUsersFileIsWrittenInPlace(
+        [&](const std::string& path) {
+            return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
+        },
+        std::string(blocks.begin(), blocks.end()));
+}
+
 // Both forms: no one the old file shuts out sees the new content early.
 TEST(ConfigExport, NoTemporaryIsEverWiderThanTheOldFile) {
     SimLogin dev(100);
