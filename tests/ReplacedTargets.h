@@ -287,6 +287,75 @@ inline void ExpectEachTargetKeepsItsAttributesAndLinks(const replaced::ExportTo&
     }
 }
 
+// A link in a shared folder (sticky and world-writable, as /tmp) is
+// followed only when it is the caller's own or the folder owner's, whatever
+// the system's setting: another user's link there may point anywhere the
+// caller may write. A link that is not followed is a failed export (-9)
+// that writes nothing anywhere. Other users' links take root to make.
+inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo& exportTo,
+                                                        const std::string& content) {
+    using namespace replaced;
+    constexpr uid_t kOther = 4321;
+    const uid_t self = geteuid();
+    struct Case {
+        const char* name;
+        mode_t folderMode;  // of the folder the link lies in
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool targetExists;
+        bool throughOwnLink;  // the export is given a link of the caller's to the planted one
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's dangling link", 01777, self, kOther, false, false, false},
+        {"another user's link to an existing file", 01777, self, kOther, true, false, false},
+        {"another user's link behind one of the caller's", 01777, self, kOther, true, true, false},
+        {"the caller's own link", 01777, kOther, self, true, false, true},
+        {"the folder owner's link", 01777, kOther, kOther, false, false, true},
+        {"another user's link in a folder not sticky", 0777, self, kOther, true, false, true},
+        {"another user's link in a sticky folder others may not write", 01775, self, kOther, true, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool needsRoot = c.folderOwner != self || c.linkOwner != self;
+        if (needsRoot && self != 0) continue;
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        // Where the link points: a folder the caller alone may enter.
+        const fs::path hidden = folder.path / "private";
+        fs::create_directory(hidden);
+        ASSERT_EQ(0, chmod(hidden.c_str(), 0700));
+        const fs::path target = hidden / "cfg";
+        const std::string previous(5000, 'x');
+        if (c.targetExists) WriteAll(target, previous);
+        const fs::path shared = folder.path / "shared";
+        fs::create_directory(shared);
+        const fs::path link = shared / "cfg";
+        fs::create_symlink(target, link);
+        ASSERT_EQ(0, lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)));
+        ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)));
+        ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        const fs::path own = folder.path / "own";
+        if (c.throughOwnLink) fs::create_symlink(link, own);
+        const std::vector<std::string> before = Names(folder.path);
+
+        const int status = exportTo((c.throughOwnLink ? own : link).string());
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (c.followed) {
+            EXPECT_EQ(0, status);
+            EXPECT_TRUE(content == ReadAll(target)) << "the file the link points at is replaced";
+        } else {
+            EXPECT_EQ(-9, status);
+            EXPECT_EQ(c.targetExists, fs::exists(target));
+            if (c.targetExists) {
+                EXPECT_TRUE(previous == ReadAll(target)) << "the file the link points at is as it was";
+            }
+            EXPECT_EQ(before, Names(folder.path)) << "nothing written anywhere";
+        }
+    }
+}
+
 // This thread's file system user: its own files and permissions, and none
 // of root's powers over files, for the object's life. Root only.
 class ActingAs {

@@ -44,13 +44,30 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? std::string(".") : folder.string();
 }
 
+// The links are followed here, not by the kernel, so its guard against
+// links planted in shared folders such as /tmp never sees them; its rule is
+// kept whatever the system's setting: a link in a sticky, world-writable
+// folder is followed only when it is this user's or the folder owner's.
+bool MayFollow(const std::string& link, const struct stat& lst) {
+    if (lst.st_uid == geteuid()) return true;
+    struct stat folder;
+    if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & kShared) != kShared || folder.st_uid == lst.st_uid;
+}
+
 // Where a chain of links ends, also when nothing is there yet: the file is
 // replaced where it lies and each link stays a link, whether or not it
-// pointed at something before. Empty, with errno set, for a loop.
+// pointed at something before. Empty, with errno set, for a loop or a link
+// that is not followed.
 std::string FollowLinks(std::string path) {
     for (int i = 0; i < kMaxLinks; ++i) {
         struct stat lst;
         if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
+        if (!MayFollow(path, lst)) {
+            errno = EACCES;
+            return {};
+        }
         std::error_code error;
         const fs::path to = fs::read_symlink(path, error);
         if (error) {

@@ -17,7 +17,10 @@ class ReplacingFile {
   public:
     // Creates the temporary in the target's folder, or opens a writable
     // target itself where that folder takes no new file; open() tells
-    // whether it could. errno holds the reason when it could not.
+    // whether it could. errno holds the reason when it could not: EACCES
+    // for a link in a shared folder (sticky and world-writable) whose owner
+    // is neither this process's user nor the folder's, which is not
+    // followed.
     explicit ReplacingFile(const char* target);
     ~ReplacingFile();  // abandons what was not committed
     ReplacingFile(const ReplacingFile&) = delete;

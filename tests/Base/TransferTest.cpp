@@ -429,6 +429,27 @@ TEST(ConfigExport, TheReplacedFileKeepsItsAttributesAndLinks) {
         exported);
 }
 
+// Both forms: the asynchronous one follows the link on a worker.
+TEST(ConfigExport, LinksPlantedInSharedFoldersAreRefused) {
+    SimLogin dev(100);
+    const Bytes blocks = Concatenated(dev.device->ExportBlocks());
+    const std::string exported(blocks.begin(), blocks.end());
+    tsltest::ExpectLinksPlantedInSharedFoldersAreRefused(
+        [&](const std::string& path) {
+            return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
+        },
+        exported);
+    std::vector<std::unique_ptr<Progress>> kept;
+    tsltest::ExpectLinksPlantedInSharedFoldersAreRefused(
+        [&](const std::string& path) {
+            Progress& progress = *kept.emplace_back(std::make_unique<Progress>());
+            const int started =
+                TSL_NET_DEV_ExportConfigFileAsync(dev.handle, path.c_str(), progress.Callback());
+            return started != 0 ? started : progress.WaitForEnd().back();
+        },
+        exported);
+}
+
 TEST(ConfigExport, AnotherUsersFileIsWrittenInPlace) {
     SimLogin dev(100);
     const Bytes blocks = Concatenated(dev.device->ExportBlocks());

@@ -295,6 +295,12 @@ TEST_F(FsuCsvExport, TheReplacedTableKeepsItsAttributesAndLinks) {
         ExpectedExport());
 }
 
+TEST_F(FsuCsvExport, LinksPlantedInSharedFoldersAreRefused) {
+    tsltest::ExpectLinksPlantedInSharedFoldersAreRefused(
+        [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); },
+        ExpectedExport());
+}
+
 TEST_F(FsuCsvExport, AnotherUsersTableIsWrittenInPlace) {
     tsltest::ExpectAnotherUsersFileIsWrittenInPlace(
         [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); },
