@@ -122,7 +122,7 @@ bool NoAttributesHere(int error) {
 // group would get what only named users had. One the temporary took from
 // its folder's default ACL goes when the old file had none. The others
 // (user.*, security.*, trusted.*) only where this process may set them.
-bool CopyAttributes(const std::string& from, int to) {
+bool CopyAttributes(const std::string& from, int to, bool keepAcl) {
     std::vector<char> names;
     for (;;) {
         const ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
@@ -141,6 +141,7 @@ bool CopyAttributes(const std::string& from, int to) {
     for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
         const char* name = names.data() + at;
         const bool acl = std::strcmp(name, kAccessAcl) == 0;
+        if (acl && !keepAcl) continue;
         if (!Attribute(from, name, value)) {
             if (acl && errno != ENODATA) return false;
             continue;
@@ -159,14 +160,15 @@ bool CopyAttributes(const std::string& from, int to) {
 // and with an ACL the mode's group bits set the ACL's mask, which is then
 // the old one. False where the owner, the group or the ACL cannot be kept:
 // the file is then written in place rather than widened or given away.
-bool TakeOver(int fd, const std::string& from, const struct stat& old) {
+bool TakeOver(int fd, const std::string& from, const struct stat& old, ReplacingFile::Mode mode) {
     struct stat now;
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
     if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid) return false;
-    if (!CopyAttributes(from, fd)) return false;
-    return ::fchmod(fd, old.st_mode & 07777) == 0;
+    const bool kept = mode == ReplacingFile::Mode::Kept;
+    if (!CopyAttributes(from, fd, kept)) return false;
+    return ::fchmod(fd, kept ? old.st_mode & 07777 : 0600) == 0;
 }
 
 uint16_t U16(const char* p) {
@@ -239,7 +241,11 @@ bool Inherit(std::vector<char> acl, InheritedAcl& out) {
 // A new target gets what any new file in its folder gets: 0666 under the
 // umask, or under the folder's default ACL where it has one (the
 // temporary, made 0600, took that ACL narrowed to 0600).
-bool TakeNewFileMode(int fd, const std::string& target) {
+bool TakeNewFileMode(int fd, const std::string& target, ReplacingFile::Mode mode) {
+    if (mode == ReplacingFile::Mode::OwnerOnly) {
+        if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
+        return ::fchmod(fd, 0600) == 0;
+    }
     std::vector<char> folderAcl;
     InheritedAcl inherited;
     if (!Attribute(FolderOf(target), kDefaultAcl, folderAcl) || !Inherit(std::move(folderAcl), inherited))
@@ -262,7 +268,7 @@ void SyncFolder(const std::string& file) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const char* target) {
+ReplacingFile::ReplacingFile(const char* target, Mode mode) {
     if (!target || !*target) {
         errno = ENOENT;
         return;
@@ -295,7 +301,7 @@ ReplacingFile::ReplacingFile(const char* target) {
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             temporary_ = name;
-            if (exists ? TakeOver(fd_, target_, st) : TakeNewFileMode(fd_, target_)) return;
+            if (exists ? TakeOver(fd_, target_, st, mode) : TakeNewFileMode(fd_, target_, mode)) return;
             abandon();
             if (exists) openInPlace();
             return;

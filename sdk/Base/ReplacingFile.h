@@ -15,13 +15,17 @@ namespace tsl {
 
 class ReplacingFile {
   public:
+    // Kept: the old file's mode and ACL, or what a new file gets. OwnerOnly:
+    // 0600 and no ACL, whatever was there, for a file that holds passwords.
+    enum class Mode { Kept, OwnerOnly };
+
     // Creates the temporary in the target's folder, or opens a writable
     // target itself where that folder takes no new file; open() tells
     // whether it could. errno holds the reason when it could not: EACCES
     // for a link in a shared folder (sticky and world-writable) whose owner
     // is neither this process's user nor the folder's, which is not
     // followed.
-    explicit ReplacingFile(const char* target);
+    explicit ReplacingFile(const char* target, Mode mode = Mode::Kept);
     ~ReplacingFile();  // abandons what was not committed
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
