@@ -344,7 +344,9 @@ std::vector<Device> DeviceRegistry::load(LoadNote* note) {
         path = path_;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Read as it is on disk, line ends and all: a copy kept aside before is
+    // known by these bytes.
+    if (!file.open(QIODevice::ReadOnly)) {
         // None yet is a first start; one that is there but will not open
         // (no permission, a folder) must not be written over at exit.
         if (QFileInfo(path).exists()) keepAside(path, "unreadable", nullptr, out);

@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -384,6 +386,38 @@ TEST_F(RegistryTest, AListKeptAsideIsCopiedOnceForTheSameBytes) {
     EXPECT_EQ(copies(), 2);
     EXPECT_EQ(start(first), kept);
     EXPECT_EQ(copies(), 2);
+}
+
+// The program's own form, CRLF line ends and all: the bytes on disk are
+// what the copies are held to, whatever their line ends.
+TEST_F(RegistryTest, AListAsTheProgramWritesItIsCopiedOnceOverThreeStarts) {
+    const QString dir = path("crlf");
+    const QString list = freshList(reg, dir);
+    ASSERT_FALSE(list.isEmpty());
+    for (const char* name : {"门禁A", "门禁B", "动环"}) ASSERT_EQ(reg.add(record(name)), 0);
+    QByteArray text = fileBytes(list);
+    ASSERT_TRUE(text.contains("\r\n"));
+    // One odd record: a port as text, in the program's layout.
+    const int port = text.indexOf("\"port\": 9100");
+    ASSERT_GE(port, 0);
+    text.replace(port, 12, "\"port\": \"9100\"");
+    writeFile(list, text);
+
+    std::vector<std::string> kept;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        reg.resetForTests();
+        reg.setFilePath(list);
+        DeviceRegistry::LoadNote note;
+        testing::internal::CaptureStderr();
+        reg.load(&note);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(note.kind, DeviceRegistry::LoadNote::KeptAside);
+        EXPECT_EQ(fileBytes(note.kept), text);
+        kept.push_back(note.kept.toStdString());
+    }
+    EXPECT_EQ(kept, std::vector<std::string>(3, kept[0])) << "the same copy named at every start";
+    EXPECT_EQ(QDir(dir).entryList({"devices.bin.dropped-*"}, QDir::Files).size(), 1);
 }
 
 TEST_F(RegistryTest, AChangeThatCannotBeWrittenIsHeldAndSaidToBe) {
