@@ -8,6 +8,8 @@
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -222,6 +225,44 @@ void BM_Upgrade4MiB(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * (4 << 20));
     std::remove(path);
+}
+
+// A configuration export of 1 MiB (1020 blocks) replacing a file: a plain
+// 0640 one (0), one shared through an ACL and carrying an attribute of its
+// user, both copied onto the new file (1), and one reached through a link
+// in a sticky, world-writable folder (2), whose owner is checked.
+void BM_ConfigExport1MiB(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    Sim sim(100);
+    constexpr size_t kBlocks = 1020, kBlockData = 1012;
+    sim.device->SetExportData(std::vector<devsim::Bytes>(kBlocks, devsim::Bytes(kBlockData, 0x5a)));
+    char pattern[] = "/tmp/tsl-bench-export-XXXXXX";
+    if (!mkdtemp(pattern)) return state.SkipWithError("no folder");
+    const fs::path folder = pattern;
+    const fs::path file = folder / "cfg.bin";
+    std::ofstream(file) << "old";
+    chmod(file.c_str(), 0640);
+    std::string target = file.string();
+    if (state.range(0) == 1) {
+        // version 2; owner rw, user 4321 rw, group none, mask rw, others none
+        const uint32_t acl[] = {2,          0x00060001, 0xFFFFFFFF, 0x00060002, 4321,      0x00000004,
+                                0xFFFFFFFF, 0x00060010, 0xFFFFFFFF, 0x00000020, 0xFFFFFFFF};
+        setxattr(file.c_str(), "system.posix_acl_access", acl, sizeof acl, 0);
+        setxattr(file.c_str(), "user.note", "kept", 4, 0);
+    } else if (state.range(0) == 2) {
+        const fs::path shared = folder / "shared";
+        fs::create_directory(shared);
+        chmod(shared.c_str(), 01777);
+        fs::create_symlink(file, shared / "cfg.bin");
+        target = (shared / "cfg.bin").string();
+    }
+    for (auto _ : state) {
+        if (TSL_NET_DEV_ExportConfigFile(sim.handle, target.c_str(), std::function<void(int, int)>()) != 0)
+            state.SkipWithError("export failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBlocks * 1028));
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 // A device on 127.0.0.1 that answers every request at once with a reply
@@ -435,6 +476,7 @@ BENCHMARK(BM_SdkRoundTrip)->ArgsProduct({{0, 1, 2}, {1}})->Iterations(3000)->Uni
 BENCHMARK(BM_RequestsPerSecond)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 BENCHMARK(BM_ManyDevices)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upgrade4MiB)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigExport1MiB)->DenseRange(0, 2)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWindow)->ArgsProduct({{1, 16}, {0, 1}, {0}})->MinTime(1)->UseRealTime();
 BENCHMARK(BM_RawWindow)->ArgsProduct({{16}, {0, 1}, {1}})->MinTime(1)->UseRealTime();
 BENCHMARK(BM_SharedDevice)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->Threads(16)->MinTime(1)->UseRealTime();

@@ -1,20 +1,30 @@
 // What an export leaves in place of each kind of file a user's backup may
 // be: the old file's mode and owner, a link that stays a link, and a folder
-// that takes no new file beside it.
+// that takes no new file beside it; and what the folder shows meanwhile.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +53,50 @@ inline std::vector<std::string> Names(const fs::path& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// An ACL as the kernel keeps it in system.posix_acl_access (or _default):
+// version 2, then per entry a tag, its permissions and the id it names.
+struct AclEntry {
+    uint16_t tag;
+    uint16_t perm;
+    uint32_t id = 0xFFFFFFFFu;  // none, for the entries that name no one
+};
+enum : uint16_t {
+    kUserObj = 0x01,
+    kUser = 0x02,
+    kGroupObj = 0x04,
+    kGroup = 0x08,
+    kMask = 0x10,
+    kOther = 0x20
+};
+
+inline std::string Acl(const std::vector<AclEntry>& entries) {
+    std::string bytes;
+    auto put = [&](const void* p, size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    const uint32_t version = 2;
+    put(&version, sizeof version);
+    for (const AclEntry& e : entries) {
+        put(&e.tag, sizeof e.tag);
+        put(&e.perm, sizeof e.perm);
+        put(&e.id, sizeof e.id);
+    }
+    return bytes;
+}
+
+// A file's (not a link's) extended attribute; nullopt when it has none.
+inline std::optional<std::string> Attribute(const fs::path& path, const char* name) {
+    char value[1024];
+    const ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
+    if (n < 0) return std::nullopt;
+    return std::string(value, static_cast<size_t>(n));
+}
+
+inline bool SetAttribute(const fs::path& path, const char* name, const std::string& value) {
+    return lsetxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
 // A folder of its own, so that whatever an export leaves beside its file
 // shows.
@@ -141,6 +195,348 @@ inline void ExpectEachTargetKeepsItsModeAndOwner(const replaced::ExportTo& expor
         }
         EXPECT_EQ(after, Names(folder.path)) << "nothing left beside the file";
     }
+}
+
+// What the mode alone does not say: a file's ACL (with one, the mode's group
+// bits are the ACL's mask) and its other attributes, a folder's default ACL
+// (the temporary takes it, the new file must not unless a new file would),
+// and a second name the file has. Named users and groups are ids no one
+// holds; the file's owner may name them.
+inline void ExpectEachTargetKeepsItsAttributesAndLinks(const replaced::ExportTo& exportTo,
+                                                       const std::string& content) {
+    using namespace replaced;
+    const std::string sharedWithOne =
+        Acl({{kUserObj, 6}, {kUser, 6, 4321}, {kGroupObj, 0}, {kMask, 6}, {kOther, 0}});
+    const std::string folderDefault =
+        Acl({{kUserObj, 7}, {kUser, 7, 4321}, {kGroupObj, 5}, {kGroup, 7, 4322}, {kMask, 7}, {kOther, 0}});
+    struct Case {
+        const char* name;
+        bool existing;
+        mode_t mode;            // of the file before
+        std::string acl;        // the file's own, before
+        std::string folderAcl;  // the folder's default
+        bool userAttribute;     // user.note on the file before
+        bool secondName;        // a hard link beside it
+    };
+    const Case cases[] = {
+        // Copying the mode alone would give its group read and write.
+        {"file shared with one user, its group shut out", true, 0660, sharedWithOne, "", false, false},
+        {"file with an attribute of its user", true, 0640, "", "", true, false},
+        {"0640 file in a folder with a default ACL", true, 0640, "", folderDefault, false, false},
+        {"new file in a folder with a default ACL", false, 0, "", folderDefault, false, false},
+        {"file with a second name", true, 0640, "", "", false, true},
+    };
+    const Umask umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        const fs::path file = folder.path / "cfg";
+        const fs::path second = folder.path / "second";
+        if (c.existing) {
+            WriteAll(file, std::string(5000, 'x'));
+            ASSERT_EQ(0, chmod(file.c_str(), c.mode));
+            if (!c.acl.empty()) {
+                ASSERT_TRUE(SetAttribute(file, kAccessAcl, c.acl)) << strerror(errno);
+            }
+            if (c.userAttribute && !SetAttribute(file, "user.note", "kept"))
+                GTEST_SKIP() << "no user attributes here: " << strerror(errno);
+            if (c.secondName) fs::create_hard_link(file, second);
+        }
+        if (!c.folderAcl.empty()) {
+            ASSERT_TRUE(SetAttribute(folder.path, kDefaultAcl, c.folderAcl)) << strerror(errno);
+        }
+        struct stat before {};
+        if (c.existing) {
+            ASSERT_EQ(0, stat(file.c_str(), &before));
+        }
+        const std::optional<std::string> aclBefore = Attribute(file, kAccessAcl);
+        // What a plain new file in this folder gets, to hold a new target to.
+        const fs::path plain = folder.path / "plain";
+        if (!c.existing) {
+            const int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            ASSERT_GE(fd, 0);
+            close(fd);
+        }
+
+        ASSERT_EQ(0, exportTo(file.string()));
+        struct stat after;
+        ASSERT_EQ(0, stat(file.c_str(), &after));
+        EXPECT_EQ(content, ReadAll(file));
+        if (c.existing) {
+            EXPECT_EQ(before.st_mode & 07777u, after.st_mode & 07777u);
+            EXPECT_EQ(aclBefore, Attribute(file, kAccessAcl));
+        } else {
+            struct stat expected;
+            ASSERT_EQ(0, stat(plain.c_str(), &expected));
+            EXPECT_EQ(expected.st_mode & 07777u, after.st_mode & 07777u);
+            EXPECT_EQ(Attribute(plain, kAccessAcl), Attribute(file, kAccessAcl));
+        }
+        if (c.userAttribute) {
+            EXPECT_EQ(std::optional<std::string>("kept"), Attribute(file, "user.note"));
+        }
+        if (c.secondName) {
+            EXPECT_EQ(before.st_ino, after.st_ino) << "written in place";
+            EXPECT_TRUE(content == ReadAll(second)) << "the second name shows the new content";
+        }
+        std::vector<std::string> names = {"cfg"};
+        if (c.secondName) names.push_back("second");
+        if (!c.existing) names.push_back("plain");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, Names(folder.path)) << "nothing left beside the file";
+    }
+}
+
+// A link in a shared folder (sticky and world-writable, as /tmp) is
+// followed only when it is the caller's own or the folder owner's, whatever
+// the system's setting: another user's link there may point anywhere the
+// caller may write. A link that is not followed is a failed export (-9)
+// that writes nothing anywhere. Other users' links take root to make.
+inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo& exportTo,
+                                                        const std::string& content) {
+    using namespace replaced;
+    constexpr uid_t kOther = 4321;
+    const uid_t self = geteuid();
+    struct Case {
+        const char* name;
+        mode_t folderMode;  // of the folder the link lies in
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool targetExists;
+        bool throughOwnLink;  // the export is given a link of the caller's to the planted one
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's dangling link", 01777, self, kOther, false, false, false},
+        {"another user's link to an existing file", 01777, self, kOther, true, false, false},
+        {"another user's link behind one of the caller's", 01777, self, kOther, true, true, false},
+        {"the caller's own link", 01777, kOther, self, true, false, true},
+        {"the folder owner's link", 01777, kOther, kOther, false, false, true},
+        {"another user's link in a folder not sticky", 0777, self, kOther, true, false, true},
+        {"another user's link in a sticky folder others may not write", 01775, self, kOther, true, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool needsRoot = c.folderOwner != self || c.linkOwner != self;
+        if (needsRoot && self != 0) continue;
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        // Where the link points: a folder the caller alone may enter.
+        const fs::path hidden = folder.path / "private";
+        fs::create_directory(hidden);
+        ASSERT_EQ(0, chmod(hidden.c_str(), 0700));
+        const fs::path target = hidden / "cfg";
+        const std::string previous(5000, 'x');
+        if (c.targetExists) WriteAll(target, previous);
+        const fs::path shared = folder.path / "shared";
+        fs::create_directory(shared);
+        const fs::path link = shared / "cfg";
+        fs::create_symlink(target, link);
+        ASSERT_EQ(0, lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)));
+        ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)));
+        ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        const fs::path own = folder.path / "own";
+        if (c.throughOwnLink) fs::create_symlink(link, own);
+        const std::vector<std::string> before = Names(folder.path);
+
+        const int status = exportTo((c.throughOwnLink ? own : link).string());
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (c.followed) {
+            EXPECT_EQ(0, status);
+            EXPECT_TRUE(content == ReadAll(target)) << "the file the link points at is replaced";
+        } else {
+            EXPECT_EQ(-9, status);
+            EXPECT_EQ(c.targetExists, fs::exists(target));
+            if (c.targetExists) {
+                EXPECT_TRUE(previous == ReadAll(target)) << "the file the link points at is as it was";
+            }
+            EXPECT_EQ(before, Names(folder.path)) << "nothing written anywhere";
+        }
+    }
+}
+
+// This thread's file system user: its own files and permissions, and none
+// of root's powers over files, for the object's life. Root only.
+class ActingAs {
+  public:
+    explicit ActingAs(uid_t id) {
+        syscall(SYS_setfsgid, id);
+        syscall(SYS_setfsuid, id);
+    }
+    ~ActingAs() {
+        syscall(SYS_setfsuid, 0);
+        syscall(SYS_setfsgid, 0);
+    }
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+};
+
+// Another user's file this one may write: the new file could not be given
+// that user, so it is written in place, never taken over. Acting as the
+// other user takes root; the export must run on the calling thread.
+inline void ExpectAnotherUsersFileIsWrittenInPlace(const replaced::ExportTo& exportTo,
+                                                   const std::string& content) {
+    using namespace replaced;
+    if (geteuid() != 0) GTEST_SKIP() << "making another user's file takes root";
+    constexpr uid_t kOwner = 4321, kWriter = 65534;
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ASSERT_EQ(0, chmod(folder.path.c_str(), 0777));
+    const fs::path file = folder.path / "cfg";
+    WriteAll(file, std::string(5000, 'x'));
+    ASSERT_EQ(0, chown(file.c_str(), kOwner, kOwner));
+    ASSERT_EQ(0, chmod(file.c_str(), 0600));
+    // The writer may write it through a named entry; no one else may.
+    ASSERT_TRUE(
+        SetAttribute(file, kAccessAcl,
+                     Acl({{kUserObj, 6}, {kUser, 6, kWriter}, {kGroupObj, 0}, {kMask, 6}, {kOther, 0}})));
+    struct stat before;
+    ASSERT_EQ(0, stat(file.c_str(), &before));
+    int status;
+    {
+        ActingAs writer(kWriter);
+        status = exportTo(file.string());
+    }
+    ASSERT_EQ(0, status);
+    struct stat after;
+    ASSERT_EQ(0, stat(file.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(kOwner, after.st_uid);
+    EXPECT_EQ(kOwner, after.st_gid);
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    EXPECT_TRUE(Attribute(file, kAccessAcl).has_value());
+    EXPECT_EQ(content, ReadAll(file));
+    EXPECT_EQ(std::vector<std::string>{"cfg"}, Names(folder.path));
+}
+
+// What a second process saw of the temporaries made in a folder, at the
+// moment each was created: as another user (uid 65534) where the test runs
+// as root, or as the same user otherwise, which can only look at the mode.
+struct TemporariesSeen {
+    int seen = 0;      // temporaries the watcher looked at
+    int opened = 0;    // of those, opened for reading
+    mode_t wider = 0;  // mode bits any of them had beyond `allowed`
+    bool otherUser = false;
+};
+
+class TemporaryWatcher {
+  public:
+    TemporaryWatcher(const std::filesystem::path& folder, mode_t allowed) : folder_(folder) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(results_) != 0) return;
+        std::fflush(nullptr);
+        child_ = fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(results_[0]);
+            Watch(allowed, ready[1]);
+        }
+        ::close(ready[1]);
+        ::close(results_[1]);
+        char byte = 0;
+        ready_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~TemporaryWatcher() {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+        ::close(results_[0]);
+    }
+    TemporaryWatcher(const TemporaryWatcher&) = delete;
+    TemporaryWatcher& operator=(const TemporaryWatcher&) = delete;
+
+    bool ready() const { return ready_; }
+
+    // Ends the watch (a file named "done" tells the watcher) and gives what
+    // it saw.
+    TemporariesSeen Finish() {
+        replaced::WriteAll(folder_ / "done", "");
+        TemporariesSeen seen;
+        if (::read(results_[0], &seen, sizeof seen) != static_cast<ssize_t>(sizeof seen)) seen = {};
+        waitpid(child_, nullptr, 0);
+        child_ = -1;
+        std::filesystem::remove(folder_ / "done");
+        return seen;
+    }
+
+  private:
+    // In the child: only system calls, the parent has threads.
+    [[noreturn]] void Watch(mode_t allowed, int ready) {
+        TemporariesSeen seen;
+        if (geteuid() == 0) {
+            const uid_t nobody = 65534;
+            if (syscall(SYS_setgroups, 0, nullptr) != 0 ||
+                syscall(SYS_setresgid, nobody, nobody, nobody) != 0 ||
+                syscall(SYS_setresuid, nobody, nobody, nobody) != 0)
+                _exit(1);
+            seen.otherUser = true;
+        }
+        const int fd = inotify_init1(IN_CLOEXEC);
+        if (fd < 0 || inotify_add_watch(fd, folder_.c_str(), IN_CREATE) < 0) _exit(1);
+        if (::write(ready, "r", 1) != 1) _exit(1);
+        alignas(inotify_event) char buffer[4096];
+        for (bool done = false; !done;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20000) <= 0) break;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len == 0) continue;
+                if (std::strcmp(event->name, "done") == 0) done = true;
+                if (std::strncmp(event->name, ".tessaly-", 9) != 0) continue;
+                char path[4096];
+                std::snprintf(path, sizeof path, "%s/%s", folder_.c_str(), event->name);
+                struct stat st;
+                if (::stat(path, &st) != 0) continue;
+                ++seen.seen;
+                seen.wider |= st.st_mode & 07777 & ~allowed;
+                const int opened = ::open(path, O_RDONLY | O_CLOEXEC);
+                if (opened >= 0) {
+                    ++seen.opened;
+                    ::close(opened);
+                }
+            }
+        }
+        _exit(::write(results_[1], &seen, sizeof seen) == static_cast<ssize_t>(sizeof seen) ? 0 : 1);
+    }
+
+    std::filesystem::path folder_;
+    int results_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool ready_ = false;
+};
+
+// A user's 0600 backup, exported over again and again while a second
+// process watches the folder: no temporary is ever wider than 0600, so
+// another user can open none of them. Each export's temporary exists only
+// for a moment; the number of rounds makes a missed one unlikely.
+inline void ExpectNoTemporaryIsEverWider(const replaced::ExportTo& exportTo) {
+    using namespace replaced;
+    const Umask umask(022);
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    // The watcher, another user where the test is root, must see inside.
+    ASSERT_EQ(0, chmod(folder.path.c_str(), 0755));
+    const fs::path file = folder.path / "cfg";
+    WriteAll(file, std::string(5000, 'x'));
+    ASSERT_EQ(0, chmod(file.c_str(), 0600));
+    TemporaryWatcher watcher(folder.path, 0600);
+    ASSERT_TRUE(watcher.ready());
+    constexpr int kRounds = 40;
+    for (int i = 0; i < kRounds; ++i) ASSERT_EQ(0, exportTo(file.string()));
+    const TemporariesSeen seen = watcher.Finish();
+    EXPECT_GT(seen.seen, 0) << "the watcher saw no temporary at all";
+    EXPECT_EQ(0u, seen.wider) << "a temporary had mode bits beyond 0600";
+    if (seen.otherUser) {
+        EXPECT_EQ(0, seen.opened) << "another user opened a temporary of a 0600 file";
+    }
+    struct stat st;
+    ASSERT_EQ(0, stat(file.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777u);
 }
 
 // A folder that takes no new file for the object's life, holding files

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "TslFsu.h"
 #include "TslIoT.h"
 #include "TslUit.h"
+#include "WholeFile.h"
 
 DeviceRegistry& DeviceRegistry::instance() {
     static DeviceRegistry registry;
@@ -344,7 +344,9 @@ std::vector<Device> DeviceRegistry::load(LoadNote* note) {
         path = path_;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Read as it is on disk, line ends and all: a copy kept aside before is
+    // known by these bytes.
+    if (!file.open(QIODevice::ReadOnly)) {
         // None yet is a first start; one that is there but will not open
         // (no permission, a folder) must not be written over at exit.
         if (QFileInfo(path).exists()) keepAside(path, "unreadable", nullptr, out);
@@ -409,24 +411,12 @@ bool DeviceRegistry::saveLocked() {
     // Line ends as the list has always had them, so lists move between systems.
     QByteArray text = QJsonDocument(top).toJson(QJsonDocument::Indented);
     text.replace("\n", "\r\n");
-    // A temporary file renamed over the old one: a crash, a kill or a full
-    // disk leaves the previous list whole.
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        writeError_ = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // The text waits in the file's buffer: a write the disk refuses shows
-    // only at the flush, which commit alone would not heed, renaming a short
-    // file over the list.
-    if (file.write(text) != text.size() || !file.flush()) {
-        writeError_ = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    saved_ = file.commit();
-    writeError_ = saved_ ? QString() : file.errorString();
+    // Written beside the list and renamed over it: a crash, a kill or a full
+    // disk leaves the previous list whole. It holds passwords in clear.
+    QString why;
+    saved_ = wholefile::write(path_, text.constData(), static_cast<size_t>(text.size()), &why,
+                              wholefile::Mode::OwnerOnly);
+    writeError_ = saved_ ? QString() : why;
     return saved_;
 }
 

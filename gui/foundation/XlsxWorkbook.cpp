@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -18,6 +17,8 @@
 #include <zip.h>
 #include <zlib.h>
 #include <pugixml.hpp>
+
+#include "WholeFile.h"
 
 namespace xlsx {
 
@@ -750,13 +751,7 @@ int readFile(const std::string& path, std::string* bytes) {
 }
 
 int replaceFile(const std::string& path, const std::string& bytes) {
-    QSaveFile f(qpath(path));
-    if (!f.open(QIODevice::WriteOnly)) return kFileError;
-    if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        f.cancelWriting();
-        return kFileError;
-    }
-    return f.commit() ? kOk : kFileError;
+    return wholefile::write(qpath(path), bytes.data(), bytes.size()) ? kOk : kFileError;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "PageKitFiles.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "Prompt.h"
+#include "WholeFile.h"
 
 namespace kit {
 
@@ -26,14 +26,7 @@ QByteArray localPath(const QString& path) {
 }
 
 int saveWhole(const QString& path, const char* data, qint64 size) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return kFileNotOpened;
-    if (size > 0 && file.write(data, size) != size) {
-        file.cancelWriting();
-        file.commit();  // removes the temporary file
-        return kFileNotOpened;
-    }
-    return file.commit() ? 0 : kFileNotOpened;
+    return wholefile::write(path, data, size > 0 ? static_cast<size_t>(size) : 0) ? 0 : kFileNotOpened;
 }
 
 ReadResult readWhole(const QString& path, qint64 limit, QByteArray& out) {

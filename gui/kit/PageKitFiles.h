@@ -19,9 +19,10 @@ QString askSaveFile(QWidget* parent, const char* filter);
 // A path as the SDK and the C runtime take it (the local 8-bit form).
 QByteArray localPath(const QString& path);
 
-// Writes `size` bytes as the whole file through a temporary file renamed
-// into place: 0, or kFileNotOpened when the file cannot be created, written
-// or put in place, and then the old file (if any) is as it was.
+// Writes `size` bytes as the whole file, as the foundation's whole-file
+// write does: 0, or kFileNotOpened when the file cannot be created, written
+// or put in place, and then the old file (if any) is as it was (unless it
+// had to be written in place).
 int saveWhole(const QString& path, const char* data, qint64 size);
 
 enum class ReadResult { Ok, NotOpened, TooLong };

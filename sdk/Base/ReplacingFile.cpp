@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace tsl {
 
@@ -17,6 +22,9 @@ namespace fs = std::filesystem;
 
 constexpr int kAttempts = 64;
 constexpr int kMaxLinks = 40;  // the kernel's own limit on a path's links
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
 // Twelve characters nobody can guess ahead, so no one can plant a file or a
 // link where the temporary will be. getrandom waits only before the kernel's
@@ -31,13 +39,36 @@ std::string RandomTag() {
     return tag;
 }
 
+std::string FolderOf(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// The links are followed here, not by the kernel, so its guard against
+// links planted in shared folders such as /tmp never sees them; its rule is
+// kept whatever the system's setting: a link in a sticky, world-writable
+// folder is followed only when it is this user's or the folder owner's.
+bool MayFollow(const std::string& link, const struct stat& lst) {
+    if (lst.st_uid == geteuid()) return true;
+    struct stat folder;
+    if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & kShared) != kShared || folder.st_uid == lst.st_uid;
+}
+
 // Where a chain of links ends, also when nothing is there yet: the file is
 // replaced where it lies and each link stays a link, whether or not it
-// pointed at something before. Empty, with errno set, for a loop.
+// pointed at something before. Empty, with errno set, for a loop or a link
+// that is not followed.
 std::string FollowLinks(std::string path) {
     for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat lst;
+        if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
+        if (!MayFollow(path, lst)) {
+            errno = EACCES;
+            return {};
+        }
         std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
         const fs::path to = fs::read_symlink(path, error);
         if (error) {
             errno = error.value();
@@ -49,15 +80,179 @@ std::string FollowLinks(std::string path) {
     return {};
 }
 
-// A replacement that widened who may read the file would hand a user's
-// backup (it may hold passwords) to others: the temporary takes the old
-// file's owner where this process may give it, then its mode, since a
-// change of owner clears the set-id bits. Both before any byte is written.
-bool TakeOver(int fd, const struct stat& old) {
+// The umask, read without changing it: umask() can only set it, and
+// setting it back leaves a moment in which another thread's new file would
+// get the wrong one.
+mode_t CurrentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// One extended attribute's value; false when it is not there (any more).
+bool Attribute(const std::string& path, const char* name, std::vector<char>& value) {
+    for (;;) {
+        const ssize_t size = ::lgetxattr(path.c_str(), name, nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<size_t>(size));
+        const ssize_t got = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // grew meanwhile: again
+    }
+}
+
+bool NoAttributesHere(int error) {
+    return error == ENOTSUP || error == ENODATA;
+}
+
+// The old file's extended attributes onto the temporary. Its ACL must come
+// along, since the mode's group bits are then the ACL's mask: without it the
+// group would get what only named users had. One the temporary took from
+// its folder's default ACL goes when the old file had none. The others
+// (user.*, security.*, trusted.*) only where this process may set them.
+bool CopyAttributes(const std::string& from, int to, bool keepAcl) {
+    std::vector<char> names;
+    for (;;) {
+        const ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
+        if (size < 0 && !NoAttributesHere(errno)) return false;
+        names.resize(size > 0 ? static_cast<size_t>(size) : 0);
+        if (names.empty()) break;
+        const ssize_t got = ::llistxattr(from.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return false;
+    }
+    bool aclCopied = false;
+    std::vector<char> value;
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        const bool acl = std::strcmp(name, kAccessAcl) == 0;
+        if (acl && !keepAcl) continue;
+        if (!Attribute(from, name, value)) {
+            if (acl && errno != ENODATA) return false;
+            continue;
+        }
+        const bool set = ::fsetxattr(to, name, value.data(), value.size(), 0) == 0;
+        if (acl) {
+            if (!set) return false;
+            aclCopied = true;
+        }
+    }
+    return aclCopied || ::fremovexattr(to, kAccessAcl) == 0 || NoAttributesHere(errno);
+}
+
+// The temporary takes the old file's owner and group, its extended
+// attributes and then its mode: a change of owner clears the set-id bits,
+// and with an ACL the mode's group bits set the ACL's mask, which is then
+// the old one. False where the owner, the group or the ACL cannot be kept:
+// the file is then written in place rather than widened or given away.
+bool TakeOver(int fd, const std::string& from, const struct stat& old, ReplacingFile::Mode mode) {
+    struct stat now;
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
-    return ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid) return false;
+    const bool kept = mode == ReplacingFile::Mode::Kept;
+    if (!CopyAttributes(from, fd, kept)) return false;
+    return ::fchmod(fd, kept ? old.st_mode & 07777 : 0600) == 0;
+}
+
+uint16_t U16(const char* p) {
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void PutU16(char* p, uint16_t v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// What open(..., 0666) would have made of a folder's default ACL (on disk:
+// a 4-byte version, then entries of tag, permission and id, 2, 2 and 4
+// bytes): the owner's, the mask's (or the group's, without a mask) and the
+// others' entries under 0666, the umask playing no part. Named entries make
+// an ACL of the file's own; without them the mode alone says it.
+struct InheritedAcl {
+    std::vector<char> acl;  // empty: none beyond the mode
+    mode_t mode = 0;
+};
+
+bool Inherit(std::vector<char> acl, InheritedAcl& out) {
+    constexpr size_t kHead = 4, kEntry = 8;
+    enum : uint16_t {
+        kUserObj = 0x01,
+        kUser = 0x02,
+        kGroupObj = 0x04,
+        kGroup = 0x08,
+        kMask = 0x10,
+        kOther = 0x20
+    };
+    if (acl.size() < kHead || (acl.size() - kHead) % kEntry != 0) return false;
+    mode_t mode = 0666;
+    char* groupObj = nullptr;
+    char* mask = nullptr;
+    bool named = false;
+    for (size_t at = kHead; at < acl.size(); at += kEntry) {
+        char* entry = acl.data() + at;
+        const uint16_t tag = U16(entry);
+        const uint16_t perm = U16(entry + 2);
+        if (tag == kUserObj) {
+            const uint16_t kept = perm & ((mode >> 6) & 7);
+            PutU16(entry + 2, kept);
+            mode = (mode & ~S_IRWXU) | (kept << 6);
+        } else if (tag == kOther) {
+            const uint16_t kept = perm & (mode & 7);
+            PutU16(entry + 2, kept);
+            mode = (mode & ~S_IRWXO) | kept;
+        } else if (tag == kGroupObj) {
+            groupObj = entry;
+        } else if (tag == kMask) {
+            mask = entry;
+            named = true;
+        } else if (tag == kUser || tag == kGroup) {
+            named = true;
+        } else {
+            return false;
+        }
+    }
+    char* group = mask ? mask : groupObj;
+    if (!group) return false;
+    const uint16_t kept = U16(group + 2) & ((mode >> 3) & 7);
+    PutU16(group + 2, kept);
+    out.mode = (mode & ~S_IRWXG) | (kept << 3);
+    if (named) out.acl = std::move(acl);
+    return true;
+}
+
+// A new target gets what any new file in its folder gets: 0666 under the
+// umask, or under the folder's default ACL where it has one (the
+// temporary, made 0600, took that ACL narrowed to 0600).
+bool TakeNewFileMode(int fd, const std::string& target, ReplacingFile::Mode mode) {
+    if (mode == ReplacingFile::Mode::OwnerOnly) {
+        if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
+        return ::fchmod(fd, 0600) == 0;
+    }
+    std::vector<char> folderAcl;
+    InheritedAcl inherited;
+    if (!Attribute(FolderOf(target), kDefaultAcl, folderAcl) || !Inherit(std::move(folderAcl), inherited))
+        return ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
+    if (!inherited.acl.empty())
+        return ::fsetxattr(fd, kAccessAcl, inherited.acl.data(), inherited.acl.size(), 0) == 0;
+    return ::fchmod(fd, inherited.mode) == 0;
 }
 
 bool RefusesNewFiles(int error) {
@@ -65,8 +260,7 @@ bool RefusesNewFiles(int error) {
 }
 
 void SyncFolder(const std::string& file) {
-    fs::path folder = fs::path(file).parent_path();
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);  // the rename's durability only: the new file is whole either way
     ::close(fd);
@@ -74,7 +268,7 @@ void SyncFolder(const std::string& file) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const char* target) {
+ReplacingFile::ReplacingFile(const char* target, Mode mode) {
     if (!target || !*target) {
         errno = ENOENT;
         return;
@@ -95,28 +289,37 @@ ReplacingFile::ReplacingFile(const char* target) {
         }
         // A file the caller may not write is not replaced behind its back.
         if (::access(target_.c_str(), W_OK) != 0) return;
+        // A rename would leave its other names with the old content.
+        if (st.st_nlink > 1) {
+            openInPlace();
+            return;
+        }
     }
-    const fs::path folder = fs::path(target_).parent_path();
+    const std::string folder = FolderOf(target_);
     for (int i = 0; i < kAttempts; ++i) {
-        const std::string name = (folder / (".tessaly-" + RandomTag() + ".part")).string();
-        // A new target gets what any new file gets: 0666 under the umask.
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const std::string name = folder + "/.tessaly-" + RandomTag() + ".part";
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             temporary_ = name;
-            if (exists && !TakeOver(fd_, st)) abandon();
+            if (exists ? TakeOver(fd_, target_, st, mode) : TakeNewFileMode(fd_, target_, mode)) return;
+            abandon();
+            if (exists) openInPlace();
             return;
         }
         if (errno != EEXIST) break;
     }
     // A file the user may write is still written where its folder takes no
-    // new file beside it, as before: then, unlike elsewhere, an export that
-    // fails once it has begun writing leaves the file cut.
-    if (exists && RefusesNewFiles(errno)) {
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-        // Emptied at the first byte, so a device that refuses at once
-        // leaves the old file whole there too.
-        truncatePending_ = fd_ >= 0;
-    }
+    // new file beside it, as before.
+    if (exists && RefusesNewFiles(errno)) openInPlace();
+}
+
+// Keeps the file's inode, owner, ACL and links; unlike a replacement, an
+// export that fails once it has begun writing leaves the file cut.
+void ReplacingFile::openInPlace() {
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Emptied at the first byte, so a device that refuses at once leaves the
+    // old file whole there too.
+    truncatePending_ = fd_ >= 0;
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -1,8 +1,11 @@
 // A file written beside its target and put in the target's place only once
 // it is whole, so a write that fails or is abandoned leaves whatever the
-// target held before (a user's previous backup) as it was. The new file
-// keeps the old one's mode and, where the process may set them, its owner
-// and group.
+// target held before (a user's previous backup) as it was. The new file is
+// at no moment open to anyone the old one shut out: the temporary is made
+// owner-only and takes the old file's owner, group, extended attributes
+// (its ACL among them) and mode before its first byte. Where those cannot
+// all be kept, or a rename would split the file's hard links, the target is
+// written in place instead, as it is where its folder takes no new file.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +15,17 @@ namespace tsl {
 
 class ReplacingFile {
   public:
+    // Kept: the old file's mode and ACL, or what a new file gets. OwnerOnly:
+    // 0600 and no ACL, whatever was there, for a file that holds passwords.
+    enum class Mode { Kept, OwnerOnly };
+
     // Creates the temporary in the target's folder, or opens a writable
     // target itself where that folder takes no new file; open() tells
-    // whether it could. errno holds the reason when it could not.
-    explicit ReplacingFile(const char* target);
+    // whether it could. errno holds the reason when it could not: EACCES
+    // for a link in a shared folder (sticky and world-writable) whose owner
+    // is neither this process's user nor the folder's, which is not
+    // followed.
+    explicit ReplacingFile(const char* target, Mode mode = Mode::Kept);
     ~ReplacingFile();  // abandons what was not committed
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -28,6 +38,7 @@ class ReplacingFile {
     void abandon();
 
   private:
+    void openInPlace();
     bool truncateIfPending();
 
     std::string target_;

@@ -409,6 +409,73 @@ TEST(ConfigExport, TheReplacedFileKeepsItsModeAndOwner) {
         exported);
 }
 
+TEST(ConfigExport, TheReplacedFileKeepsItsAttributesAndLinks) {
+    SimLogin dev(100);
+    const Bytes blocks = Concatenated(dev.device->ExportBlocks());
+    const std::string exported(blocks.begin(), blocks.end());
+    tsltest::ExpectEachTargetKeepsItsAttributesAndLinks(
+        [&](const std::string& path) {
+            return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
+        },
+        exported);
+    std::vector<std::unique_ptr<Progress>> kept;
+    tsltest::ExpectEachTargetKeepsItsAttributesAndLinks(
+        [&](const std::string& path) {
+            Progress& progress = *kept.emplace_back(std::make_unique<Progress>());
+            const int started =
+                TSL_NET_DEV_ExportConfigFileAsync(dev.handle, path.c_str(), progress.Callback());
+            return started != 0 ? started : progress.WaitForEnd().back();
+        },
+        exported);
+}
+
+// Both forms: the asynchronous one follows the link on a worker.
+TEST(ConfigExport, LinksPlantedInSharedFoldersAreRefused) {
+    SimLogin dev(100);
+    const Bytes blocks = Concatenated(dev.device->ExportBlocks());
+    const std::string exported(blocks.begin(), blocks.end());
+    tsltest::ExpectLinksPlantedInSharedFoldersAreRefused(
+        [&](const std::string& path) {
+            return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
+        },
+        exported);
+    std::vector<std::unique_ptr<Progress>> kept;
+    tsltest::ExpectLinksPlantedInSharedFoldersAreRefused(
+        [&](const std::string& path) {
+            Progress& progress = *kept.emplace_back(std::make_unique<Progress>());
+            const int started =
+                TSL_NET_DEV_ExportConfigFileAsync(dev.handle, path.c_str(), progress.Callback());
+            return started != 0 ? started : progress.WaitForEnd().back();
+        },
+        exported);
+}
+
+TEST(ConfigExport, AnotherUsersFileIsWrittenInPlace) {
+    SimLogin dev(100);
+    const Bytes blocks = Concatenated(dev.device->ExportBlocks());
+    tsltest::ExpectAnotherUsersFileIsWrittenInPlace(
+        [&](const std::string& path) {
+            return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
+        },
+        std::string(blocks.begin(), blocks.end()));
+}
+
+// Both forms: no one the old file shuts out sees the new content early.
+TEST(ConfigExport, NoTemporaryIsEverWiderThanTheOldFile) {
+    SimLogin dev(100);
+    tsltest::ExpectNoTemporaryIsEverWider([&](const std::string& path) {
+        return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
+    });
+    // Kept for the whole test: a task may still be leaving the callback
+    // when the next export starts.
+    std::vector<std::unique_ptr<Progress>> kept;
+    tsltest::ExpectNoTemporaryIsEverWider([&](const std::string& path) {
+        Progress& progress = *kept.emplace_back(std::make_unique<Progress>());
+        const int started = TSL_NET_DEV_ExportConfigFileAsync(dev.handle, path.c_str(), progress.Callback());
+        return started != 0 ? started : progress.WaitForEnd().back();
+    });
+}
+
 TEST(ConfigExport, AFolderThatRefusesATemporaryIsWrittenInPlace) {
     SimLogin dev(100);
     const Bytes blocks = Concatenated(dev.device->ExportBlocks());

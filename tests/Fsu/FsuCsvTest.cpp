@@ -289,6 +289,29 @@ TEST_F(FsuCsvExport, TheReplacedTableKeepsItsModeAndOwner) {
         ExpectedExport());
 }
 
+TEST_F(FsuCsvExport, TheReplacedTableKeepsItsAttributesAndLinks) {
+    tsltest::ExpectEachTargetKeepsItsAttributesAndLinks(
+        [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); },
+        ExpectedExport());
+}
+
+TEST_F(FsuCsvExport, LinksPlantedInSharedFoldersAreRefused) {
+    tsltest::ExpectLinksPlantedInSharedFoldersAreRefused(
+        [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); },
+        ExpectedExport());
+}
+
+TEST_F(FsuCsvExport, AnotherUsersTableIsWrittenInPlace) {
+    tsltest::ExpectAnotherUsersFileIsWrittenInPlace(
+        [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); },
+        ExpectedExport());
+}
+
+TEST_F(FsuCsvExport, NoTemporaryIsEverWiderThanTheOldTable) {
+    tsltest::ExpectNoTemporaryIsEverWider(
+        [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); });
+}
+
 TEST_F(FsuCsvExport, AFolderThatRefusesATemporaryIsWrittenInPlace) {
     tsltest::ExpectWrittenInPlaceWhereTheFolderRefuses(
         [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); },

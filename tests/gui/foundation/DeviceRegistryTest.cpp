@@ -5,17 +5,22 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "FileSizeLimit.h"
 #include "GuiHarness.h"
 #include "TslDev.h"
 
@@ -383,6 +388,38 @@ TEST_F(RegistryTest, AListKeptAsideIsCopiedOnceForTheSameBytes) {
     EXPECT_EQ(copies(), 2);
 }
 
+// The program's own form, CRLF line ends and all: the bytes on disk are
+// what the copies are held to, whatever their line ends.
+TEST_F(RegistryTest, AListAsTheProgramWritesItIsCopiedOnceOverThreeStarts) {
+    const QString dir = path("crlf");
+    const QString list = freshList(reg, dir);
+    ASSERT_FALSE(list.isEmpty());
+    for (const char* name : {"门禁A", "门禁B", "动环"}) ASSERT_EQ(reg.add(record(name)), 0);
+    QByteArray text = fileBytes(list);
+    ASSERT_TRUE(text.contains("\r\n"));
+    // One odd record: a port as text, in the program's layout.
+    const int port = text.indexOf("\"port\": 9100");
+    ASSERT_GE(port, 0);
+    text.replace(port, 12, "\"port\": \"9100\"");
+    writeFile(list, text);
+
+    std::vector<std::string> kept;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        reg.resetForTests();
+        reg.setFilePath(list);
+        DeviceRegistry::LoadNote note;
+        testing::internal::CaptureStderr();
+        reg.load(&note);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(note.kind, DeviceRegistry::LoadNote::KeptAside);
+        EXPECT_EQ(fileBytes(note.kept), text);
+        kept.push_back(note.kept.toStdString());
+    }
+    EXPECT_EQ(kept, std::vector<std::string>(3, kept[0])) << "the same copy named at every start";
+    EXPECT_EQ(QDir(dir).entryList({"devices.bin.dropped-*"}, QDir::Files).size(), 1);
+}
+
 TEST_F(RegistryTest, AChangeThatCannotBeWrittenIsHeldAndSaidToBe) {
     ASSERT_TRUE(QDir().mkpath(path("a folder")));
     writeFile(path("a file"), "x");
@@ -432,40 +469,93 @@ TEST_F(RegistryTest, AKillRightAfterAChangeLosesNothing) {
     EXPECT_TRUE(top.contains("in the child"));
 }
 
+// Said with the system's reason for it, which tells the user what to do.
 TEST_F(RegistryTest, AWriteThatFailsAsTheProgramEndsIsSaidOnceOnStderrAndInTheLog) {
-    const QString dir = path("end");
-    const QString list = freshList(reg, dir);
-    ASSERT_FALSE(list.isEmpty());
-    ASSERT_TRUE(QDir().mkpath(list + "/inside"));  // no write replaces a folder, root's neither
-    const QByteArray said = QFile::encodeName(dir + "/stderr");
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A process of its own: the SDK's log starts once per process and is
-        // written out as the process ends.
-        const int fd = ::open(said.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || dup2(fd, 2) < 0) _exit(10);
-        TSL_NET_DEV_SetLogPath(QFile::encodeName(dir + "/prog").constData());
-        DeviceRegistry& registry = DeviceRegistry::instance();
-        registry.add(record("held"));
-        registry.writeAtExit();  // as the window does when it goes
-        std::exit(0);            // the registry's own write at exit, then the log's
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    struct Case {
+        const char* what;
+        bool folder;  // a folder in the list's place; otherwise a full disk at the exit's write
+        int error;
+    };
+    const Case cases[] = {
+        {"a folder in its place", true, EISDIR},
+        {"a full disk", false, EFBIG},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = path("end" + QString::number(++n));
+        const QString list = freshList(reg, dir);
+        ASSERT_FALSE(list.isEmpty());
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(list + "/inside"));  // no write replaces a folder, root's neither
+        }
+        const QByteArray said = QFile::encodeName(dir + "/stderr");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A process of its own: the SDK's log starts once per process and is
+            // written out as the process ends.
+            const int fd = ::open(said.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(10);
+            TSL_NET_DEV_SetLogPath(QFile::encodeName(dir + "/prog").constData());
+            DeviceRegistry& registry = DeviceRegistry::instance();
+            // A list longer than the room the disk has left, which still holds
+            // the line on standard error.
+            registry.add(record(std::string(3000, 'n')));
+            if (c.folder) {
+                registry.writeAtExit();  // as the window does when it goes
+            } else {
+                const tsltest::FileSizeLimit full(1024);
+                registry.writeAtExit();
+            }
+            std::exit(0);  // the registry's own write at exit, then the log's
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
 
-    const QByteArray what = "could not be written as the program ends";
-    for (const QString& where : {dir + "/stderr", dir + "/log/Tessaly.log"}) {
-        SCOPED_TRACE(where.toStdString());
-        const QByteArray text = fileBytes(where);
-        EXPECT_EQ(text.count(what), 1) << text.toStdString();
-        EXPECT_TRUE(text.contains(QFile::encodeName(list))) << text.toStdString();
+        const QByteArray what = "could not be written as the program ends";
+        const QByteArray why = QByteArray::fromStdString(std::generic_category().message(c.error));
+        for (const QString& where : {dir + "/stderr", dir + "/log/Tessaly.log"}) {
+            SCOPED_TRACE(where.toStdString());
+            const QByteArray text = fileBytes(where);
+            EXPECT_EQ(text.count(what), 1) << text.toStdString();
+            EXPECT_TRUE(text.contains(QFile::encodeName(list))) << text.toStdString();
+            EXPECT_TRUE(text.contains("(" + why + ")")) << text.toStdString();
+        }
+        if (c.folder) {
+            EXPECT_TRUE(QFileInfo::exists(list + "/inside"));
+        } else {
+            EXPECT_TRUE(savedList(list).contains(QString(3000, 'n'))) << "the list as the change wrote it";
+        }
     }
-    EXPECT_TRUE(QFileInfo::exists(list + "/inside"));
+}
+
+// The list behind another user's link in a shared folder (sticky and
+// world-writable, as /tmp) is not written where the link points.
+TEST_F(RegistryTest, AListBehindAnotherUsersLinkInASharedFolderIsNotWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's link takes root to make";
+    const QString shared = path("shared");
+    const QString hidden = path("private");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    ASSERT_EQ(0, chmod(QFile::encodeName(hidden).constData(), 0700));
+    const QString list = freshList(reg, shared);
+    ASSERT_FALSE(list.isEmpty());
+    ASSERT_EQ(0, chmod(QFile::encodeName(shared).constData(), 01777));
+    const QByteArray link = QFile::encodeName(list);
+    ASSERT_EQ(0, symlink(QFile::encodeName(hidden + "/devices.bin").constData(), link.constData()));
+    ASSERT_EQ(0, lchown(link.constData(), 4321, 4321));
+
+    EXPECT_EQ(reg.add(record("one")), 0);
+    EXPECT_FALSE(reg.saved());
+    EXPECT_TRUE(QFileInfo(list).isSymLink());
+    EXPECT_EQ(QDir(hidden).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"devices.bin"});
 }
 
 TEST(CodeTexts, StatusAndEventTexts) {

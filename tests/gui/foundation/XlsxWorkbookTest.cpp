@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GuiHarness.h"
+#include "ReplacedTargets.h"
 #include "WorkbookCheck.h"
 #include "XlsxWorkbook.h"
 
@@ -249,4 +250,22 @@ wb.save(sys.argv[1])
     EXPECT_EQ(rows[1048573], xlsx::Row{"near the end"});
     EXPECT_EQ(rows.back(), xlsx::Row{"last"});
     EXPECT_EQ(xlsx::writeXlsxRows(p, Rows(1, {"over"})), xlsx::kFileError);
+}
+
+// A workbook shared with one user through its ACL stays so: copying only
+// its mode would hand it to its group, whose bits are the ACL's mask.
+TEST_F(WorkbookTest, AWorkbookKeepsItsAcl) {
+    using namespace tsltest::replaced;
+    const std::string p = file("shared.xlsx");
+    ASSERT_EQ(xlsx::writeXlsxRows(p, kFirst), xlsx::kOk);
+    ASSERT_EQ(0, chmod(p.c_str(), 0600));
+    const std::string acl = Acl({{kUserObj, 6}, {kUser, 6, 4321}, {kGroupObj, 0}, {kMask, 6}, {kOther, 0}});
+    ASSERT_TRUE(SetAttribute(p, kAccessAcl, acl)) << strerror(errno);
+
+    ASSERT_EQ(xlsx::writeXlsxRows(p, kSecond), xlsx::kOk);
+    EXPECT_EQ(ours(p), concat(kFirst, kSecond));
+    EXPECT_EQ(std::optional<std::string>(acl), Attribute(p, kAccessAcl));
+    struct stat st;
+    ASSERT_EQ(0, stat(p.c_str(), &st));
+    EXPECT_EQ(0660u, st.st_mode & 07777u) << "the group bits are the ACL's mask";
 }

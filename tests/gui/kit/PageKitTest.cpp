@@ -14,6 +14,8 @@
 #include "GuiHarness.h"
 #include "PageKit.h"
 #include "PageKitEdits.h"
+#include "PageKitFiles.h"
+#include "ReplacedTargets.h"
 
 using guitest::Box;
 using guitest::GuiTest;
@@ -494,4 +496,37 @@ TEST_F(KitTest, EntryNumbersRefuseTheFirstEntryInTheTablesOrder) {
     EXPECT_EQ(refusal(3), QString::fromUtf8("行3 乙的取值范围为-10~10")) << "the one behind still waits";
     numbers.forget();
     EXPECT_EQ(refusal(3), QString());
+}
+
+namespace {
+
+const std::string kSaved = "{\"data\": []}\r\n";
+
+// The whole-file write every file the program replaces goes through, held
+// to what the SDK's exports are: its status, 0 or -9.
+int saveAt(const std::string& path) {
+    return kit::saveWhole(QString::fromStdString(path), kSaved.data(), static_cast<qint64>(kSaved.size()));
+}
+
+}  // namespace
+
+TEST(KitFiles, AReplacedFileKeepsItsModeOwnerAttributesAndLinks) {
+    tsltest::ExpectEachTargetKeepsItsModeAndOwner(saveAt, kSaved);
+    tsltest::ExpectEachTargetKeepsItsAttributesAndLinks(saveAt, kSaved);
+}
+
+TEST(KitFiles, NoTemporaryIsEverWiderThanTheOldFile) {
+    tsltest::ExpectNoTemporaryIsEverWider(saveAt);
+}
+
+TEST(KitFiles, LinksPlantedInSharedFoldersAreRefused) {
+    tsltest::ExpectLinksPlantedInSharedFoldersAreRefused(saveAt, kSaved);
+}
+
+TEST(KitFiles, AnotherUsersFileIsWrittenInPlace) {
+    tsltest::ExpectAnotherUsersFileIsWrittenInPlace(saveAt, kSaved);
+}
+
+TEST(KitFiles, AFolderThatRefusesATemporaryIsWrittenInPlace) {
+    tsltest::ExpectWrittenInPlaceWhereTheFolderRefuses(saveAt, kSaved);
 }
