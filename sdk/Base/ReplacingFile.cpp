@@ -59,12 +59,14 @@ bool MayFollow(const std::string& link, const struct stat& lst) {
 // Where a chain of links ends, also when nothing is there yet: the file is
 // replaced where it lies and each link stays a link, whether or not it
 // pointed at something before. Empty, with errno set, for a loop or a link
-// that is not followed.
-std::string FollowLinks(std::string path) {
+// that is not followed. `end` is what lies there, as seen when the chain was
+// followed: a link planted at the end afterwards lends the new file nothing
+// of where it points (its mode, owner or ACL), and the rename replaces it.
+std::string FollowLinks(std::string path, struct stat& end, bool& exists) {
     for (int i = 0; i < kMaxLinks; ++i) {
-        struct stat lst;
-        if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
-        if (!MayFollow(path, lst)) {
+        exists = ::lstat(path.c_str(), &end) == 0;
+        if (!exists || !S_ISLNK(end.st_mode)) return path;
+        if (!MayFollow(path, end)) {
             errno = EACCES;
             return {};
         }
@@ -273,10 +275,10 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode) {
         errno = ENOENT;
         return;
     }
-    target_ = FollowLinks(target);
-    if (target_.empty()) return;
     struct stat st;
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    bool exists = false;
+    target_ = FollowLinks(target, st, exists);
+    if (target_.empty()) return;
     if (exists) {
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
@@ -284,7 +286,7 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode) {
         }
         if (!S_ISREG(st.st_mode)) {
             // A device or a pipe holds no backup to keep, and is not replaced.
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
             return;
         }
         // A file the caller may not write is not replaced behind its back.
