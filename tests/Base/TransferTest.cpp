@@ -389,91 +389,70 @@ TEST(ConfigExport, AFinishedExportReplacesTheFile) {
     EXPECT_EQ(fs::file_type::fifo, fs::status(fifo).type());
 }
 
-// Both forms, since the asynchronous one opens the file on a worker.
-TEST(ConfigExport, TheReplacedFileKeepsItsModeAndOwner) {
-    SimLogin dev(100);
-    const Bytes blocks = Concatenated(dev.device->ExportBlocks());
-    const std::string exported(blocks.begin(), blocks.end());
-    tsltest::ExpectEachTargetKeepsItsModeAndOwner(
-        [&](const std::string& path) {
-            return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
-        },
-        exported);
-    tsltest::ExpectEachTargetKeepsItsModeAndOwner(
-        [&](const std::string& path) {
-            Progress progress;
+namespace {
+
+// The configuration export in its two forms, each as an export of one path
+// giving its status, over one simulated controller.
+class ConfigExportForms {
+  public:
+    using Export = std::function<int(const std::string&)>;
+
+    std::string Exported() const {
+        const Bytes blocks = Concatenated(dev_.device->ExportBlocks());
+        return std::string(blocks.begin(), blocks.end());
+    }
+    Export Sync() {
+        return [this](const std::string& path) {
+            return TSL_NET_DEV_ExportConfigFile(dev_.handle, path.c_str(), std::function<void(int, int)>{});
+        };
+    }
+    // Both are tested: the asynchronous one follows links and writes on a worker.
+    Export Async() {
+        return [this](const std::string& path) {
+            // Kept for the whole test: a task may still be leaving the
+            // callback when the next export starts.
+            Progress& progress = *kept_.emplace_back(std::make_unique<Progress>());
             const int started =
-                TSL_NET_DEV_ExportConfigFileAsync(dev.handle, path.c_str(), progress.Callback());
+                TSL_NET_DEV_ExportConfigFileAsync(dev_.handle, path.c_str(), progress.Callback());
             return started != 0 ? started : progress.WaitForEnd().back();
-        },
-        exported);
+        };
+    }
+    std::vector<Export> Both() { return {Sync(), Async()}; }
+
+  private:
+    SimLogin dev_{100};
+    std::vector<std::unique_ptr<Progress>> kept_;
+};
+
+}  // namespace
+
+TEST(ConfigExport, TheReplacedFileKeepsItsModeAndOwner) {
+    ConfigExportForms forms;
+    for (const auto& form : forms.Both())
+        tsltest::ExpectEachTargetKeepsItsModeAndOwner(form, forms.Exported());
 }
 
 TEST(ConfigExport, TheReplacedFileKeepsItsAttributesAndLinks) {
-    SimLogin dev(100);
-    const Bytes blocks = Concatenated(dev.device->ExportBlocks());
-    const std::string exported(blocks.begin(), blocks.end());
-    tsltest::ExpectEachTargetKeepsItsAttributesAndLinks(
-        [&](const std::string& path) {
-            return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
-        },
-        exported);
-    std::vector<std::unique_ptr<Progress>> kept;
-    tsltest::ExpectEachTargetKeepsItsAttributesAndLinks(
-        [&](const std::string& path) {
-            Progress& progress = *kept.emplace_back(std::make_unique<Progress>());
-            const int started =
-                TSL_NET_DEV_ExportConfigFileAsync(dev.handle, path.c_str(), progress.Callback());
-            return started != 0 ? started : progress.WaitForEnd().back();
-        },
-        exported);
+    ConfigExportForms forms;
+    for (const auto& form : forms.Both())
+        tsltest::ExpectEachTargetKeepsItsAttributesAndLinks(form, forms.Exported());
 }
 
-// Both forms: the asynchronous one follows the link on a worker.
 TEST(ConfigExport, LinksPlantedInSharedFoldersAreRefused) {
-    SimLogin dev(100);
-    const Bytes blocks = Concatenated(dev.device->ExportBlocks());
-    const std::string exported(blocks.begin(), blocks.end());
-    tsltest::ExpectLinksPlantedInSharedFoldersAreRefused(
-        [&](const std::string& path) {
-            return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
-        },
-        exported);
-    std::vector<std::unique_ptr<Progress>> kept;
-    tsltest::ExpectLinksPlantedInSharedFoldersAreRefused(
-        [&](const std::string& path) {
-            Progress& progress = *kept.emplace_back(std::make_unique<Progress>());
-            const int started =
-                TSL_NET_DEV_ExportConfigFileAsync(dev.handle, path.c_str(), progress.Callback());
-            return started != 0 ? started : progress.WaitForEnd().back();
-        },
-        exported);
+    ConfigExportForms forms;
+    for (const auto& form : forms.Both())
+        tsltest::ExpectLinksPlantedInSharedFoldersAreRefused(form, forms.Exported());
 }
 
 TEST(ConfigExport, AnotherUsersFileIsWrittenInPlace) {
-    SimLogin dev(100);
-    const Bytes blocks = Concatenated(dev.device->ExportBlocks());
-    tsltest::ExpectAnotherUsersFileIsWrittenInPlace(
-        [&](const std::string& path) {
-            return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
-        },
-        std::string(blocks.begin(), blocks.end()));
+    ConfigExportForms forms;
+    tsltest::ExpectAnotherUsersFileIsWrittenInPlace(forms.Sync(), forms.Exported());
 }
 
-// Both forms: no one the old file shuts out sees the new content early.
+// No one the old file shuts out sees the new content early.
 TEST(ConfigExport, NoTemporaryIsEverWiderThanTheOldFile) {
-    SimLogin dev(100);
-    tsltest::ExpectNoTemporaryIsEverWider([&](const std::string& path) {
-        return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), std::function<void(int, int)>{});
-    });
-    // Kept for the whole test: a task may still be leaving the callback
-    // when the next export starts.
-    std::vector<std::unique_ptr<Progress>> kept;
-    tsltest::ExpectNoTemporaryIsEverWider([&](const std::string& path) {
-        Progress& progress = *kept.emplace_back(std::make_unique<Progress>());
-        const int started = TSL_NET_DEV_ExportConfigFileAsync(dev.handle, path.c_str(), progress.Callback());
-        return started != 0 ? started : progress.WaitForEnd().back();
-    });
+    ConfigExportForms forms;
+    for (const auto& form : forms.Both()) tsltest::ExpectNoTemporaryIsEverWider(form);
 }
 
 TEST(ConfigExport, AFolderThatRefusesATemporaryIsWrittenInPlace) {
