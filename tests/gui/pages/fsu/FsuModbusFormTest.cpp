@@ -105,6 +105,13 @@ class FsuModbusFormTest : public GuiTest {
     }
     QString text(const char* name) { return w(name)->text(); }
     QString shownDesc() { return w<QTextEdit>("regDescEdit")->toPlainText(); }
+    // A page opened anew that has read the registers of channel n.
+    void readRegistersOnAFreshPage(int n) {
+        page = std::make_unique<FsuModbusForm>();
+        pick("regChannelComboBox", n);
+        click(page.get(), "regGetButton");
+        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+    }
 
     std::unique_ptr<FsuModbusForm> page = std::make_unique<FsuModbusForm>();
 };
@@ -345,10 +352,7 @@ TEST_F(FsuModbusFormTest, NumbersThatAreNoneAreRefusedWhereverTheRegisterIs) {
         for (const auto& c : guitest::kTypedNumbers) {
             SCOPED_TRACE(std::string(c.typed) + " in " + at.edit);
             s.device->PutRecord("fsuRegisterParams", {7}, bytesOf(params));
-            page = std::make_unique<FsuModbusForm>();
-            pick("regChannelComboBox", 7);
-            click(page.get(), "regGetButton");
-            EXPECT_EQ(prompt.take().text, u("执行成功！"));
+            readRegistersOnAFreshPage(7);
             w<QComboBox>("regComboBox")->setCurrentIndex(2);
             guitest::typeInto(w(at.edit), c.typed);
             ASSERT_EQ(text(at.edit), c.shown);
@@ -406,10 +410,7 @@ TEST_F(FsuModbusFormTest, EveryRegisterTypedAfterTheDeviceChangedReachesTheUnitW
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.reg) + c.text + (c.typedOnSecond ? " typed on" : " written at once"));
         DeviceRegistry::instance().setCurrent(first.name);
-        page = std::make_unique<FsuModbusForm>();
-        pick("regChannelComboBox", 1);
-        click(page.get(), "regGetButton");
-        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        readRegistersOnAFreshPage(1);
         if (c.reg >= 0) {
             w<QComboBox>("regComboBox")->setCurrentIndex(c.reg);
             guitest::typeInto(w(c.edit), c.text);
@@ -450,10 +451,7 @@ TEST_F(FsuModbusFormTest, NumbersAtTheRangesEndsAreSentAsTheirFloatsAndTakenAgai
     for (const auto& c : guitest::kRangeEnds) {
         SCOPED_TRACE(c.typed);
         s.device->PutRecord("fsuRegisterParams", {7}, bytesOf(params));
-        page = std::make_unique<FsuModbusForm>();
-        pick("regChannelComboBox", 7);
-        click(page.get(), "regGetButton");
-        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        readRegistersOnAFreshPage(7);
         w<QComboBox>("regComboBox")->setCurrentIndex(2);
         guitest::typeInto(w("regAEdit"), c.typed);
         ASSERT_EQ(text("regAEdit"), c.shown);

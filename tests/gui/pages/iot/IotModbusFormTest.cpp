@@ -40,6 +40,12 @@ class IotModbusFormTest : public guitest::GuiTest {
         click(page.get(), button);
         EXPECT_EQ(prompt.take().text, box) << button;
     }
+    // A page opened anew that has read the registers of channel 3.
+    void readRegistersOnAFreshPage() {
+        page = std::make_unique<IotModbusForm>();
+        combo("regChannelComboBox")->setCurrentIndex(2);
+        press("regGetButton");
+    }
     void writeValues(const char* text) {
         child<QPlainTextEdit>(page.get(), "modbusWriteEdit")->setPlainText(QString::fromUtf8(text));
         click(page.get(), "modbusWriteButton");
@@ -294,9 +300,7 @@ TEST_F(IotModbusFormTest, NumbersThatAreNoneAreRefusedWhereverTheEntryIs) {
     for (const bool leftBehind : {false, true})
         for (const auto& c : guitest::kTypedNumbers) {
             SCOPED_TRACE(std::string(c.typed) + (leftBehind ? " left behind" : " on screen"));
-            page = std::make_unique<IotModbusForm>();
-            combo("regChannelComboBox")->setCurrentIndex(2);
-            press("regGetButton");
+            readRegistersOnAFreshPage();
             combo("regComboBox")->setCurrentIndex(6);
             typeInto(edit("regAEdit"), c.typed);
             ASSERT_EQ(edit("regAEdit")->text(), c.shown);
@@ -351,9 +355,7 @@ TEST_F(IotModbusFormTest, EveryEntryTypedAfterTheDeviceChangedReachesTheDeviceWr
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.entry) + c.text + (c.typedOnSecond ? " typed on" : " written at once"));
         DeviceRegistry::instance().setCurrent(unit->name);
-        page = std::make_unique<IotModbusForm>();
-        combo("regChannelComboBox")->setCurrentIndex(2);
-        press("regGetButton");
+        readRegistersOnAFreshPage();
         if (c.entry >= 0) {
             combo("regComboBox")->setCurrentIndex(c.entry);
             typeInto(edit("regAEdit"), c.text);
@@ -388,9 +390,7 @@ TEST_F(IotModbusFormTest, NumbersAtTheRangesEndsAreSentAsTheirFloatsAndTakenAgai
     for (const auto& c : guitest::kRangeEnds) {
         SCOPED_TRACE(c.typed);
         unit->device->PutRecord("iotRegister", {3}, bytesOf(r));
-        page = std::make_unique<IotModbusForm>();
-        combo("regChannelComboBox")->setCurrentIndex(2);
-        press("regGetButton");
+        readRegistersOnAFreshPage();
         combo("regComboBox")->setCurrentIndex(6);
         typeInto(edit("regAEdit"), c.typed);
         ASSERT_EQ(edit("regAEdit")->text(), c.shown);
