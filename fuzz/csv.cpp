@@ -1,6 +1,6 @@
 // The register-table CSV reader: the cell parser, the number readers, the
 // export/import round trip, and the whole import of a file (on a device with
-// no connection, so it ends at the first request with -8 after reading).
+// no connection, so it ends at the first request with -15 after reading).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
     static tsl::FsuDevice device("127.0.0.1", 1);
     const int32_t status = device.ModbusImportCsv(path.c_str());
-    if (status != -8 && status != -9 && status != -14) std::abort();
+    if (status != -15 && status != -9 && status != -14) std::abort();
     return 0;
 }

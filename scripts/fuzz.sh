@@ -15,7 +15,8 @@ targets=(codec device_stream discovery csv workbook structfile)
 
 cmake -S "$root/fuzz" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" --parallel 4 >/dev/null
+# Quiet when it builds; the compiler's own words when it does not.
+cmake --build "$dir" --parallel 4 >"$dir/build.log" 2>&1 || { tail -n 40 "$dir/build.log" >&2; exit 1; }
 
 rm -rf "$dir/seeds"
 "$dir/fuzz_seeds" "$dir/seeds"
