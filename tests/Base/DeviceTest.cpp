@@ -279,6 +279,14 @@ bool ReadMessage(int fd, devsim::Head* head) {
     return text.empty() || recv(fd, text.data(), text.size(), MSG_WAITALL) == ssize_t(text.size());
 }
 
+// A peer's side of a login: the request read, a reply of zeros sent.
+bool AnswerLogin(int fd) {
+    devsim::Head head;
+    if (!ReadMessage(fd, &head)) return false;
+    const devsim::Bytes reply = devsim::BuildMessage(head, devsim::Bytes(4 + 128, 0));
+    return send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) == ssize_t(reply.size());
+}
+
 // A device that takes the login and one request, then ends as told.
 class EndingPeer {
   public:
@@ -303,10 +311,8 @@ class EndingPeer {
   private:
     void Serve(PeerEnd end) {
         const int peer = accept(listener_, nullptr, nullptr);
+        if (peer < 0 || !AnswerLogin(peer)) return;
         devsim::Head head;
-        if (peer < 0 || !ReadMessage(peer, &head)) return;
-        const devsim::Bytes login = devsim::BuildMessage(head, devsim::Bytes(4 + 128, 0));
-        send(peer, login.data(), login.size(), MSG_NOSIGNAL);
         const bool got = ReadMessage(peer, &head);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -768,15 +774,7 @@ TEST(DeviceExchange, PeerThatStopsReadingHoldsNoCallerPastItsTimeout) {
     int peer = -1;
     std::thread acceptor([&] {
         peer = accept(listener, nullptr, nullptr);
-        uint8_t head[22];
-        if (recv(peer, head, sizeof head, MSG_WAITALL) != 22) return;
-        devsim::Head h = devsim::GetHead(head);
-        std::vector<uint8_t> text(h.length);
-        recv(peer, text.data(), text.size(), MSG_WAITALL);
-        devsim::Head reply = h;
-        Bytes plain(4 + 128, 0);
-        Bytes message = devsim::BuildMessage(reply, plain);
-        send(peer, message.data(), message.size(), MSG_NOSIGNAL);
+        AnswerLogin(peer);
     });
     auto device = std::make_shared<RecordingDevice>("127.0.0.1", ntohs(addr.sin_port));
     std::atomic<int> hook{0};
