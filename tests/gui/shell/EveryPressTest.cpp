@@ -30,10 +30,11 @@
 #include "ClickedComboBox.h"
 #include "ConfigBackupDialog.h"
 #include "FirmwareUpdateDialog.h"
-#include "PageTable.h"
+#include "PageCases.h"
 #include "PasswordModifyDialog.h"
 #include "ShellHelpers.h"
 
+using guitest::PageCase;
 using guitest::SimUnit;
 
 namespace {
@@ -176,30 +177,11 @@ class HeldReplies : public guitest::GuiTest {
 
 // ---------------------------------------------------------------- pages
 
-struct PageCase {
-    std::string name;
-    int type;
-    std::function<std::unique_ptr<QWidget>()> make;
-};
-
 // Operations of hundreds of requests, each held, would take minutes: the
 // device ends them after their first held requests.
 void shorten(const std::string& page, devsim::SimDevice& device) {
     constexpr uint32_t kModbusExportData = 4060;  // one request per register of the table
     if (page == "FsuOtherForm") device.SetFault(kModbusExportData, {devsim::Fault::ResultCode, 1, kHold});
-}
-
-void PrintTo(const PageCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-template <size_t... I>
-std::vector<PageCase> pageCases(std::index_sequence<I...>) {
-    return {PageCase{
-        std::tuple_element_t<I, PageTable>::Page::staticMetaObject.className(),
-        // The pages of every type (no function button) on an access controller.
-        std::get<I>(kPageTable).button.type ? std::get<I>(kPageTable).button.type : TSL_DEVICE_ACC,
-        [] { return std::unique_ptr<QWidget>(new typename std::tuple_element_t<I, PageTable>::Page); }}...};
 }
 
 class EveryPagePress : public HeldReplies, public ::testing::WithParamInterface<PageCase> {};
@@ -216,9 +198,8 @@ TEST_P(EveryPagePress, KeepsTheEventLoopRunning) {
     EXPECT_GT(pressAll(unit, page.get(), c.name), 0) << c.name << ": no press reached the device";
 }
 
-INSTANTIATE_TEST_SUITE_P(PageTable, EveryPagePress,
-                         ::testing::ValuesIn(pageCases(std::make_index_sequence<kPageCount>())),
-                         [](const ::testing::TestParamInfo<PageCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(PageTable, EveryPagePress, ::testing::ValuesIn(guitest::pageCases()),
+                         guitest::pageCaseName);
 
 // ---------------------------------------------------------------- dialogs
 

@@ -37,11 +37,12 @@
 #include "DeviceAddDialog.h"
 #include "DeviceTypes.h"
 #include "FirmwareUpdateDialog.h"
-#include "PageTable.h"
+#include "PageCases.h"
 #include "PasswordModifyDialog.h"
 #include "Plausible.h"
 #include "ShellHelpers.h"
 
+using guitest::PageCase;
 using guitest::SimUnit;
 
 namespace {
@@ -287,24 +288,6 @@ class TextFit : public guitest::ShellTest {
     QFont oldFont_;
 };
 
-struct PageCase {
-    std::string name;
-    int index;
-    int type;  // the device type the page is shown with
-};
-
-void PrintTo(const PageCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-template <size_t... I>
-std::vector<PageCase> pageCases(std::index_sequence<I...>) {
-    // The pages no function button opens are shown with an access controller.
-    return {PageCase{
-        std::tuple_element_t<I, PageTable>::Page::staticMetaObject.className(), int(I),
-        std::get<I>(kPageTable).button.type ? std::get<I>(kPageTable).button.type : TSL_DEVICE_ACC}...};
-}
-
 class TextFitPage : public TextFit, public ::testing::WithParamInterface<PageCase> {};
 
 }  // namespace
@@ -338,9 +321,8 @@ TEST_P(TextFitPage, EveryTextFitsAtTheDefaultSize) {
     EXPECT_TRUE(cuts.empty()) << c.name << " cuts " << cuts.size() << " texts:\n" << describe(cuts);
 }
 
-INSTANTIATE_TEST_SUITE_P(PageTable, TextFitPage,
-                         ::testing::ValuesIn(pageCases(std::make_index_sequence<kPageCount>())),
-                         [](const ::testing::TestParamInfo<PageCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(PageTable, TextFitPage, ::testing::ValuesIn(guitest::pageCases()),
+                         guitest::pageCaseName);
 
 // Three found devices, as a search lists them: all three rows in view.
 TEST_F(TextFit, TheSearchTableShowsThreeRows) {
