@@ -81,7 +81,7 @@ class NotRegularFiles {
         }
         cv.notify_all();
         watchdog.join();
-        EXPECT_LT(took, 1s);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000) << "ms";
     }
 
   private:
