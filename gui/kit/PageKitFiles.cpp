@@ -30,16 +30,7 @@ int saveWhole(const QString& path, const char* data, qint64 size) {
 }
 
 ReadResult readWhole(const QString& path, qint64 limit, QByteArray& out) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return ReadResult::NotOpened;
-    // Read one byte past the limit rather than trust size(): pipes and
-    // special files report none.
-    out = file.read(limit + 1);
-    if (out.size() > limit) {
-        out.clear();
-        return ReadResult::TooLong;
-    }
-    return ReadResult::Ok;
+    return wholeread::read(path, limit, out);
 }
 
 }  // namespace kit

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "WholeRead.h"
+
 class QWidget;
 
 namespace kit {
@@ -25,8 +27,9 @@ QByteArray localPath(const QString& path);
 // had to be written in place).
 int saveWhole(const QString& path, const char* data, qint64 size);
 
-enum class ReadResult { Ok, NotOpened, TooLong };
-// The whole file when it is at most `limit` bytes.
+using ReadResult = wholeread::Result;
+// The whole file when it is a regular file of at most `limit` bytes; a
+// pipe, device, socket or folder is NotOpened, at once.
 ReadResult readWhole(const QString& path, qint64 limit, QByteArray& out);
 
 }  // namespace kit

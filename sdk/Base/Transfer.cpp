@@ -1,13 +1,10 @@
 // Firmware upgrade and configuration export/import, block by block.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "Base/Device.h"
+#include "Base/ReadingFile.h"
 #include "Base/ReplacingFile.h"
 
 namespace tsl {
@@ -23,11 +20,6 @@ constexpr uint32_t kConfigBlockSize = 1028;
 constexpr uint32_t kLastBlockState = 2;
 // A configuration is a few dozen blocks; this is far beyond any.
 constexpr uint64_t kMaxImportSize = uint64_t(65536) * kConfigBlockSize;
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 void Report(const Device::Progress& progress, int handle, int value) {
     if (progress) progress(handle, value);
@@ -51,14 +43,12 @@ uint32_t GetU32(const uint8_t* p) {
 
 int32_t Device::StartUpgrade(const char* path, const Progress& progress) {
     const int h = handle();
-    File file(path ? std::fopen(path, "rb") : nullptr);
-    if (!file) return Finish(progress, h, ERR_FILE_OPEN);
-    if (fseeko(file.get(), 0, SEEK_END) != 0) return Finish(progress, h, ERR_FILE_OPEN);
-    off_t end = ftello(file.get());
-    // The size travels as 32 bits: a larger file cannot be announced.
-    if (end < 0 || end > static_cast<off_t>(UINT32_MAX) || fseeko(file.get(), 0, SEEK_SET) != 0)
-        return Finish(progress, h, ERR_FILE_OPEN);
-    const uint32_t size = static_cast<uint32_t>(end);
+    // The size travels as 32 bits: a larger file cannot be announced. An
+    // empty one is no firmware, and a file whose size is not known (a pipe,
+    // a device) cannot be announced either.
+    ReadingFile file(path, UINT32_MAX);
+    if (!file.open() || file.size() == 0) return Finish(progress, h, ERR_FILE_OPEN);
+    const uint32_t size = static_cast<uint32_t>(file.size());
 
     // Cleared before the start request, so a stop pressed meanwhile counts.
     upgradeStop = false;
@@ -76,27 +66,22 @@ int32_t Device::StartUpgrade(const char* path, const Progress& progress) {
     std::vector<uint8_t> data(8 + chunk);
     PutU32(data.data(), transferId);
     uint64_t sent = 0;
-    for (;;) {
+    while (sent < size) {
         if (upgradeStop.load()) {
             uint8_t stop[32] = {};
             PutU32(stop, transferId);
             Call(IdentityModule::Common, kCmdUpgradeStop, stop, sizeof stop);
             return Finish(progress, h, ERR_UPGRADE_INTERRUPTED);
         }
-        size_t n = std::fread(data.data() + 8, 1, chunk, file.get());
-        if (n == 0) {
-            if (std::ferror(file.get())) return Finish(progress, h, ERR_FILE_OPEN);
-            break;
-        }
-        PutU32(data.data() + 4, static_cast<uint32_t>(n));
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(chunk, size - sent));
+        if (!file.read(data.data() + 8, n)) return Finish(progress, h, ERR_FILE_OPEN);
+        PutU32(data.data() + 4, n);
         sent += n;
-        status = Call(IdentityModule::Common, kCmdUpgradeData, data.data(), static_cast<uint32_t>(8 + n));
+        status = Call(IdentityModule::Common, kCmdUpgradeData, data.data(), 8 + n);
         if (status != 0) return Finish(progress, h, status);
-        uint64_t value = size ? sent * 10000 / size : 10000;
+        uint64_t value = sent * 10000 / size;
         if (value < 1) value = 1;
-        if (value > 10000) value = 10000;
         Report(progress, h, static_cast<int>(value));
-        if (n < chunk && std::feof(file.get())) break;
     }
     return Finish(progress, h, 0);
 }
@@ -145,25 +130,13 @@ int32_t Device::ImportConfigFile(const char* path, const Progress& progress) {
     importStop = false;
     std::vector<uint8_t> content;
     {
-        File file(path ? std::fopen(path, "rb") : nullptr);
-        if (!file) return Finish(progress, h, ERR_FILE_OPEN);
         // The whole file is held in memory: one that cannot be a
         // configuration is refused before it is read.
-        struct stat st;
-        if (fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode)) {
-            if (st.st_size % kConfigBlockSize != 0 || static_cast<uint64_t>(st.st_size) > kMaxImportSize)
-                return Finish(progress, h, ERR_FILE_OPEN);
-            content.reserve(static_cast<size_t>(st.st_size));
-        }
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0) {
-            if (content.size() + n > kMaxImportSize) return Finish(progress, h, ERR_FILE_OPEN);
-            content.insert(content.end(), buf, buf + n);
-        }
-        if (std::ferror(file.get())) return Finish(progress, h, ERR_FILE_OPEN);
+        ReadingFile file(path, kMaxImportSize);
+        if (!file.open() || file.size() % kConfigBlockSize != 0) return Finish(progress, h, ERR_FILE_OPEN);
+        content.resize(static_cast<size_t>(file.size()));
+        if (!file.read(content.data(), content.size())) return Finish(progress, h, ERR_FILE_OPEN);
     }
-    if (content.size() % kConfigBlockSize != 0) return Finish(progress, h, ERR_FILE_OPEN);
     const uint64_t count = content.size() / kConfigBlockSize;
     for (uint64_t k = 1; k <= count; ++k) {
         if (importStop.load()) return Finish(progress, h, ERR_IMPORT_STOPPED);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Base/ReadingFile.h"
 #include "Base/ReplacingFile.h"
 
 namespace tsl::csv {
@@ -44,12 +45,6 @@ std::string ErrorText(const char* what, const std::string& path, int error) {
     return std::string(what) + " " + path + ": " + std::strerror(error);
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-
 }  // namespace
 
 std::string Format(const Table& rows) {
@@ -76,11 +71,23 @@ std::string Format(const Table& rows) {
     return out;
 }
 
-Table Parse(const std::string& text) {
+Table Parse(const std::string& text, size_t maxRows, size_t maxCells) {
     Table rows;
     Row row;
     std::string cell;
     bool quoted = false;
+    const auto endCell = [&] {
+        if (row.size() == maxCells)
+            throw OutOfBounds("a row of more than " + std::to_string(maxCells) + " cells");
+        row.push_back(Unquote(cell));
+        cell.clear();
+    };
+    const auto endRow = [&] {
+        endCell();
+        if (rows.size() == maxRows) throw OutOfBounds("more than " + std::to_string(maxRows) + " rows");
+        rows.push_back(std::move(row));
+        row.clear();
+    };
     size_t i = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     for (; i < text.size(); ++i) {
         const char ch = text[i];
@@ -92,21 +99,14 @@ Table Parse(const std::string& text) {
             // Format quoted comes back whole.
             cell += ch;
         } else if (ch == kSeparator) {
-            row.push_back(Unquote(cell));
-            cell.clear();
+            endCell();
         } else if (ch == '\n') {
-            row.push_back(Unquote(cell));
-            rows.push_back(std::move(row));
-            row.clear();
-            cell.clear();
+            endRow();
         } else if (ch != '\r') {
             cell += ch;
         }
     }
-    if (!cell.empty() || !row.empty()) {
-        row.push_back(Unquote(cell));
-        rows.push_back(std::move(row));
-    }
+    if (!cell.empty() || !row.empty()) endRow();
     return rows;
 }
 
@@ -119,15 +119,21 @@ void Save(const std::string& path, const Table& rows) {
         throw std::runtime_error(ErrorText("cannot write", path, errno));
 }
 
-Table Load(const std::string& path) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw std::runtime_error(ErrorText("cannot open", path, errno));
-    std::string text;
-    char buffer[64 * 1024];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
-    if (std::ferror(file.get())) throw std::runtime_error(ErrorText("cannot read", path, errno));
-    return Parse(text);
+Table Load(const std::string& path, const Bounds& bounds) {
+    ReadingFile file(path.c_str(), bounds.bytes);
+    switch (file.status()) {
+        case ReadingFile::Status::Open:
+            break;
+        case ReadingFile::Status::NotOpened:
+            throw std::runtime_error(ErrorText("cannot open", path, errno));
+        case ReadingFile::Status::NotRegular:
+            throw std::runtime_error("cannot open " + path + ": not a regular file");
+        case ReadingFile::Status::TooLarge:
+            throw OutOfBounds(path + " is larger than " + std::to_string(bounds.bytes) + " bytes");
+    }
+    std::string text(static_cast<size_t>(file.size()), '\0');
+    if (!file.read(&text[0], text.size())) throw std::runtime_error(ErrorText("cannot read", path, errno));
+    return Parse(text, bounds.rows, bounds.cells);
 }
 
 std::string FormatFloat(float value) {

@@ -3,7 +3,10 @@
 // (no trimming, no skipped lines).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,11 +24,27 @@ std::string Format(const Table& rows);
 // quotes ends a row (an empty line is a row of one empty cell); a quote
 // opens or closes quoting only in a cell that starts with one; a cell
 // wrapped in quotes loses them and its doubled quotes become single ones.
-Table Parse(const std::string& text);
+// Past `rows` rows or `cells` cells in a row it throws OutOfBounds, so
+// that a file of nothing but separators or line ends costs no more memory
+// than the text.
+constexpr size_t kNoBound = std::numeric_limits<size_t>::max();
+Table Parse(const std::string& text, size_t rows = kNoBound, size_t cells = kNoBound);
 
-// Both throw std::runtime_error with a readable text.
+// The most Load takes; past any of them the file is no table of its kind.
+struct Bounds {
+    uint64_t bytes;
+    size_t rows;
+    size_t cells;  // in one row
+};
+struct OutOfBounds : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Both throw std::runtime_error with a readable text. Load reads only a
+// regular file (no pipe, device, socket or folder) and refuses one longer
+// than its bound before reading it, with OutOfBounds.
 void Save(const std::string& path, const Table& rows);
-Table Load(const std::string& path);
+Table Load(const std::string& path, const Bounds& bounds);
 
 // Numbers in the C locale, whatever the process's locale is.
 std::string FormatFloat(float value);  // printf "%f"

@@ -55,6 +55,49 @@ constexpr size_t kHeadNameSize = sizeof(Np_FsuModbusHead::names[0]);
 constexpr uint8_t kLastA = 12;
 constexpr uint8_t kLastB = 24;
 constexpr uint8_t kLastC = 8;
+constexpr size_t kMaxRecords = size_t(kLastA) * kLastB * (kLastC + 1);
+
+// A spreadsheet that saves the table again pads each row to the widest (a
+// record's row to the header's 32 cells) and leaves off empty names at the
+// end (the header down to the records' 30).
+constexpr size_t kNarrowestRow = kColumns;
+constexpr size_t kWidestRow = kHeadNames;
+
+// The longest line the export can write for a record: every byte of a text
+// field a quote (doubled, the cell quoted), every number its widest.
+constexpr uint64_t LongestRow() {
+    uint64_t n = (kColumns - 1) + 2;  // separators, CR LF
+    for (const Column& c : kTable) {
+        switch (c.kind) {
+            case Cell::Text:
+                n += 2 * c.width + 2;
+                break;
+            case Cell::U8:
+                n += 3;
+                break;
+            case Cell::U16:
+                n += 5;
+                break;
+            case Cell::I32:
+                n += 11;  // -2147483648
+                break;
+            case Cell::F32:
+                n += 47;  // "%f" of the lowest float
+                break;
+        }
+    }
+    return n;
+}
+constexpr uint64_t kLongestHeader = kHeadNames * (2 * kHeadNameSize + 2) + (kHeadNames - 1) + 2;
+// About 2.2 MiB: the most records a unit holds, in their longest form, with
+// a byte order mark a spreadsheet may put first.
+constexpr uint64_t kLongestTable = 3 + kLongestHeader + kMaxRecords * LongestRow();
+static_assert(kLongestTable < (uint64_t(9) << 18));
+// A file of more bytes, more rows or wider rows is no table and is refused
+// unparsed, the longer one unread; almost four times the longest table
+// leaves room for cells a person typed wider than their fields (cut when
+// read).
+constexpr csv::Bounds kTableBounds{uint64_t(8) << 20, 1 + kMaxRecords, kWidestRow};
 
 std::string Text(const char* field, size_t width) {
     return std::string(field, strnlen(field, width));
@@ -126,6 +169,23 @@ bool RecordOf(const csv::Row& row, Np_FsuModbusRecord& record) {
     return true;
 }
 
+// What the export writes, as a spreadsheet may save it again: a header of
+// the names, then rows of a record's cells and nothing after them.
+bool IsTable(const csv::Table& table) {
+    if (table.empty()) return false;
+    const auto width = [](const csv::Row& row) {
+        return row.size() >= kNarrowestRow && row.size() <= kWidestRow;
+    };
+    if (!width(table.front())) return false;
+    for (size_t i = 1; i < table.size(); ++i) {
+        const csv::Row& row = table[i];
+        if (!width(row) || std::any_of(row.begin() + kColumns, row.end(),
+                                       [](const std::string& cell) { return !cell.empty(); }))
+            return false;
+    }
+    return true;
+}
+
 // A missing folder is refused before anything is sent; a folder that cannot
 // be looked at counts as missing.
 bool FolderExists(const char* path) {
@@ -176,15 +236,17 @@ int32_t FsuDevice::ModbusExportCsv(const char* path) {
 int32_t FsuDevice::ModbusImportCsv(const char* path) {
     csv::Table table;
     try {
-        table = csv::Load(path);
+        table = csv::Load(path, kTableBounds);
+    } catch (const csv::OutOfBounds&) {
+        return ERR_FILE_PARSE;
     } catch (const std::exception& e) {
         LOG_ERROR("Csv load failed, exception: %s", e.what());
         return ERR_FILE_OPEN;
     }
     try {
-        // No header row, a short row or a bad number: nothing is sent, so a
-        // malformed file leaves the device as it was.
-        if (table.empty()) return ERR_FILE_PARSE;
+        // A file that is no register table, a short row or a bad number:
+        // nothing is sent, so a malformed file leaves the device as it was.
+        if (!IsTable(table)) return ERR_FILE_PARSE;
         Np_FsuModbusHead head{};
         const csv::Row& names = table.front();
         for (size_t i = 0; i < names.size() && i < kHeadNames; ++i)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "FileSizeLimit.h"
+#include "NotRegularFiles.h"
 #include "ReplacedTargets.h"
 #include "SimFixture.h"
 
@@ -122,6 +123,13 @@ TEST(Upgrade, RefusedFiles) {
     Progress missing;
     EXPECT_EQ(-9, TSL_NET_DEV_StartUpgrade(dev.handle, "/nonexistent/fw.bin", missing.Callback()));
     EXPECT_EQ(std::vector<int>{-9}, missing.values);
+    // An empty file has nothing to announce.
+    TempFile empty("empty.bin");
+    empty.Write({});
+    Progress none;
+    EXPECT_EQ(-9, TSL_NET_DEV_StartUpgrade(dev.handle, empty.path.c_str(), none.Callback()));
+    EXPECT_EQ(std::vector<int>{-9}, none.values);
+    EXPECT_TRUE(dev.server->RequestsFor(1029).empty());
     // A size that 32 bits cannot announce is refused before anything is sent.
     TempFile huge("huge.bin");
     {
@@ -511,27 +519,47 @@ TEST(ConfigImport, Stop) {
     EXPECT_EQ((std::vector<int>{2500, -13}), values);
 }
 
-// A stop pressed while the file is still being read (a pipe here, whose
-// writer decides when the reading ends) is not lost.
-TEST(ConfigImport, StopWhileTheFileIsReadCounts) {
+// What is no regular file is refused at once by every read, in both forms:
+// -9, and the device hears nothing.
+TEST(Transfers, ReadsRefuseWhatIsNoRegularFile) {
+    using Start = int (*)(int, const char*, std::function<void(int, int)>);
+    const struct {
+        const char* name;
+        Start start;
+        bool async;
+        uint32_t cmd;  // the first request the transfer would send
+    } forms[] = {
+        {"import", TSL_NET_DEV_ImportConfigFile, false, 1046},
+        {"import, asynchronous", TSL_NET_DEV_ImportConfigFileAsync, true, 1046},
+        {"upgrade", TSL_NET_DEV_StartUpgrade, false, 1029},
+        {"upgrade, asynchronous", TSL_NET_DEV_StartUpgradeAsync, true, 1029},
+    };
     SimLogin dev(100);
-    TempFile fifo("cfg.fifo");
-    ASSERT_EQ(0, mkfifo(fifo.path.c_str(), 0600));
-    Progress progress;
-    int status = 1;
-    std::thread importer(
-        [&] { status = TSL_NET_DEV_ImportConfigFile(dev.handle, fifo.path.c_str(), progress.Callback()); });
-    // Opening blocks until the import has opened its end.
-    int fd = open(fifo.path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(0, TSL_NET_DEV_StopImportConfigFile(dev.handle));
-    Bytes content = Pattern(3 * 1028);
-    EXPECT_EQ(static_cast<ssize_t>(content.size()), write(fd, content.data(), content.size()));
-    close(fd);
-    importer.join();
-    EXPECT_EQ(-13, status);
-    EXPECT_EQ(std::vector<int>{-13}, progress.values);
-    EXPECT_TRUE(dev.server->RequestsFor(1046).empty());
+    tsltest::replaced::Folder folder;
+    const tsltest::NotRegularFiles files(folder.path.string());
+    // Kept for the whole test: a task may still be leaving the callback when
+    // the next case starts.
+    std::vector<std::unique_ptr<Progress>> kept;
+    for (const auto& form : forms) {
+        for (const auto& file : files.all()) {
+            SCOPED_TRACE(std::string(form.name) + ", " + file.kind);
+            dev.server->ClearRequests();
+            Progress& progress = *kept.emplace_back(std::make_unique<Progress>());
+            int status = 1;
+            files.ExpectBackWithinASecond(
+                [&] {
+                    status = form.start(dev.handle, file.path.c_str(), progress.Callback());
+                    if (form.async && status == 0) status = progress.WaitForEnd().back();
+                },
+                [&] {
+                    TSL_NET_DEV_StopUpgrade(dev.handle);
+                    TSL_NET_DEV_StopImportConfigFile(dev.handle);
+                });
+            EXPECT_EQ(-9, status);
+            EXPECT_EQ(std::vector<int>{-9}, progress.WaitForEnd());
+            EXPECT_TRUE(dev.server->RequestsFor(form.cmd).empty());
+        }
+    }
 }
 
 // The whole file is held in memory, so one far beyond any configuration is

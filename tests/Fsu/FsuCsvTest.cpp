@@ -2,9 +2,11 @@
 // imports, malformed files, and the round trip.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "FileSizeLimit.h"
 #include "FsuTest.h"
+#include "NotRegularFiles.h"
 #include "ReplacedTargets.h"
 
 using namespace fsutest;
@@ -324,13 +327,14 @@ TEST_F(FsuCsv, ImportsAHandEditedFile) {
         "\xEF\xBB\xBF"
         "Name,Unit," +
         longName;
-    for (int i = 3; i < 34; ++i) header += ",c" + std::to_string(i);
+    for (int i = 3; i < 32; ++i) header += ",c" + std::to_string(i);
     // Cells as people type them: a quoted comma, spaces, a sign, trailing
-    // junk after a number, values wider than their field; LF line ends.
+    // junk after a number, values wider than their field; LF line ends; a
+    // row padded to the header's width, as a spreadsheet saves it.
     const std::string row =
         "\"a,b\", 300,+2,12abc,-0,0x10,6,7,8,9,70000,11,"
         "\"quoted \"\"text\"\"\",unit-longer-than-16,-2147483648,1,2,"
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789,,,d,1.5, 2.5e1,1,-0.000001,0,1e-3,inf,1,2,extra,cells";
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789,,,d,1.5, 2.5e1,1,-0.000001,0,1e-3,inf,1,2,,";
     const std::string path = Path("edited.csv");
     Write(path, header + "\n" + row + "\r\n" + "second,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,0,0,0,0,0,0,0,0,0");
     ASSERT_EQ(0, TSL_NET_FSU_ModbusImportCsv(sim.handle, path.c_str()));
@@ -368,17 +372,27 @@ TEST_F(FsuCsv, ImportsAHandEditedFile) {
     EXPECT_STREQ("second", rows[1].cell0);
 }
 
+// The header as the export writes it, and as a spreadsheet saves it when
+// the last names are empty (no wider than the records).
 TEST_F(FsuCsv, AHeaderAloneSendsTheHeadOnly) {
-    const std::string path = Path("head.csv");
-    Write(path, "a,b\r\n");
-    ASSERT_EQ(0, TSL_NET_FSU_ModbusImportCsv(sim.handle, path.c_str()));
-    EXPECT_EQ(1u, sim.server->RequestsFor(4063).size());
-    EXPECT_TRUE(sim.server->RequestsFor(4061).empty());
+    for (const std::string& header :
+         {HeaderLine({"a", "b"}), std::string("a,b") + std::string(28, ',') + "\r\n"}) {
+        sim.server->ClearRequests();
+        const std::string path = Path("head.csv");
+        Write(path, header);
+        ASSERT_EQ(0, TSL_NET_FSU_ModbusImportCsv(sim.handle, path.c_str()));
+        EXPECT_EQ(1u, sim.server->RequestsFor(4063).size());
+        EXPECT_TRUE(sim.server->RequestsFor(4061).empty());
+    }
 }
 
-// A file that does not parse whole changes nothing on the device.
+// A file that does not parse whole, or is no register table, changes
+// nothing on the device.
 TEST_F(FsuCsv, MalformedFilesSendNothing) {
+    const std::string header = HeaderLine({"h"});
     const std::string good = "x,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,0,0,0,0,0,0,0,0,0\r\n";
+    std::string tooMany = header;
+    for (int i = 0; i < 12 * 24 * 9 + 1; ++i) tooMany += good;
     struct Case {
         const char* name;
         std::string text;
@@ -386,14 +400,22 @@ TEST_F(FsuCsv, MalformedFilesSendNothing) {
     };
     const Case cases[] = {
         {"no line at all", "", -14},
-        {"short row", "h\r\n" + good + "x,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,0,0,0,0,0,0,0,0\r\n", -14},
-        {"blank line", "h\r\n" + good + "\r\n" + good, -14},
-        {"empty integer", "h\r\nx,,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,0,0,0,0,0,0,0,0,0\r\n", -14},
-        {"integer out of range", "h\r\nx,0,0,0,0,0,0,0,0,0,0,0,,,4294967296,0,0,,,,,0,0,0,0,0,0,0,0,0\r\n",
+        {"no line break", "just some text 18b", -14},
+        {"a header of two names alone", "a,b\r\n", -14},
+        {"a header of 29 names", std::string(28, ',') + "\r\n" + good, -14},
+        {"a header of 33 names", std::string(32, ',') + "\r\n" + good, -14},
+        {"short row", header + good + "x,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,0,0,0,0,0,0,0,0\r\n", -14},
+        {"a row with a 31st cell",
+         header + good + "x,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,0,0,0,0,0,0,0,0,0,7\r\n", -14},
+        {"a row of 33 cells", header + "x,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,0,0,0,0,0,0,0,0,0,,,\r\n", -14},
+        {"more rows than a unit holds", tooMany, -14},
+        {"blank line", header + good + "\r\n" + good, -14},
+        {"empty integer", header + "x,,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,0,0,0,0,0,0,0,0,0\r\n", -14},
+        {"integer out of range",
+         header + "x,0,0,0,0,0,0,0,0,0,0,0,,,4294967296,0,0,,,,,0,0,0,0,0,0,0,0,0\r\n", -14},
+        {"word for a float", header + good + "x,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,abc,0,0,0,0,0,0,0,0\r\n",
          -14},
-        {"word for a float", "h\r\n" + good + "x,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,abc,0,0,0,0,0,0,0,0\r\n",
-         -14},
-        {"float out of range", "h\r\nx,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,1e40,0,0,0,0,0,0,0,0\r\n", -14},
+        {"float out of range", header + "x,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,1e40,0,0,0,0,0,0,0,0\r\n", -14},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,10 +430,58 @@ TEST_F(FsuCsv, MalformedFilesSendNothing) {
     EXPECT_EQ(0u, OperationCount(*sim.server));
 }
 
+// A file longer than the longest table by some margin is refused before it
+// is read (a sparse file: nothing is written to disk); the longest table
+// itself, the most records a unit holds with every field at its widest,
+// goes through.
+TEST_F(FsuCsv, TheSizeLimitFitsTheLongestTable) {
+    const std::string huge = Path("huge.csv");
+    Write(huge, "");
+    ASSERT_EQ(0, truncate(huge.c_str(), (off_t(8) << 20) + 1));
+    EXPECT_EQ(-14, TSL_NET_FSU_ModbusImportCsv(sim.handle, huge.c_str()));
+    EXPECT_EQ(0u, OperationCount(*sim.server));
+
+    const auto quotes = [](size_t n) { return "\"" + std::string(2 * n, '"') + "\""; };
+    std::string text;
+    for (int i = 0; i < 32; ++i) text += (i ? "," : "") + quotes(32);
+    text += "\r\n";
+    const std::string lowest = "-340282346638528859811704239658787373056.000000";
+    std::string row = quotes(31);
+    for (int i = 1; i <= 9; ++i) row += ",255";
+    row += ",65535,255," + quotes(31) + "," + quotes(16) + ",-2147483648,255,65535," + quotes(31) + "," +
+           quotes(16) + "," + quotes(16) + "," + quotes(128) + "," + lowest + "," + lowest + ",255," +
+           lowest + ",255," + lowest + "," + lowest + ",255,255\r\n";
+    const size_t records = 12 * 24 * 9;
+    for (size_t i = 0; i < records; ++i) text += row;
+    ASSERT_GT(text.size(), size_t(2) << 20);
+    const std::string path = Path("longest.csv");
+    Write(path, text);
+    ASSERT_EQ(0, TSL_NET_FSU_ModbusImportCsv(sim.handle, path.c_str()));
+    const auto rows = SentRows();
+    ASSERT_EQ(records, rows.size());
+    EXPECT_EQ(std::string(128, '"'), std::string(rows.back().cell20, sizeof rows.back().cell20));
+    EXPECT_EQ(INT32_MIN, rows.back().cell14);
+    EXPECT_EQ(-FLT_MAX, rows.back().cell27);
+}
+
+// Whatever lies at the path other than a regular file is refused at once
+// with -9, and nothing is sent.
+TEST_F(FsuCsv, WhatIsNoRegularFileIsRefusedAtOnce) {
+    const tsltest::NotRegularFiles files(dir.string());
+    for (const auto& file : files.all()) {
+        SCOPED_TRACE(file.kind);
+        int status = 1;
+        files.ExpectBackWithinASecond(
+            [&] { status = TSL_NET_FSU_ModbusImportCsv(sim.handle, file.path.c_str()); });
+        EXPECT_EQ(-9, status);
+        EXPECT_EQ(0u, OperationCount(*sim.server));
+    }
+}
+
 TEST_F(FsuCsv, ARefusedRowEndsTheImport) {
     const std::string good = "x,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,0,0,0,0,0,0,0,0,0\r\n";
     const std::string path = Path("rows.csv");
-    Write(path, "h\r\n" + good + good + good);
+    Write(path, HeaderLine({"h"}) + good + good + good);
     std::atomic<int> seen{0};
     sim.device->SetHandler(4061, [&](const devsim::Request&) -> std::optional<Bytes> {
         return devsim::StatusPayload(++seen == 2 ? 9 : 0);

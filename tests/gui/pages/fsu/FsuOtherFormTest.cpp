@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -11,6 +12,7 @@
 #include "FsuOtherForm.h"
 #include "FsuStructFile.h"
 #include "GuiHarness.h"
+#include "NotRegularFiles.h"
 #include "PageKit.h"
 #include "TslFsu.h"
 
@@ -145,6 +147,20 @@ TEST_F(FsuOtherFormTest, UploadRefusalsSendNothing) {
     click(page.get(), "uploadButton");
     EXPECT_EQ(prompt.takeAll().size(), 1u) << "a cancelled dialog shows nothing more";
     EXPECT_EQ(sent(s), 0u);
+}
+
+// What is no regular file is refused at once (a pipe would hold the window
+// until some writer came) with the box of a file that cannot be opened.
+TEST_F(FsuOtherFormTest, UploadRefusesWhatIsNoRegularFileAtOnce) {
+    SimUnit& s = addDevice(102);
+    const tsltest::NotRegularFiles files(QFileInfo(path("x")).absolutePath().toStdString());
+    for (const auto& file : files.all()) {
+        SCOPED_TRACE(file.kind);
+        prompt.files = {QString::fromStdString(file.path)};
+        files.ExpectBackWithinASecond([&] { click(page.get(), "uploadButton"); });
+        EXPECT_EQ(afterDialog().text, u("执行失败！ret = -9,文件打开失败"));
+        EXPECT_EQ(sent(s), 0u);
+    }
 }
 
 TEST_F(FsuOtherFormTest, UploadRoadsThatStillSendTheFile) {

@@ -1,0 +1,78 @@
+#include "Base/ReadingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tsl {
+
+ReadingFile::ReadingFile(const char* path, uint64_t limit) {
+    if (!path) {
+        errno = ENOENT;
+        return;
+    }
+    // Looked at before it is opened, so that a device is not even opened
+    // (opening some has effects of its own); the open below cannot wait,
+    // and what it opened is looked at again, since the name may meanwhile
+    // point elsewhere.
+    struct stat st;
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        status_ = Status::NotRegular;
+        return;
+    }
+    fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    if (::fstat(fd_, &st) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        errno = error;
+        return;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) {
+        status_ = S_ISREG(st.st_mode) ? Status::TooLarge : Status::NotRegular;
+        ::close(fd_);
+        fd_ = -1;
+        errno = status_ == Status::TooLarge ? EFBIG : EINVAL;
+        return;
+    }
+    // A regular file never waits anyway; reads keep the ordinary semantics
+    // should a file system think otherwise (mandatory locks).
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags != -1) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    size_ = static_cast<uint64_t>(st.st_size);
+    status_ = Status::Open;
+}
+
+ReadingFile::~ReadingFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ReadingFile::read(void* data, size_t n) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (n > size_ - done_) {
+        errno = ENODATA;
+        return false;
+    }
+    done_ += n;
+    auto* out = static_cast<char*>(data);
+    while (n > 0) {
+        const ssize_t got = ::read(fd_, out, n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) {
+            errno = ENODATA;
+            return false;
+        }
+        out += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace tsl

@@ -1,0 +1,47 @@
+// A file a user chose for reading: a configuration to import, a firmware
+// image, a register table, a structure file. Only a regular file of known
+// size is read. A pipe would hold the caller until some writer came, a
+// device such as /dev/zero never ends, and neither announces a size, so
+// anything but a regular file is refused at once; so is a file over the
+// caller's limit, before its first byte is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tsl {
+
+class ReadingFile {
+  public:
+    enum class Status {
+        Open,
+        NotOpened,   // missing or not allowed; errno holds the reason
+        NotRegular,  // a pipe, a device, a socket or a folder
+        TooLarge,    // more than the limit
+    };
+
+    // Opens without waiting on anything, whatever lies at `path`; a null
+    // path is NotOpened.
+    ReadingFile(const char* path, uint64_t limit);
+    ~ReadingFile();
+    ReadingFile(const ReadingFile&) = delete;
+    ReadingFile& operator=(const ReadingFile&) = delete;
+
+    Status status() const { return status_; }
+    bool open() const { return status_ == Status::Open; }
+    // As it was when opened: a file that grows meanwhile is read only so
+    // far; one cut meanwhile fails the read that reaches the cut.
+    uint64_t size() const { return size_; }
+
+    // The next `n` bytes, all of them, or false (errno set; ENODATA when the
+    // file, or its size as opened, ends first).
+    bool read(void* data, size_t n);
+
+  private:
+    int fd_ = -1;
+    Status status_ = Status::NotOpened;
+    uint64_t size_ = 0;
+    uint64_t done_ = 0;  // bytes asked for so far
+};
+
+}  // namespace tsl
