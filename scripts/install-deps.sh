@@ -15,6 +15,7 @@ PACKAGES=(
   desktop-file-utils
   locales
   clang libclang-rt-14-dev
+  doxygen
 )
 
 # A locale whose decimal mark is a comma, so the tests can show that files
