@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const int status = xlsx::writeXlsxRows(file, rows);
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     const long peak = peakKiB();
     if (hostile)
         std::printf("hostile: %ld KiB file, sheet of %zu MiB of XML: status %d\n", fileBefore, held, status);
