@@ -27,7 +27,10 @@ constexpr size_t kMaxColumns = 16384;  // cells a row holds
 // Appends `rows` below the last used row of "Sheet1" in the workbook at
 // `path` (UTF-8), creating it from a blank workbook when there is no file.
 // Texts that are not valid UTF-8 are repaired and characters XML cannot
-// carry are escaped, so no text can make the file unreadable.
+// carry are escaped, so no text can make the file unreadable. Anything at
+// `path` but a regular file of at most 128 MiB is refused unread
+// (kFileError); a workbook whose worksheet would inflate past 256 MiB
+// is refused before it is inflated further (kParseError).
 int writeXlsxRows(const std::string& path, const Rows& rows);
 
 // The rows of "Sheet1", each as long as its last cell; a row missing from

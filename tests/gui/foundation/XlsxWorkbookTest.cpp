@@ -1,6 +1,17 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "GuiHarness.h"
@@ -268,4 +279,145 @@ TEST_F(WorkbookTest, AWorkbookKeepsItsAcl) {
     struct stat st;
     ASSERT_EQ(0, stat(p.c_str(), &st));
     EXPECT_EQ(0660u, st.st_mode & 07777u) << "the group bits are the ACL's mask";
+}
+
+namespace {
+
+// The peak resident memory of the process from its making on, above what it
+// held then: the kernel's high-water mark is reset first, so an earlier
+// test's peak cannot hide this one's.
+class PeakMemory {
+  public:
+    PeakMemory() {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        start_ = status("VmRSS:");
+    }
+    long growthMiB() const { return (status("VmHWM:") - start_) / 1024; }
+
+  private:
+    static long status(const char* key) {
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+        return -1;
+    }
+    long start_ = 0;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// A small file whose sheet inflates to far more than any export leaves
+// behind, or whose sizes lie, costs neither time nor memory, and stays.
+TEST_F(WorkbookTest, AHostileWorkbookIsRefusedAtOnceAndLeftAsItWas) {
+    const std::string good = file("good.xlsx"), bomb = file("bomb.xlsx"), liar = file("liar.xlsx");
+    ASSERT_EQ(xlsx::writeXlsxRows(good, kFirst), xlsx::kOk);
+    runPython(R"PY(
+import sys, zipfile
+good, bomb, liar = sys.argv[1:4]
+src = zipfile.ZipFile(good)
+sheet = "xl/worksheets/sheet1.xml"
+row = b'<row r="1"><c r="A1" t="n"><v>1</v></c></row>'
+chunk = row * (1048576 // len(row))
+with zipfile.ZipFile(bomb, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    for n in src.namelist():
+        if n != sheet:
+            z.writestr(n, src.read(n))
+    with z.open(sheet, "w") as s:
+        s.write(b'<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>')
+        for _ in range(480):
+            s.write(chunk)
+        s.write(b'</sheetData></worksheet>')
+# The same file claiming a sheet of 1 MiB, in its local and central headers.
+data = bytearray(open(bomb, "rb").read())
+info = zipfile.ZipFile(bomb).getinfo(sheet)
+data[info.header_offset + 22:info.header_offset + 26] = (1 << 20).to_bytes(4, "little")
+eocd = data.rfind(b"PK\x05\x06")
+central = int.from_bytes(data[eocd + 16:eocd + 20], "little")
+while True:
+    name_len = int.from_bytes(data[central + 28:central + 30], "little")
+    if data[central + 46:central + 46 + name_len] == sheet.encode():
+        break
+    extra = int.from_bytes(data[central + 30:central + 32], "little")
+    comment = int.from_bytes(data[central + 32:central + 34], "little")
+    central += 46 + name_len + extra + comment
+data[central + 24:central + 28] = (1 << 20).to_bytes(4, "little")
+open(liar, "wb").write(data)
+)PY",
+              {QString::fromStdString(good), QString::fromStdString(bomb), QString::fromStdString(liar)});
+
+    for (const std::string& p : {bomb, liar}) {
+        SCOPED_TRACE(p);
+        const QByteArray before = bytes(p);
+        ASSERT_GT(before.size(), 0);
+        ASSERT_LT(before.size(), 4 << 20);
+        const PeakMemory peak;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(xlsx::writeXlsxRows(p, kSecond), xlsx::kParseError);
+        Rows rows;
+        EXPECT_EQ(xlsx::readXlsxRows(p, &rows), xlsx::kParseError);
+        EXPECT_LT(secondsSince(start), 2.0);
+        EXPECT_LT(peak.growthMiB(), 64);
+        EXPECT_EQ(bytes(p), before);
+    }
+    EXPECT_EQ(QDir(path(".")).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(','),
+              "bomb.xlsx,good.xlsx,liar.xlsx");
+}
+
+// What is at the workbook's name is looked at before it is read: anything
+// but a regular file of a sane size is refused at once, unread and as it was.
+TEST_F(WorkbookTest, WhatIsNoWorkbookToReadAtTheNameIsRefusedUnread) {
+    const std::string fifo = file("fifo.xlsx"), socketFile = file("socket.xlsx"), huge = file("huge.xlsx"),
+                      device = file("device.xlsx");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketFile.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, socketFile.c_str());
+    ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) << strerror(errno);
+    {  // 1.9 GB, of which nothing is on the disk
+        const int fd = open(huge.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(0, ftruncate(fd, off_t(1900) * 1000 * 1000));
+        close(fd);
+    }
+    ASSERT_EQ(0, symlink("/dev/zero", device.c_str()));
+
+    for (const std::string& p : {fifo, socketFile, huge, device}) {
+        SCOPED_TRACE(p);
+        struct stat before;
+        ASSERT_EQ(0, stat(p.c_str(), &before));
+        // A call still waiting after a while fails, and a FIFO's reader is
+        // let go on, so the test ends either way.
+        const auto status = [&](const std::function<int()>& call) {
+            auto result = std::async(std::launch::async, call);
+            if (result.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+                ADD_FAILURE() << "still opening";
+                close(open(p.c_str(), O_WRONLY | O_NONBLOCK));
+            }
+            return result.get();
+        };
+        const PeakMemory peak;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(status([&] { return xlsx::writeXlsxRows(p, kFirst); }), xlsx::kFileError);
+        Rows rows;
+        EXPECT_EQ(status([&] { return xlsx::readXlsxRows(p, &rows); }), xlsx::kFileError);
+        EXPECT_LT(secondsSince(start), 1.0);
+        EXPECT_LT(peak.growthMiB(), 64);
+        struct stat after;
+        ASSERT_EQ(0, stat(p.c_str(), &after));
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+    close(sock);
+    EXPECT_EQ(
+        QDir(path("."))
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+            .join(','),
+        "device.xlsx,fifo.xlsx,huge.xlsx,socket.xlsx");
 }
