@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "Base/Net.h"
 
@@ -25,22 +26,30 @@ constexpr size_t kQueueLimit = 4u << 20;
 // thread stayed in that thread's arena, and the next connection's zero-fill
 // made every page of it resident: logins and logouts grew the process for
 // good. Fresh anonymous pages read as zero, as the allocator's did, and cost
-// memory only where received bytes are written.
+// memory only where received bytes are written. The buffer ends right at a
+// page nobody may touch, so a read or write past its end faults at once, as
+// the sanitizers reported it of the allocator's block.
 class ReceiveBuffer {
   public:
-    explicit ReceiveBuffer(size_t size) : size_(size) {
-        void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        data_ = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    explicit ReceiveBuffer(size_t size) {
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        mapped_ = (size + page - 1) / page * page + page;
+        void* p = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return;
+        base_ = static_cast<uint8_t*>(p);
+        uint8_t* const guard = base_ + mapped_ - page;
+        if (::mprotect(guard, page, PROT_NONE) == 0) data_ = guard - size;
     }
     ~ReceiveBuffer() {
-        if (data_) ::munmap(data_, size_);
+        if (base_) ::munmap(base_, mapped_);
     }
     ReceiveBuffer(const ReceiveBuffer&) = delete;
     ReceiveBuffer& operator=(const ReceiveBuffer&) = delete;
-    uint8_t* Data() const { return data_; }
+    uint8_t* Data() const { return data_; }  // null when it could not be had
 
   private:
-    size_t size_;
+    size_t mapped_ = 0;
+    uint8_t* base_ = nullptr;
     uint8_t* data_ = nullptr;
 };
 
