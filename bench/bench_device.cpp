@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -271,7 +272,7 @@ void BM_ConfigExport1MiB(benchmark::State& state) {
 // next to nothing, so a figure against it is the client's own.
 class InstantPeer {
   public:
-    InstantPeer() {
+    explicit InstantPeer(size_t receiveBuffer = 1 << 20) : receiveBuffer_(receiveBuffer) {
         login_ = devsim::BuildMessage(devsim::Head{0xFFFFFFFFu, 0x0200, 100, 1001, 0, 0},
                                       devsim::Bytes(4 + 128, 0));
         heartbeat_ =
@@ -285,8 +286,25 @@ class InstantPeer {
                 if (fd < 0) return;
                 tsltest::NoDelay(fd);
                 std::lock_guard<std::mutex> lock(mutex_);
-                fds_.push_back(fd);
-                connections_.emplace_back([this, fd] { Serve(fd); });
+                // Ended connections go as new ones come, so that clients
+                // coming and going cost the peer no memory of its own.
+                for (auto it = connections_.begin(); it != connections_.end();) {
+                    if (!(*it)->done) {
+                        ++it;
+                        continue;
+                    }
+                    (*it)->thread.join();
+                    close((*it)->fd);
+                    it = connections_.erase(it);
+                }
+                auto connection = std::make_unique<Connection>();
+                Connection* c = connection.get();
+                c->fd = fd;
+                c->thread = std::thread([this, c] {
+                    Serve(c->fd);
+                    c->done = true;
+                });
+                connections_.push_back(std::move(connection));
             }
         });
     }
@@ -294,9 +312,9 @@ class InstantPeer {
         shutdown(listener_, SHUT_RDWR);
         acceptor_.join();
         std::lock_guard<std::mutex> lock(mutex_);
-        for (int fd : fds_) shutdown(fd, SHUT_RDWR);
-        for (auto& t : connections_) t.join();
-        for (int fd : fds_) close(fd);
+        for (auto& c : connections_) shutdown(c->fd, SHUT_RDWR);
+        for (auto& c : connections_) c->thread.join();
+        for (auto& c : connections_) close(c->fd);
         close(listener_);
     }
     uint16_t Port() const { return port_; }
@@ -304,7 +322,7 @@ class InstantPeer {
 
   private:
     void Serve(int fd) {
-        std::vector<uint8_t> in(1 << 20);
+        std::vector<uint8_t> in(receiveBuffer_);
         std::vector<uint8_t> out;
         size_t held = 0;
         for (;;) {
@@ -329,13 +347,19 @@ class InstantPeer {
         }
     }
 
+    struct Connection {
+        int fd = -1;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    const size_t receiveBuffer_;
     devsim::Bytes login_, heartbeat_, reply_;
     int listener_ = -1;
     uint16_t port_ = 0;
     std::thread acceptor_;
     std::mutex mutex_;
-    std::vector<int> fds_;
-    std::vector<std::thread> connections_;
+    std::list<std::unique_ptr<Connection>> connections_;
 };
 
 // "Loaded": a spinning thread per core competes with the benchmark's own.
@@ -468,6 +492,45 @@ void BM_DevicePerThread(benchmark::State& state) {
     }
 }
 
+// Devices coming and going: 16 threads each log a device in, read its time
+// and log it out, against the instant peer. The resident size after 100 and
+// after 2,000 such cycles shows whether what a connection takes is given
+// back when it ends.
+void BM_LoginChurn(benchmark::State& state) {
+    for (auto _ : state) {
+        // The peer's own buffer is small: a large one, freed on each of its
+        // connection threads, would grow the process on the peer's side.
+        InstantPeer peer(64 << 10);
+        std::atomic<long> cycles{0}, failed{0};
+        auto churn = [&](long target) {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 16; ++t)
+                threads.emplace_back([&] {
+                    while (cycles.fetch_add(1) < target) {
+                        Np_LoginInfo info;
+                        int h = TSL_NET_DEV_Login(100, "127.0.0.1", peer.Port(), "admin", "admin123", 5000,
+                                                  &info);
+                        Np_Time time;
+                        if (h <= 0 || TSL_NET_DEV_GetTime(h, &time) != 0) ++failed;
+                        if (h > 0) TSL_NET_DEV_Logout(h);
+                    }
+                });
+            for (auto& th : threads) th.join();
+            cycles = target;
+        };
+        const long start = ResidentKiB();
+        churn(100);
+        const long after100 = ResidentKiB();
+        churn(2000);
+        const long after2000 = ResidentKiB();
+        if (failed) state.SkipWithError("a login or request failed");
+        state.counters["rss_start_MiB"] = start / 1024.0;
+        state.counters["rss_100_MiB"] = after100 / 1024.0;
+        state.counters["rss_2000_MiB"] = after2000 / 1024.0;
+        state.counters["growth_100_to_2000_MiB"] = (after2000 - after100) / 1024.0;
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_SdkRoundTrip)->ArgsProduct({{0, 1, 2}, {0}})->Iterations(3000)->Unit(benchmark::kMicrosecond);
@@ -475,6 +538,7 @@ BENCHMARK(BM_RawPingPong)->DenseRange(0, 2)->Iterations(3000)->Unit(benchmark::k
 BENCHMARK(BM_SdkRoundTrip)->ArgsProduct({{0, 1, 2}, {1}})->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RequestsPerSecond)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 BENCHMARK(BM_ManyDevices)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginChurn)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upgrade4MiB)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigExport1MiB)->DenseRange(0, 2)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWindow)->ArgsProduct({{1, 16}, {0, 1}, {0}})->MinTime(1)->UseRealTime();

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -15,7 +17,9 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "TslDev.h"
@@ -147,11 +151,52 @@ bool RenameUnique(const std::string& from, const std::string& base, const std::s
     return false;
 }
 
+// Makes every missing folder of `path` owner-only, as the files in it are:
+// the log holds every request and reply, card records and configuration
+// among them. A folder already there is left as it is. 0, or the error.
+int MakeOwnerFolders(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        const std::string part = path.substr(0, i);
+        if (::mkdir(part.c_str(), 0700) == 0) continue;
+        const int error = errno;
+        struct stat st {};
+        if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        return error == EEXIST ? ENOTDIR : error;
+    }
+    return 0;
+}
+
+// Whether `name` is one the logger gives its own files besides the current
+// one: file name + "_" + a 14-digit stamp + an optional "_N" + extension.
+bool ParseOwnName(const std::string& name, const LogLocation& location, std::string* stamp,
+                  unsigned long* number) {
+    const std::string& base = location.fileName;
+    const std::string& ext = location.extension;
+    if (name.size() < base.size() + 1 + 14 + ext.size()) return false;
+    if (name.compare(0, base.size(), base) != 0 || name[base.size()] != '_') return false;
+    if (name.compare(name.size() - ext.size(), ext.size(), ext) != 0) return false;
+    const std::string middle = name.substr(base.size() + 1, name.size() - ext.size() - base.size() - 1);
+    auto digits = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (middle[i] < '0' || middle[i] > '9') return false;
+        return to > from;
+    };
+    if (middle.size() < 14 || !digits(0, 14)) return false;
+    *stamp = middle.substr(0, 14);
+    *number = 0;
+    if (middle.size() == 14) return true;
+    if (middle[14] != '_' || middle.size() > 15 + 9 || !digits(15, middle.size()) || middle[15] == '0')
+        return false;
+    *number = std::stoul(middle.substr(15));
+    return true;
+}
+
 // Creates base + ext, or base + "_N" + ext, that did not exist before.
 int CreateUnique(const std::string& base, const std::string& ext, std::string* path) {
     for (int i = 0; i < 10000; ++i) {
         *path = base + (i ? "_" + std::to_string(i) : std::string()) + ext;
-        int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -246,6 +291,7 @@ struct Logger::OutFile {
 struct Logger::State {
     LogClock clock;
     LogLocation location;
+    int64_t archiveLimit = kArchiveLimit;
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -269,6 +315,7 @@ struct Logger::State {
     void OpenLogFile();
     void CloseLogFile();
     void ArchiveExisting(const std::string& path);
+    void PruneArchives();
     void WriteOut(const char* data, size_t length);
 };
 
@@ -277,8 +324,9 @@ Logger& Logger::Instance() {
     return logger;
 }
 
-Logger::Logger(LogClock clock) : state_(new State) {
+Logger::Logger(LogClock clock, int64_t archiveLimit) : state_(new State) {
     state_->clock = std::move(clock);
+    state_->archiveLimit = archiveLimit;
     static const int registered = pthread_atfork(nullptr, nullptr, ForgetThreadId);
     (void)registered;
 }
@@ -570,21 +618,78 @@ void Logger::State::ArchiveExisting(const std::string& path) {
     snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
     snprintf(stamp, sizeof stamp, "%s%02d%02d%02d", date, hour, minute, second);
     std::string dir = location.folder + date;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        Report("cannot create " + dir + ": " + ec.message());
+    if (const int error = MakeOwnerFolders(dir)) {
+        Report(ErrnoText("cannot create " + dir, error));
         return;
     }
     RenameUnique(path, dir + "/" + location.fileName + "_" + stamp, location.extension);
 }
 
+// Keeps the newest files the logger moved aside or named for itself within
+// the archive limit and removes the rest, oldest first; the open file and
+// every file of another name are left alone.
+void Logger::State::PruneArchives() {
+    struct Archived {
+        std::string stamp;
+        unsigned long number;
+        uintmax_t size;
+        std::string path;
+        std::string folder;  // the dated folder holding it; empty in the log folder
+    };
+    std::vector<Archived> found;
+    const std::string openName = fs::path(out.path).filename().string();
+    auto collect = [&](const fs::path& folder, const std::string& date) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code e;
+            if (it->symlink_status(e).type() != fs::file_type::regular) continue;
+            const std::string name = it->path().filename().string();
+            std::string stamp;
+            unsigned long number;
+            if (!ParseOwnName(name, location, &stamp, &number)) continue;
+            if (date.empty() ? name == openName : stamp.compare(0, 8, date) != 0) continue;
+            const uintmax_t size = it->file_size(e);
+            if (e) continue;
+            found.push_back({stamp, number, size, it->path().string(), date.empty() ? "" : folder.string()});
+        }
+    };
+    collect(location.folder, "");
+    std::error_code ec;
+    for (fs::directory_iterator it(location.folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code e;
+        if (name.size() != 8 || name.find_first_not_of("0123456789") != std::string::npos ||
+            it->symlink_status(e).type() != fs::file_type::directory)
+            continue;
+        collect(it->path(), name);
+    }
+    std::sort(found.begin(), found.end(), [](const Archived& a, const Archived& b) {
+        return std::tie(a.stamp, a.number) > std::tie(b.stamp, b.number);
+    });
+    uintmax_t kept = 0;
+    bool full = false;
+    std::set<std::string> thinned;
+    for (const Archived& a : found) {
+        if (!full && archiveLimit >= 0 && kept + a.size <= static_cast<uintmax_t>(archiveLimit)) {
+            kept += a.size;
+            continue;
+        }
+        full = true;
+        if (::unlink(a.path.c_str()) != 0) {
+            const int error = errno;
+            if (error != ENOENT) Report(ErrnoText("cannot remove " + a.path, error));
+        } else if (!a.folder.empty()) {
+            thinned.insert(a.folder);
+        }
+    }
+    // A dated folder goes only once nothing at all is left in it.
+    for (const std::string& folder : thinned) ::rmdir(folder.c_str());
+}
+
 void Logger::State::OpenLogFile() {
     const std::string fullPath = location.FullPath();
-    std::error_code ec;
-    fs::create_directories(location.folder, ec);
-    if (ec) {
-        Report("cannot create " + location.folder + ": " + ec.message());
+    if (const int error = MakeOwnerFolders(location.folder)) {
+        Report(ErrnoText("cannot create " + location.folder, error));
         return;
     }
     // After a roll from a file that had to take another name, that one is
@@ -595,18 +700,19 @@ void Logger::State::OpenLogFile() {
 
     int64_t now = Now();
     std::string path = fullPath;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST)
         fd = CreateUnique(location.folder + location.fileName + "_" + FormatLocal(now, "%Y%m%d%H%M%S"),
                           location.extension, &path);
     if (fd < 0) {
         Report(ErrnoText("cannot open " + path, errno));
-        return;
+    } else {
+        out.fd = fd;
+        out.path = path;
+        std::string header = kHeaderText + FormatLocal(now, "%Y/%m/%d %H:%M:%S") + "\n";
+        WriteOut(header.data(), header.size());
     }
-    out.fd = fd;
-    out.path = path;
-    std::string header = kHeaderText + FormatLocal(now, "%Y/%m/%d %H:%M:%S") + "\n";
-    WriteOut(header.data(), header.size());
+    PruneArchives();
 }
 
 }  // namespace tsl

@@ -3,7 +3,8 @@
 // Callers format a record on their own thread and copy it into the current
 // 4,000,000-byte buffer under a short lock; one writer thread moves filled
 // buffers to the file, starts a new file on a new day or past 50 MiB and moves
-// the previous one into a dated folder. Nothing is written before Init.
+// the previous one into a dated folder, where the newest 1 GiB of them is
+// kept. Nothing is written before Init.
 // Diagnostics of the logger itself go to standard error, never to the log.
 #pragma once
 
@@ -45,6 +46,10 @@ class Logger {
   public:
     static constexpr size_t kBufferSize = 4000000;
     static constexpr int64_t kRollSize = 52428800;
+    // Moved-aside files beyond the newest this many bytes are removed, oldest
+    // first: at the debug level every request adds kilobytes, and a log that
+    // fills the disk loses the data of everything else on it.
+    static constexpr int64_t kArchiveLimit = int64_t(1) << 30;
     // With more full buffers than this waiting, all but the two oldest are
     // dropped, by the push that makes them so (and by the writer's pass).
     static constexpr size_t kMaxQueuedBuffers = 25;
@@ -56,7 +61,7 @@ class Logger {
 
     // Own instances are for tests and benchmarks; an empty clock is the wall
     // clock.
-    explicit Logger(LogClock clock = {});
+    explicit Logger(LogClock clock = {}, int64_t archiveLimit = kArchiveLimit);
     // Does what Shutdown does if it was not called.
     ~Logger();
     Logger(const Logger&) = delete;

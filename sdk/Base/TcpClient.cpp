@@ -2,11 +2,12 @@
 
 #include <climits>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "Base/Net.h"
 
@@ -19,6 +20,38 @@ constexpr uint16_t kNoPort = 0xFFFF;
 // at once, yet a peer that stops reading cannot make the queue grow without
 // end.
 constexpr size_t kQueueLimit = 4u << 20;
+
+// The receive buffer is mapped for its connection alone and unmapped when the
+// connection ends. Taken from the allocator, a 1 MiB block freed by a receive
+// thread stayed in that thread's arena, and the next connection's zero-fill
+// made every page of it resident: logins and logouts grew the process for
+// good. Fresh anonymous pages read as zero, as the allocator's did, and cost
+// memory only where received bytes are written. The buffer ends right at a
+// page nobody may touch, so a read or write past its end faults at once, as
+// the sanitizers reported it of the allocator's block.
+class ReceiveBuffer {
+  public:
+    explicit ReceiveBuffer(size_t size) {
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        mapped_ = (size + page - 1) / page * page + page;
+        void* p = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return;
+        base_ = static_cast<uint8_t*>(p);
+        uint8_t* const guard = base_ + mapped_ - page;
+        if (::mprotect(guard, page, PROT_NONE) == 0) data_ = guard - size;
+    }
+    ~ReceiveBuffer() {
+        if (base_) ::munmap(base_, mapped_);
+    }
+    ReceiveBuffer(const ReceiveBuffer&) = delete;
+    ReceiveBuffer& operator=(const ReceiveBuffer&) = delete;
+    uint8_t* Data() const { return data_; }  // null when it could not be had
+
+  private:
+    size_t mapped_ = 0;
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+};
 
 // Nothing thrown on the receive thread may end the process: a message whose
 // delivery fails (out of memory) is dropped.
@@ -254,11 +287,8 @@ void TcpClient::ReceiveLoop() {
     }
     const FramingConfig& cfg = s.framing;
     const uint32_t bufferSize = cfg.bufferSize ? cfg.bufferSize : kDefaultBufferSize;
-    // calloc: zero-filled as the framing expects, yet the pages of a 1 MiB
-    // buffer become resident only when a message that large arrives.
-    std::unique_ptr<uint8_t, void (*)(void*)> memory(static_cast<uint8_t*>(std::calloc(bufferSize, 1)),
-                                                     std::free);
-    uint8_t* const data = memory.get();  // none: the connection ends at once
+    const ReceiveBuffer memory(bufferSize);
+    uint8_t* const data = memory.Data();  // none: the connection ends at once
 
     // A head that cannot hold its own length field (or the magic) is a
     // framing the loop cannot follow: it ends at once, like a bad stream.

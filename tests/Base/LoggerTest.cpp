@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -93,8 +96,8 @@ class LoggerTest : public testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     // A logger on the fake clock whose folder is dir_/log.
-    std::unique_ptr<Logger> Start() {
-        auto logger = std::make_unique<Logger>([this] { return now_.load(); });
+    std::unique_ptr<Logger> Start(int64_t archiveLimit = Logger::kArchiveLimit) {
+        auto logger = std::make_unique<Logger>([this] { return now_.load(); }, archiveLimit);
         logger->Init((dir_ / "prog").c_str(), "./log/", "Tessaly.log");
         return logger;
     }
@@ -363,6 +366,146 @@ TEST_F(LoggerTest, FolderThatCannotBeCreated) {
     EXPECT_EQ(0u, diagnostics.find("Exception:")) << diagnostics;
     EXPECT_EQ('\n', diagnostics.empty() ? 0 : diagnostics.back()) << diagnostics;
     EXPECT_EQ("a file where the folder should be", ReadFile(LogDir()));
+}
+
+// Everything under `root` (links not followed) with its permission bits in
+// octal.
+std::map<std::string, std::string> Modes(const fs::path& root) {
+    std::map<std::string, std::string> modes;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        lstat(entry.path().c_str(), &st);
+        char text[8];
+        snprintf(text, sizeof text, "%04o", st.st_mode & 07777);
+        modes[fs::relative(entry.path(), root).string()] = text;
+    }
+    return modes;
+}
+
+// The log holds every request and reply: what the logger makes is its
+// owner's alone, and a folder that was there already keeps its mode.
+TEST_F(LoggerTest, FilesAndFoldersItMakesAreOwnerOnly) {
+    const std::string created = "Log file created at: 2024/01/10 01:02:03\n";
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        int starts;
+        std::map<std::string, std::string> modes;  // under dir_
+    } cases[] = {
+        {"nothing there", [] {}, 1, {{"log", "0700"}, {"log/Tessaly.log", "0600"}}},
+        {"the log folder there",
+         [&] {
+             fs::create_directory(LogDir());
+             chmod(LogDir().c_str(), 0755);
+         },
+         1,
+         {{"log", "0755"}, {"log/Tessaly.log", "0600"}}},
+        {"an earlier log moved aside",
+         [&] {
+             fs::create_directory(LogDir());
+             chmod(LogDir().c_str(), 0750);
+             WriteFile(MainFile(), created);
+             chmod(MainFile().c_str(), 0600);
+         },
+         2,
+         {{"log", "0750"},
+          {"log/Tessaly.log", "0600"},
+          {"log/20240110", "0700"},
+          {"log/20240110/Tessaly.log_20240110010203.log", "0600"},
+          {"log/20240115", "0700"},
+          {"log/20240115/Tessaly.log_20240115060708.log", "0600"}}},
+        {"a file of another kind in its place",
+         [&] {
+             fs::create_directory(LogDir());
+             chmod(LogDir().c_str(), 0700);
+             WriteFile(MainFile(), "notes\n");
+             chmod(MainFile().c_str(), 0644);
+         },
+         1,
+         {{"log", "0700"}, {"log/Tessaly.log", "0644"}, {"log/Tessaly.log_20240115060708.log", "0600"}}},
+    };
+    const mode_t mask = umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(LogDir());
+        c.before();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < c.starts; ++i) Start()->Log(tsl::kLogInfo, "a.cpp", 1, "f", "record");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.modes, Modes(dir_));
+    }
+    // Folders it makes on the way to the log folder are owner-only too.
+    {
+        auto logger = std::make_unique<Logger>([this] { return now_.load(); });
+        logger->Init((dir_ / "a" / "b" / "prog").c_str(), "./log/", "Tessaly.log");
+    }
+    EXPECT_EQ("0700", Modes(dir_)["a"]);
+    EXPECT_EQ("0700", Modes(dir_)["a/b"]);
+    EXPECT_EQ("0700", Modes(dir_)["a/b/log"]);
+    umask(mask);
+}
+
+// The logs moved aside are kept to the newest within the limit, at the start
+// and at each new file; older ones go, oldest first, and so does a dated
+// folder left empty. No file the logger did not name is touched.
+TEST_F(LoggerTest, MovedAsideLogsStayWithinTheLimit) {
+    const std::string kilobyte(1000 - 41, 'x');
+    auto archived = [&](const fs::path& path, const std::string& created) {
+        fs::create_directories(path.parent_path());
+        WriteFile(path, "Log file created at: " + created + "\n" + kilobyte);
+        ASSERT_EQ(1000u, fs::file_size(path));
+    };
+    fs::create_directories(LogDir());
+    // The logger's own, newest first: the current file of an earlier run,
+    // then what it moved aside or named beside it.
+    archived(MainFile(), "2024/01/14 10:00:00");
+    archived(LogDir() / "20240112" / "Tessaly.log_20240112000000.log", "2024/01/12 00:00:00");
+    archived(LogDir() / "20240110" / "Tessaly.log_20240110010203_1.log", "2024/01/10 01:02:03");
+    archived(LogDir() / "20240110" / "Tessaly.log_20240110010203.log", "2024/01/10 01:02:03");
+    archived(LogDir() / "Tessaly.log_20240105000000.log", "2024/01/05 00:00:00");
+    archived(LogDir() / "20240101" / "Tessaly.log_20240101000000.log", "2024/01/01 00:00:00");
+    // Not the logger's: other names, a stamp of another length, a stamp not
+    // of its folder's day, a folder not named by a day, a link.
+    const std::vector<fs::path> foreign = {
+        LogDir() / "20240110" / "notes.txt",
+        LogDir() / "20240110" / "Other.log_20240110010203.log",
+        LogDir() / "20240110" / "Tessaly.log_2024011001020.log",
+        LogDir() / "20240110" / "Tessaly.log_20240110010203_x.log",
+        LogDir() / "20240110" / "Tessaly.log_20240109000000.log",
+        LogDir() / "old" / "Tessaly.log_20231231000000.log",
+        LogDir() / "Tessaly.log_20231231000000.txt",
+    };
+    for (const fs::path& path : foreign) archived(path, "2023/12/31 00:00:00");
+    fs::create_symlink(LogDir() / "20240110" / "notes.txt", LogDir() / "Tessaly.log_20231230000000.log");
+
+    auto logger = Start(3000);
+    logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "today");
+    ASSERT_TRUE(WaitForText(MainFile(), "today"));
+    auto ours = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(LogDir())) {
+            const std::string name = fs::relative(entry.path(), LogDir()).string();
+            if (std::find(foreign.begin(), foreign.end(), entry.path()) == foreign.end() &&
+                !fs::is_symlink(entry.symlink_status()) && name != "old" && name != "20240110")
+                names.insert(name);
+        }
+        return names;
+    };
+    EXPECT_EQ((std::set<std::string>{"Tessaly.log", "20240114", "20240114/Tessaly.log_20240114100000.log",
+                                     "20240112", "20240112/Tessaly.log_20240112000000.log",
+                                     "20240110/Tessaly.log_20240110010203_1.log"}),
+              ours());
+
+    // The next day's file moves today's aside, which costs the oldest kept.
+    now_ = LocalMicros(2024, 1, 16, 0, 0, 1, 0);
+    logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "tomorrow");
+    logger->Shutdown();
+    EXPECT_EQ((std::set<std::string>{"Tessaly.log", "20240115", "20240115/Tessaly.log_20240115060708.log",
+                                     "20240114", "20240114/Tessaly.log_20240114100000.log", "20240112",
+                                     "20240112/Tessaly.log_20240112000000.log"}),
+              ours());
+    for (const fs::path& path : foreign) EXPECT_EQ(1000u, fs::file_size(path)) << path;
+    EXPECT_TRUE(fs::is_symlink(LogDir() / "Tessaly.log_20231230000000.log"));
 }
 
 // A clock that, while closed, holds every thread but the test's own (that is

@@ -17,7 +17,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -383,6 +385,51 @@ TEST(TcpClientTest, CloseReportsOnceAndDestructionNever) {
     std::lock_guard<std::mutex> lock(rec.mutex);
     EXPECT_EQ(rec.closes, 1);
     close(peer);
+}
+
+long ResidentBytes() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Rounds of 32 connections open at once, each handed one message before all
+// of them end: what a connection's receive side takes must go back when it
+// ends. Held over by the allocator, the 1 MiB buffer of every receive thread
+// was zero-filled again at its next use and stayed resident: tens of MiB
+// after a thousand connections.
+TEST(TcpClientMemoryTest, ReceiveBufferGoesBackWhenTheConnectionEnds) {
+    constexpr int kAtOnce = 32;
+    Listener listener(kAtOnce);
+    const Bytes message = Frame(16);
+    auto round = [&](int atOnce) {
+        std::vector<std::unique_ptr<TcpClient>> clients;
+        std::vector<std::unique_ptr<Recorder>> recorders;
+        std::vector<int> peers;
+        for (int i = 0; i < atOnce; ++i) {
+            clients.push_back(std::make_unique<TcpClient>("127.0.0.1", listener.Port()));
+            recorders.push_back(std::make_unique<Recorder>());
+            recorders.back()->Attach(*clients.back());
+            clients.back()->SetFraming(DeviceFraming());
+            if (clients.back()->Connect(2000) != 0) return false;
+            peers.push_back(listener.Accept());
+            WriteAll(peers.back(), message.data(), message.size());
+        }
+        bool delivered = true;
+        for (auto& rec : recorders) delivered = rec->WaitMessages(1) && delivered;
+        for (int peer : peers) close(peer);
+        for (auto& rec : recorders) delivered = rec->WaitClose() && delivered;
+        return delivered;
+    };
+    ASSERT_TRUE(round(1));
+    const long before = ResidentBytes();
+    for (int i = 0; i < 32; ++i) ASSERT_TRUE(round(kAtOnce)) << "round " << i;
+    const long grown = ResidentBytes() - before;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)grown;  // the sanitizers' allocators and shadow keep memory of their own
+#else
+    EXPECT_LT(grown, 8L << 20) << "resident bytes grew by " << grown;
+#endif
 }
 
 TEST(TcpClientConnectTest, RefusedIsQuick) {
