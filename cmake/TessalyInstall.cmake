@@ -32,14 +32,10 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/TessalyConfigVersion.cmake
   DESTINATION ${TSL_INSTALL_CMAKEDIR})
 
-# The pkg-config file finds its prefix from where it lies, so that the tree
-# still works when installed with `--prefix` or moved after installing.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(TSL_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH TSL_PC_PREFIX "/${TSL_INSTALL_PKGCONFIGDIR}" "/")
-  string(REGEX REPLACE "/$" "" TSL_PC_PREFIX "\${pcfiledir}/${TSL_PC_PREFIX}")
-endif()
+# The pkg-config file names the prefix given at install time (`--prefix`),
+# as a plain folder: a consumer that takes its libdir as a run path gets the
+# library's folder itself, not one reached through lib/pkgconfig/../..
+set(TSL_PC_PREFIX "@TSL_PC_PREFIX@")  # left for the install step
 set(TSL_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
 set(TSL_PC_INCLUDEDIR "${TSL_INSTALL_INCLUDEDIR}")
 foreach(var TSL_PC_LIBDIR TSL_PC_INCLUDEDIR)
@@ -47,8 +43,19 @@ foreach(var TSL_PC_LIBDIR TSL_PC_INCLUDEDIR)
     set(${var} "\${prefix}/${${var}}")
   endif()
 endforeach()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/tessaly.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tessaly.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessaly.pc DESTINATION ${TSL_INSTALL_PKGCONFIGDIR})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tessaly.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tessaly.pc.in @ONLY)
+if(IS_ABSOLUTE "${TSL_INSTALL_PKGCONFIGDIR}")
+  set(TSL_PC_DESTINATION "${TSL_INSTALL_PKGCONFIGDIR}")
+else()
+  set(TSL_PC_DESTINATION "\${TSL_PC_PREFIX}/${TSL_INSTALL_PKGCONFIGDIR}")
+endif()
+install(CODE "
+  get_filename_component(TSL_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  set(pc \"\$ENV{DESTDIR}${TSL_PC_DESTINATION}/tessaly.pc\")
+  message(STATUS \"Installing: \${pc}\")
+  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/tessaly.pc.in\" \"\${pc}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc}\")
+")
 
 # Installed programs find the installed library beside them without
 # ldconfig or LD_LIBRARY_PATH; in the build tree they keep the build's path.

@@ -58,8 +58,17 @@ pc=$(find "$prefix" -path '*/pkgconfig/tessaly.pc')
 PKG_CONFIG_PATH=$(dirname "$pc")
 export PKG_CONFIG_PATH
 version=$(pkg-config --modversion tessaly)
-libdir=$(cd "$(pkg-config --variable=libdir tessaly)" && pwd)
-includedir=$(cd "$(pkg-config --variable=includedir tessaly)" && pwd)
+# A folder as pkg-config names it, which must be the folder itself: a
+# consumer takes libdir as its run path unchanged.
+pc_folder() {
+    local folder
+    folder=$(pkg-config --variable="$1" tessaly)
+    [ -d "$folder" ] || fail "pkg-config's $1 '$folder' is no folder"
+    [ "$folder" = "$(cd "$folder" && pwd)" ] || fail "pkg-config's $1 '$folder' is not $(cd "$folder" && pwd)"
+    echo "$folder"
+}
+libdir=$(pc_folder libdir)
+includedir=$(pc_folder includedir)
 major=${version%%.*}
 
 # libTessaly.so -> libTessaly.so.MAJOR -> libTessaly.so.VERSION, and the
@@ -143,7 +152,15 @@ if grep -q '^TSL_BUILD_GUI:BOOL=ON$' "$build/CMakeCache.txt"; then
         cat "$work/app.log" >&2
         fail "the installed QtTessaly stopped by itself (status $status)"
     }
-    gui=", QtTessaly starts and has its menu entry and icon"
+    # Without any display it says so and fails, rather than Qt's abort.
+    status=0
+    (cd "$work/run" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 10 "$app" \
+        >"$work/app.log" 2>&1) || status=$?
+    { [ "$status" = 1 ] && grep -q 'no display' "$work/app.log"; } || {
+        cat "$work/app.log" >&2
+        fail "the installed QtTessaly without a display ended with status $status"
+    }
+    gui=", QtTessaly starts (and without a display says so) and has its menu entry and icon"
 fi
 
 echo "check-install: pass: $soname ($version; $exports), headers alone, read_time through pkg-config" \

@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-dejavu-core
   iproute2 util-linux procps
   desktop-file-utils
+  xvfb
   locales
   clang libclang-rt-14-dev
   doxygen

@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are empty); for pictures of every page run scripts/screenshots.sh OUTDIR, or start this under xvfb-run -a" >&2
+    echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are empty); for pictures of every page run scripts/screenshots.sh OUTDIR, or start this under xvfb-run -a (package xvfb, which scripts/install-deps.sh installs)" >&2
     exit 1
 fi
 "$root/scripts/install-deps.sh"
@@ -50,7 +50,9 @@ for _ in $(seq 200); do
     kill -0 "$sim" 2>/dev/null || break
     sleep 0.05
 done
-if [ "$listening" -lt 6 ]; then
+# A simulator that ended may have bound more ports after the last count.
+kill -0 "$sim" 2>/dev/null || listening=$(grep -c ' listening on ' "$simout/out" || true)
+if [ "$listening" -lt 6 ] || ! kill -0 "$sim" 2>/dev/null; then
     if grep -q 'Address already in use' "$simout/err"; then
         echo "run.sh: port $((base + listening)) is taken; set TSL_DEVSIM_PORT to another base port (the six devices use BASE to BASE+5)" >&2
     elif kill -0 "$sim" 2>/dev/null; then

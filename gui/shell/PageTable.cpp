@@ -1,5 +1,9 @@
 #include "PageTable.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+
 #include <utility>
 
 namespace {
@@ -51,4 +55,40 @@ PageButton pageButton(int index) {
 
 const FunctionButtons& functionButtonsFor(int type) {
     return knownType(type) ? kButtons[type - kFirstType] : kNoButtons;
+}
+
+namespace {
+
+// Asks for at least the whole page and its scroll bar, as the page itself
+// would, so that the window's stretches give the page area every pixel its
+// other rows can spare; only what the window cannot give scrolls.
+class PageArea : public QScrollArea {
+  public:
+    QSize minimumSizeHint() const override {
+        const QWidget* page = widget();
+        if (!page) return QScrollArea::minimumSizeHint();
+        const int frame = 2 * frameWidth();
+        return page->minimumSizeHint() + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+    }
+};
+
+}  // namespace
+
+void addPage(QStackedWidget& stack, QWidget& page) {
+    auto* area = new PageArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // Up and down only: a page takes the width it is given, as its texts
+    // are made to fit at the window's size.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QSizePolicy policy = page.sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    page.setSizePolicy(policy);
+    area->setWidget(&page);
+    stack.addWidget(area);
+}
+
+QWidget* pageAt(const QStackedWidget& stack, int index) {
+    auto* area = qobject_cast<QScrollArea*>(stack.widget(index));
+    return area ? area->widget() : nullptr;
 }

@@ -34,6 +34,8 @@
 #include "PlanConfigForm.h"
 #include "UitServerInfo.h"
 
+class QStackedWidget;
+
 constexpr int kFunctionButtonCount = 7;
 
 // The function button that opens a page: the device type whose buttons carry
@@ -106,6 +108,13 @@ using FunctionButtons = std::array<FunctionButton, kFunctionButtonCount>;
 inline constexpr FunctionButton kSpareButton{"预留", -1};
 // The buttons of a type code (all "预留" for a code outside the six).
 const FunctionButtons& functionButtonsFor(int type);
+
+// Appends a page to the page stack inside a scroll area of its own: a page
+// taller or wider than the room the window gives it scrolls there, and its
+// boxes keep their height.
+void addPage(QStackedWidget& stack, QWidget& page);
+// The page at `index` of a stack filled by addPage; null past its end.
+QWidget* pageAt(const QStackedWidget& stack, int index);
 
 // The table's pages, each held by value and built with no parent, in table
 // order (and so destroyed in reverse).

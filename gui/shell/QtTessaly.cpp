@@ -70,7 +70,7 @@ QtTessaly::QtTessaly(QWidget* parent) : QMainWindow(parent) {
 
     for (int i = 0; i < kTypeCount; ++i) ui.singleComboBox->addItem(u8(kTypeNames[i]), kFirstType + i);
 
-    pages.forEach([this](QWidget& page) { ui.stackedWidget->addWidget(&page); });
+    pages.forEach([this](QWidget& page) { addPage(*ui.stackedWidget, page); });
     ui.stackedWidget->setCurrentIndex(PageIndex<NetworkConfigForm>);
 
     searchModel.setHorizontalHeaderLabels({u8("设备序列号"), u8("设备名称"), u8("设备类型"), u8("Ip地址"),

@@ -187,11 +187,12 @@ bool IsTable(const csv::Table& table) {
 }
 
 // A missing folder is refused before anything is sent; a folder that cannot
-// be looked at counts as missing.
+// be looked at counts as missing. A bare name is a file of the working
+// folder, as the import takes it.
 bool FolderExists(const char* path) {
     std::error_code error;
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (parent.empty()) return false;
+    if (parent.empty()) parent = ".";
     return std::filesystem::exists(parent, error) && !error;
 }
 

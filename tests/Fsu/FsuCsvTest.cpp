@@ -230,7 +230,6 @@ TEST_F(FsuCsvExport, FailuresWriteNoFile) {
         size_t requests;
     };
     const Case cases[] = {
-        {"bare file name", "table.csv", 0, -9, 0},
         {"missing folder", Path("nope/table.csv"), 0, -9, 0},
         {"head refused", Path("a.csv"), 4062, -1008, 1},
         {"record refused", Path("b.csv"), 4060, -1008, 2},
@@ -247,7 +246,20 @@ TEST_F(FsuCsvExport, FailuresWriteNoFile) {
             EXPECT_FALSE(fs::exists(c.path));
         }
     }
-    EXPECT_FALSE(fs::exists("table.csv"));
+}
+
+// A bare name is a file of the working folder, for the export as for the
+// import.
+TEST_F(FsuCsvExport, ABareNameIsAFileOfTheWorkingFolder) {
+    const fs::path was = fs::current_path();
+    fs::current_path(dir);
+    const int exported = TSL_NET_FSU_ModbusExportCsv(sim.handle, "table.csv");
+    const int imported = TSL_NET_FSU_ModbusImportCsv(sim.handle, "table.csv");
+    fs::current_path(was);
+    EXPECT_EQ(0, exported);
+    EXPECT_EQ(ExpectedExport(), Read(Path("table.csv")));
+    EXPECT_EQ(0, imported);
+    EXPECT_EQ(12u, SentRows().size());
 }
 
 // The table that was there before survives an export that fails, whether

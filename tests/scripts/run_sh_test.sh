@@ -105,6 +105,46 @@ wait "$holder" 2>/dev/null || true
 holder=
 noSimulatorLeft "$base"
 
+# A simulator that binds a port and ends between run.sh's count of listening
+# devices and its look at whether the simulator still runs: the port named
+# is the one it found taken, not the one after the stale count. A stand-in
+# simulator binds two ports, waits for the count, then binds a third and
+# ends; a grep in front of the real one holds the count back until it has.
+mv "$root/build/tools/devsim/tessaly-devsim" "$tmp/devsim"
+cat >"$root/build/tools/devsim/tessaly-devsim" <<'SIM'
+#!/usr/bin/env bash
+base=$3
+echo "device type 100 listening on 127.0.0.1:$base"
+echo "device type 101 listening on 127.0.0.1:$((base + 1))"
+echo $$ >"$TSL_TEST_SIM.pid"
+for _ in $(seq 500); do [ -e "$TSL_TEST_SIM.counted" ] && break; sleep 0.01; done
+echo "device type 102 listening on 127.0.0.1:$((base + 2))"
+echo "bind 127.0.0.1:$((base + 3)): Address already in use" >&2
+exit 1
+SIM
+mkdir "$tmp/bin"
+cat >"$tmp/bin/grep" <<GREP
+#!/usr/bin/env bash
+if [ "\$1" = -c ] && [ -s "\$TSL_TEST_SIM.pid" ] && [ ! -e "\$TSL_TEST_SIM.counted" ]; then
+    status=0
+    count=\$("$(command -v grep)" "\$@") || status=\$?
+    touch "\$TSL_TEST_SIM.counted"
+    pid=\$(cat "\$TSL_TEST_SIM.pid")
+    for _ in \$(seq 500); do kill -0 "\$pid" 2>/dev/null || break; sleep 0.01; done
+    echo "\$count"
+    exit "\$status"
+fi
+exec "$(command -v grep)" "\$@"
+GREP
+chmod +x "$root/build/tools/devsim/tessaly-devsim" "$tmp/bin/grep"
+PATH=$tmp/bin:$PATH TSL_TEST_SIM=$tmp/sim runScript 20000
+[ -e "$tmp/sim.counted" ] || fail "the stand-in simulator was never counted"
+[ "$status" -ne 0 ] || fail "run.sh exited 0 with port 20003 taken"
+want="run.sh: port 20003 is taken; set TSL_DEVSIM_PORT to another base port (the six devices use BASE to BASE+5)"
+[ "$(cat "$tmp/stderr")" = "$want" ] || fail "a simulator that ended after the count: stderr was: $(cat "$tmp/stderr")"
+[ ! -e "$tmp/marks" ] || fail "the window was opened"
+mv "$tmp/devsim" "$root/build/tools/devsim/tessaly-devsim"
+
 # A base that is no port, or leaves no room for six: refused before anything starts.
 for bad in 9100x 0 65531; do
     runScript "$bad"
@@ -124,4 +164,4 @@ grep -q "device type 105 listening on 127.0.0.1:$((base + 5))" "$tmp/stdout" || 
 grep -q "\"port\": $((base + 5))," "$root/build/run/devices.bin" || fail "devices.bin does not name port $((base + 5))"
 [ "$(stat -c %a "$root/build/run/devices.bin")" = 600 ] || fail "devices.bin is $(stat -c %a "$root/build/run/devices.bin"), not owner-only"
 noSimulatorLeft "$base"
-echo "run.sh: refuses a taken port, runs on free ones"
+echo "run.sh: refuses a taken port, also one found as the simulator ends, runs on free ones"

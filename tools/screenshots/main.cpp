@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
             const int type = typeOfPage(page);
             selectDevice(window, type);
             stack->setCurrentIndex(page);
-            QWidget* shown = stack->widget(page);
+            QWidget* shown = pageAt(*stack, page);
             for (const shots::Seed& seed : shots::seedsFor(shown->metaObject())) {
                 if (seed.fill) seed.fill(*devices[type - kFirstType]);
                 for (const std::string& name : seed.buttons) {

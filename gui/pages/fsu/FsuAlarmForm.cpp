@@ -2,6 +2,8 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "FsuAlarmWidget.h"
 #include "FsuInputStateWidget.h"
 #include "FsuOutputStateWidget.h"
@@ -24,6 +26,27 @@ void addRows(std::vector<Row*>& rows, int count, QVBoxLayout* layout, QScrollAre
     area->setMinimumWidth(contents->minimumSizeHint().width() +
                           area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
 }
+
+// A state list is shown whole, with no scroll bar of its own (the page
+// scrolls where the window is too short): its rows then have the room the
+// scroll bar would take, which the page, squeezed to the window's width,
+// cannot spare.
+void showWhole(QScrollArea* area) {
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * area->frameWidth();
+    area->setMinimumSize(area->widget()->minimumSizeHint() + QSize(frame, frame));
+}
+
+// A state list after a read: its names as wide as the widest of them, so
+// that the states stand in one column, and the list as wide as its rows.
+template <class Row>
+void lineUp(const std::vector<Row*>& rows, QScrollArea* area) {
+    int width = 0;
+    for (const Row* row : rows) width = std::max(width, row->nameWidth());
+    for (Row* row : rows) row->setNameWidth(width);
+    showWhole(area);
+}
 }  // namespace
 
 FsuAlarmForm::FsuAlarmForm(QWidget* parent) : QWidget(parent) {
@@ -32,6 +55,8 @@ FsuAlarmForm::FsuAlarmForm(QWidget* parent) : QWidget(parent) {
     addRows(inputRows_, kInputs, ui.inputStateLayout, ui.inputStateScrollArea);
     addRows(alarmRows_, kInputs, ui.alarmLayout, ui.alarmScrollArea);
     addRows(outputRows_, kOutputs, ui.outputStateLayout, ui.outputStateScrollArea);
+    showWhole(ui.inputStateScrollArea);
+    showWhole(ui.outputStateScrollArea);
 
     for (int n = 1; n <= kInputs; ++n) ui.inputChannelComboBox->addItem(QString::number(n), n);
     for (int n = 1; n <= kOutputs; ++n) ui.outputChannelComboBox->addItem(QString::number(n), n);
@@ -145,6 +170,7 @@ void FsuAlarmForm::on_inputStateGetButton_clicked() {
                 inputRows_[i]->setTexts(
                     kit::text(rec.name[i]),
                     kit::stateText({{0, "0-低电平"}, {1, "1-正常"}, {2, "2-高电平"}}, rec.state[i]));
+            lineUp(inputRows_, ui.inputStateScrollArea);
         });
 }
 
@@ -156,5 +182,6 @@ void FsuAlarmForm::on_outputStateGetButton_clicked() {
             for (size_t i = 0; i < outputRows_.size(); ++i)
                 outputRows_[i]->setTexts(kit::text(rec.name[i]),
                                          kit::stateText({{0, "0-断开"}, {1, "1-闭合"}}, rec.state[i]));
+            lineUp(outputRows_, ui.outputStateScrollArea);
         });
 }

@@ -1,7 +1,5 @@
 #include "FsuInfoForm.h"
 
-#include <QDebug>
-
 #include "PageKit.h"
 #include "TslNtp.h"
 
@@ -13,7 +11,6 @@ FsuInfoForm::FsuInfoForm(QWidget* parent) : QWidget(parent) {
 FsuInfoForm::~FsuInfoForm() = default;
 
 void FsuInfoForm::on_infoGetButton_clicked() {
-    qDebug() << "on_infoGetButton_clicked";
     Np_NtpLocationInfo rec{};
     kit::run(
         this, kit::Read, [&](int h) { return TSL_NET_Ntp_GetDevicLocationInfo(h, &rec); },

@@ -14,6 +14,10 @@ class FsuStateRowWidget : public QWidget {
 
     int number() const { return number_; }
     void setTexts(const QString& name, const QString& state);
+    // The width the name shown needs; the rows of a list all take the
+    // widest, so that their states stand in one column.
+    int nameWidth() const;
+    void setNameWidth(int width);
     QString name() const;
     QString state() const;
 

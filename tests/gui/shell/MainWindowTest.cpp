@@ -295,7 +295,7 @@ TEST_F(MainWindow, PagesSitAtTheirIndexes) {
         "AccCardReadConfigForm", "UitServerInfo"};
     auto* stack = guitest::child<QStackedWidget>(window.get(), "stackedWidget");
     ASSERT_EQ(stack->count(), 22);
-    for (int i = 0; i < 22; ++i) EXPECT_STREQ(stack->widget(i)->metaObject()->className(), pages[i]) << i;
+    for (int i = 0; i < 22; ++i) EXPECT_STREQ(pageAt(*stack, i)->metaObject()->className(), pages[i]) << i;
     EXPECT_EQ(stack->currentIndex(), 0);
 
     const std::pair<const char*, int> fixed[] = {

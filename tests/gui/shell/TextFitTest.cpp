@@ -4,8 +4,10 @@
 // font scripts/install-deps.sh installs. Widths are measured as the style
 // lays the text out (its margins, indicators and arrows); a cut label,
 // button, check box, group title, combo item or table header is named with
-// its page, object name, text and the room it needs and has. The search
-// table at the bottom shows three found devices.
+// its page, object name, text and the room it needs and has. Every edit,
+// combo and spin box is as high as it asks to be, and every box of several
+// lines shows three: a page taller than its room scrolls. The search table
+// at the bottom shows three found devices.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,14 +16,19 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
 #include <QThread>
+#include <QtMath>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,6 +103,7 @@ class Measure {
     void all(QWidget* root) {
         for (QWidget* w : root->findChildren<QWidget*>()) {
             if (!w->isVisible()) continue;
+            boxHeight(w);
             if (auto* l = qobject_cast<QLabel*>(w))
                 label(l);
             else if (auto* b = qobject_cast<QPushButton*>(w))
@@ -114,6 +122,32 @@ class Measure {
   private:
     void check(const QWidget* w, const QString& text, const char* measure, int need, int room) {
         if (need > room) cuts.push_back({nameOf(w), text, measure, need, room});
+    }
+
+    // An entry box squeezed below its own height cuts what is typed into
+    // it; a box for several lines shows at least three.
+    void boxHeight(QWidget* w) {
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            // The edit inside a combo or spin box is sized by its box.
+            if (qobject_cast<QComboBox*>(e->parentWidget()) ||
+                qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+                return;
+            check(e, e->text(), "high", e->sizeHint().height(), e->height());
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            check(c, c->currentText(), "high", c->sizeHint().height(), c->height());
+        } else if (auto* b = qobject_cast<QAbstractSpinBox*>(w)) {
+            check(b, b->text(), "high", b->sizeHint().height(), b->height());
+        } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+            multiLine(t, t->toPlainText(), t->document()->documentMargin());
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+            multiLine(p, p->toPlainText(), p->document()->documentMargin());
+        }
+    }
+
+    void multiLine(QAbstractScrollArea* box, const QString& text, qreal margin) {
+        const QFontMetrics fm(box->font());
+        const int need = 3 * fm.lineSpacing() + qCeil(2 * margin);
+        check(box, text.section('\n', 0, 0), "high", need, box->viewport()->height());
     }
 
     void label(QLabel* l) {
@@ -305,7 +339,7 @@ TEST_P(TextFitPage, EveryTextFitsAtTheDefaultSize) {
     ASSERT_GT(handleOf(name), 0);
     auto* stack = guitest::child<QStackedWidget>(window.get(), "stackedWidget");
     stack->setCurrentIndex(c.index);
-    QWidget* page = stack->currentWidget();
+    QWidget* page = pageAt(*stack, c.index);
     settle();
     for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
         const QString button = b->objectName();

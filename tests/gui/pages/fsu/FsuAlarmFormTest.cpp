@@ -1,6 +1,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "FsuAlarmForm.h"
 #include "FsuAlarmWidget.h"
@@ -202,6 +204,29 @@ TEST_F(FsuAlarmFormTest, ALongRowNameIsNeverSqueezedUnderItsState) {
     QCoreApplication::processEvents();
     const auto* label = row.findChild<QLabel*>("nameLabel");
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(name));
+}
+
+// One long name among short ones: every state stands in one column, and
+// the list shows its rows whole, with no scroll bar across them.
+TEST_F(FsuAlarmFormTest, StatesLineUpAndTheListNeedsNoSidewaysScrolling) {
+    devsim::Bytes out(sizeof(Np_FsuOutputState), 0);
+    const std::string names[] = {"fan", "独立控制输出独立控制输"};  // the field's 30 bytes
+    std::memcpy(out.data() + 17, names[0].data(), names[0].size());
+    std::memcpy(out.data() + 17 + 31 * 16, names[1].data(), names[1].size());
+    unit->device->PutRecord("fsuOutputState", {}, out);
+    page.resize(1400, 700);
+    page.show();
+    click(&page, "outputStateGetButton");
+    prompt.takeAll();
+    QCoreApplication::processEvents();
+
+    const auto outputs = rows<FsuOutputStateWidget>();
+    const int x = outputs[0]->findChild<QLabel*>("stateLabel")->x();
+    for (size_t i = 0; i < outputs.size(); ++i)
+        EXPECT_EQ(outputs[i]->findChild<QLabel*>("stateLabel")->x(), x) << "output " << i + 1;
+    auto* area = child<QScrollArea>(&page, "outputStateScrollArea");
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_GE(area->viewport()->width(), area->widget()->minimumSizeHint().width());
 }
 
 TEST_F(FsuAlarmFormTest, FailedRowReadsChangeNoRow) {
