@@ -165,6 +165,19 @@ void DeviceRegistry::setWaiter(Waiter w) {
     waiter() = w ? std::move(w) : [](const std::function<void()>& call) { call(); };
 }
 
+namespace {
+
+DeviceRegistry::Switched& switched() {
+    static DeviceRegistry::Switched current;
+    return current;
+}
+
+}  // namespace
+
+void DeviceRegistry::setSwitched(Switched s) {
+    switched() = std::move(s);
+}
+
 int unsubscribeEvents(int type, int handle) {
     switch (type) {
         case TSL_DEVICE_ACC:
@@ -186,7 +199,8 @@ int DeviceRegistry::setCurrent(const std::string& name) {
     // Only the GUI thread changes the current name, so comparing without the
     // lock is safe; the lock is let go before the SDK is called, since
     // currentHandle takes it again.
-    if (!name.empty() && name != current_) {
+    const bool another = !name.empty() && name != current_;
+    if (another) {
         int type = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -198,8 +212,11 @@ int DeviceRegistry::setCurrent(const std::string& name) {
         if (type != 0 && type != TSL_DEVICE_FPR && type != TSL_DEVICE_NTP)
             waiter()([type, previous] { unsubscribeEvents(type, previous); });
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    current_ = name;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_ = name;
+    }
+    if (another && switched()) switched()();
     return 0;
 }
 

@@ -52,6 +52,10 @@ class DeviceRegistry {
     // the program installs its runner, which keeps the window responsive.
     using Waiter = std::function<void(const std::function<void()>& call)>;
     static void setWaiter(Waiter waiter);
+    // Told on the GUI thread once another device has become current: the
+    // page kit, so that no page goes on showing the previous device's records.
+    using Switched = std::function<void()>;
+    static void setSwitched(Switched switched);
 
     static std::string errorText(int code);
     static std::string eventText(int code);

@@ -287,16 +287,23 @@ uint8_t flag(const QCheckBox* box, Sense sense) {
 
 // ---------------------------------------------------------------- lists
 
-std::vector<unsigned> parseList(const QString& text, size_t room, const ListRule& rule) {
+qint64 listPiece(const QString& piece) {
     static const QRegularExpression digits("^[0-9]+$");
+    const QString trimmed = piece.trimmed();
+    if (!digits.match(trimmed).hasMatch()) return -1;
+    bool ok = false;
+    const qulonglong v = trimmed.toULongLong(&ok);
+    return !ok || v > static_cast<qulonglong>(std::numeric_limits<qint64>::max())
+               ? std::numeric_limits<qint64>::max()
+               : static_cast<qint64>(v);
+}
+
+std::vector<unsigned> parseList(const QString& text, size_t room, const ListRule& rule) {
     std::vector<unsigned> values;
-    for (const QString& raw : text.split(',')) {
+    for (const QString& piece : text.split(',')) {
         if (values.size() >= room) break;
-        const QString piece = raw.trimmed();
-        if (!digits.match(piece).hasMatch()) continue;
-        bool ok = false;
-        const qulonglong v = piece.toULongLong(&ok);
-        if (!ok || v > static_cast<qulonglong>(rule.max)) continue;
+        const qint64 v = listPiece(piece);
+        if (v < 0 || v > rule.max) continue;
         if (v == 0 && rule.skipZero) continue;
         values.push_back(static_cast<unsigned>(v));
     }
@@ -503,18 +510,6 @@ QDateTime fromNpTime(const Np_Time& t) {
     const QTime tm(t.hour, t.minute, t.second);
     if (!d.isValid() || !tm.isValid()) return QDateTime();
     return QDateTime(d, tm);
-}
-
-// ---------------------------------------------------------------- entry tables
-
-DeviceTag currentDevice() {
-    DeviceRegistry& r = DeviceRegistry::instance();
-    return DeviceTag{r.currentName(), r.currentHandle()};
-}
-
-bool repliesTo(const DeviceTag& device) {
-    const DeviceTag now = currentDevice();
-    return now.name == device.name && (now.handle == device.handle || now.handle <= 0);
 }
 
 }  // namespace kit

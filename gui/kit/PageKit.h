@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "DeviceHeld.h"
 #include "TslDev.h"
 
 class QCheckBox;
@@ -239,8 +240,13 @@ struct ListRule {
     qint64 max = 255;       // pieces above it are skipped
     bool skipZero = false;  // 0 is no entry (and ends a list when read)
 };
+// One comma-separated piece of a number list, trimmed: its value when it is
+// an unsigned decimal number (saturated at the largest qulonglong), else -1.
+qint64 listPiece(const QString& piece);
 // "1,2,5" to entries: pieces that are not unsigned decimal numbers (or break
-// the rule) are skipped; at most `room` entries.
+// the rule) are skipped; at most `room` entries. For record lists whose
+// stray pieces are meant to drop out; a list of values the user writes goes
+// through numberList (PageKitLists.h), which refuses them.
 std::vector<unsigned> parseList(const QString& text, size_t room, const ListRule& rule = {});
 QString joinList(const std::vector<unsigned>& values);
 // Entries of `width` bytes (1 or 2, little-endian) in record memory. Reading
@@ -325,91 +331,5 @@ void showDateTime(QDateTimeEdit* edit, const QDateTime& value, const QByteArray&
 QByteArray keptRaw(const QDateTimeEdit* edit);
 Np_Time toNpTime(const QDateTime& value);
 QDateTime fromNpTime(const Np_Time& time);  // invalid when the fields are no date and time
-
-// ---------------------------------------------------------------- entry tables
-
-// Which device a kept copy came from: the registry's current name and handle.
-struct DeviceTag {
-    std::string name;
-    int handle = 0;
-    bool operator==(const DeviceTag& o) const { return name == o.name && handle == o.handle; }
-};
-DeviceTag currentDevice();
-// Whether a reply from `device` is still the current device's: the same
-// login, or the same device dropped since (it is still the one the call went
-// to, and its failure shows); not another device, nor a new login of it.
-bool repliesTo(const DeviceTag& device);
-
-// A record holding a table of entries shown one at a time. The page keeps
-// the last reply; a selector picks the entry; the shown entry's edits go
-// back into the copy when the selector moves and before the table is
-// written. The copy is tagged with its device: written to another device it
-// starts from a fresh (zeroed) table, never the first device's entries.
-template <class Record>
-class EntryTable {
-  public:
-    using Save = std::function<void(Record& record, int entry)>;        // widgets -> copy
-    using Show = std::function<void(const Record& record, int entry)>;  // copy -> widgets
-    // The copy was replaced: by a reply, or by a fresh table for another device.
-    using Replaced = std::function<void()>;
-
-    void setHooks(Save save, Show show, Replaced replaced = {}) {
-        save_ = std::move(save);
-        show_ = std::move(show);
-        replaced_ = std::move(replaced);
-    }
-    // A fresh reply from the current device; shows `entry`.
-    void take(const Record& record, int entry) {
-        record_ = record;
-        tag_ = currentDevice();
-        filled_ = true;
-        shown_ = entry;
-        if (replaced_) replaced_();
-        if (show_) show_(record_, entry);
-    }
-    // The selector moved to `entry`.
-    void select(int entry) {
-        if (shown_ >= 0 && save_) save_(record_, shown_);
-        shown_ = entry;
-        if (show_) show_(record_, entry);
-    }
-    // The selector of a table the page writes moved to `entry`: a copy kept
-    // from another device first becomes a fresh table for the current one,
-    // so that every entry edited from here on goes to the device it is
-    // written to, not into a copy the write then drops.
-    void selectForWrite(int entry) {
-        if (filled_) own();
-        select(entry);
-    }
-    // The table to write to the current device, with the shown edits in it.
-    // A table never read holds only what the user typed, which stays.
-    Record& forWrite() {
-        own();
-        if (shown_ >= 0 && save_) save_(record_, shown_);
-        return record_;
-    }
-    const Record& record() const { return record_; }
-    int shown() const { return shown_; }
-
-  private:
-    // The copy becomes the current device's: fresh (zeroed) when it was another's.
-    void own() {
-        const DeviceTag device = currentDevice();
-        if (filled_ && !(tag_ == device)) {
-            std::memset(static_cast<void*>(&record_), 0, sizeof record_);
-            if (replaced_) replaced_();
-        }
-        tag_ = device;
-        filled_ = true;
-    }
-
-    Record record_{};
-    DeviceTag tag_;
-    bool filled_ = false;
-    int shown_ = -1;
-    Save save_;
-    Show show_;
-    Replaced replaced_;
-};
 
 }  // namespace kit

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include "PageKit.h"
@@ -85,28 +84,6 @@ void EntryNumbers::check(Fields& fields, int shown) const {
         if (entry != shown) fields.decimalOf(kept.second, name(entry, kept.first.second), lo_, hi_);
     }
     if (!shownChecked) checkShown();
-}
-
-std::vector<qint64> numberList(Fields& fields, const QString& text, size_t room, qint64 hi,
-                               const QString& name, const QString& countName) {
-    static const QRegularExpression digits("^[0-9]+$");
-    std::vector<qint64> values;
-    for (const QString& raw : text.split(',')) {
-        const QString piece = raw.trimmed();
-        if (!digits.match(piece).hasMatch()) continue;
-        bool ok = false;
-        const qulonglong v = piece.toULongLong(&ok);
-        if (!ok || v > static_cast<qulonglong>(hi)) {
-            fields.refuse(rangeText(name, 0, hi));
-            return {};
-        }
-        values.push_back(static_cast<qint64>(v));
-    }
-    if (values.empty() || values.size() > room) {
-        fields.refuse(rangeText(countName, 1, static_cast<qint64>(room)));
-        return {};
-    }
-    return values;
 }
 
 }  // namespace kit

@@ -1,5 +1,4 @@
-// Edits that carry one entry of a kept table, and number lists whose every
-// value must fit its field.
+// Edits that carry one entry of a kept table.
 #pragma once
 
 #include <QString>
@@ -76,12 +75,5 @@ Record* checkedForWrite(EntryTable<Record>& table, const EntryNumbers& numbers, 
     numbers.check(fields, table.shown());
     return fields.ok() ? &record : nullptr;
 }
-
-// The unsigned decimal numbers of a comma-separated text, in order; pieces
-// that are no number (empty ones included) are skipped. A number above `hi`
-// refuses the operation (naming `name` and its range), as does a text of no
-// number or of more than `room` ("<countName>的取值范围为1~room").
-std::vector<qint64> numberList(Fields& fields, const QString& text, size_t room, qint64 hi,
-                               const QString& name, const QString& countName);
 
 }  // namespace kit

@@ -1,6 +1,5 @@
 #include "PageKitLists.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace kit {
@@ -9,24 +8,29 @@ QString roomText(const QString& name, size_t room) {
     return QString::fromUtf8("%1最多%2个").arg(name).arg(static_cast<qulonglong>(room));
 }
 
-std::vector<unsigned> checkedList(Fields& fields, const QString& text, const QString& name, size_t room,
-                                  qint64 max) {
-    static const QRegularExpression digits("^[0-9]+$");
+std::vector<unsigned> numberList(Fields& fields, const QString& text, size_t room, qint64 hi,
+                                 const ListWording& words) {
     std::vector<unsigned> values;
-    for (const QString& raw : text.split(',')) {
-        const QString piece = raw.trimmed();
-        if (!digits.match(piece).hasMatch()) continue;
+    if (text.trimmed().isEmpty()) {
+        fields.refuse(words.none);
+        return values;
+    }
+    const QStringList parts = text.split(',');
+    for (int i = 0; i < parts.size(); ++i) {
+        const qint64 v = listPiece(parts[i]);
+        if (v < 0) {
+            fields.refuse(QString::fromUtf8("第%1个%2").arg(i + 1).arg(rangeText(words.value, 0, hi)));
+            break;
+        }
+        if (v > hi) {
+            fields.refuse(rangeText(words.value, 0, hi));
+            break;
+        }
         if (values.size() >= room) {
-            fields.refuse(roomText(name, room));
+            fields.refuse(words.tooMany);
             break;
         }
-        // Digits beyond qint64 read as 0 through toInt: catch them as too big.
-        const qint64 value = piece.size() > 18 ? max + 1 : toInt(piece);
-        if (value > max) {
-            fields.refuse(rangeText(name, 0, max));
-            break;
-        }
-        values.push_back(static_cast<unsigned>(value));
+        values.push_back(static_cast<unsigned>(v));
     }
     if (!fields.ok()) values.clear();
     return values;

@@ -140,6 +140,7 @@ LogQueryForm::LogQueryForm(QWidget* parent) : QWidget(parent) {
     ui.tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     ui.tableView->setSortingEnabled(true);
     ui.tableView->resizeColumnsToContents();
+    kit::onDeviceSwitch(this, [this] { showNothing(); });
 }
 
 LogQueryForm::~LogQueryForm() {
@@ -182,7 +183,8 @@ void LogQueryForm::on_queryButton_clicked() {
     const int kind =
         ui.typeComboBox->currentIndex() == 0 ? kLogKind : DeviceRegistry::instance().currentType();
     if (kind != kLogKind && kind != kNoType && !hasEvents(kind)) {
-        kit::showSuccess(this);  // a type that stores no events
+        showNothing();  // a type that stores no events
+        kit::showSuccess(this);
         return;
     }
     const Np_EventQuery q = query(1);
@@ -311,6 +313,16 @@ void LogQueryForm::on_exportButton_clicked() {
             if (result < 0) return kit::showFailure(this, result, kit::FailText::Write);
             return kit::showSuccess(this);
     }
+}
+
+void LogQueryForm::showNothing() {
+    shownKind = kNothingShown;
+    table_ = {};
+    ui.tableView->setModel(nullptr);
+    ui.pageLabel->setText(QString::fromUtf8("第 页"));
+    ui.pageNumLabel->setText(QString::fromUtf8("共 页"));
+    ui.lastPageButton->setEnabled(true);
+    ui.nextPageButton->setEnabled(true);
 }
 
 void LogQueryForm::fill(int kind) {

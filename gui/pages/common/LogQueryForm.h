@@ -52,6 +52,9 @@ class LogQueryForm : public QWidget {
     // GUI thread, so it touches nothing of the page.
     static int fetch(int handle, int kind, const Np_EventQuery& query, Lists& lists);
     void queryPage(int page);
+    // The table as it is before any query: a switch of device leaves none of
+    // the previous device's records under the new one's name.
+    void showNothing();
     void fill(int kind);
     void fillLogTable();
     void fillAccEventTable();

@@ -125,6 +125,9 @@ void FsuEmuForm::on_emuUnitEdit_textEdited(const QString&) {
 // ---------------------------------------------------------------- calibration
 
 void FsuEmuForm::saveCalibration(Np_FsuAnalogCalibrateParams& table, int entry) const {
+    // Only what was typed: a value shown from another device's table, left
+    // untouched, is not carried into the fresh table of the current one.
+    if (!ui.calibValueEdit->isModified()) return;
     // The edit takes only 16-bit integers; a half-typed "-" or an empty edit is 0.
     const qint64 value = kit::toInt(ui.calibValueEdit->text());
     if (value < INT16_MIN || value > INT16_MAX) return;  // text put there past the validator

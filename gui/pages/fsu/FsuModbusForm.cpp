@@ -178,8 +178,9 @@ void FsuModbusForm::on_modbusWriteButton_clicked() {
     Np_FsuModbusWrite rec{};
     rec.channel = channel(ui.modbusWriteChannelComboBox);
     rec.writeFunction = static_cast<uint8_t>(kit::comboData(ui.modbusWriteChannelBeginComboBox));
-    const std::vector<unsigned> values =
-        kit::checkedList(f, ui.modbusWriteEdit->toPlainText(), u("数据"), kEntries, 65535);
+    const std::vector<unsigned> values = kit::numberList(
+        f, ui.modbusWriteEdit->toPlainText(), kEntries, 65535,
+        {u("数据"), kit::roomText(u("数据"), kEntries), u("数据不能为空")});
     if (!f.ok()) return;
     for (size_t i = 0; i < values.size(); ++i)
         kit::store<uint16_t>(KIT_FIELD(rec, values) + 2 * i, static_cast<uint16_t>(values[i]));
@@ -239,7 +240,7 @@ void FsuModbusForm::takeRegisters(const RegisterGroup& group) {
 }
 
 void FsuModbusForm::on_regComboBox_currentIndexChanged(int index) {
-    if (index >= 0) registers_.selectForWrite(index);
+    if (index >= 0) registers_.select(index);
 }
 
 void FsuModbusForm::on_regGetButton_clicked() {

@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "PageKitEdits.h"
+#include "PageKitLists.h"
 
 namespace {
 
@@ -135,9 +136,9 @@ void IotModbusForm::on_dataComboBox_currentIndexChanged(int index) {
 void IotModbusForm::on_modbusWriteButton_clicked() {
     Np_IoTModbusWrite rec{};
     kit::Fields f(this);
-    const std::vector<qint64> values =
-        kit::numberList(f, ui.modbusWriteEdit->toPlainText(), kEntries, 65535, QString::fromUtf8("寄存器值"),
-                        QString::fromUtf8("数据个数"));
+    const QString count = kit::rangeText(QString::fromUtf8("数据个数"), 1, kEntries);
+    const std::vector<unsigned> values = kit::numberList(f, ui.modbusWriteEdit->toPlainText(), kEntries, 65535,
+                                                         {QString::fromUtf8("寄存器值"), count, count});
     if (!f.ok()) return;
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.modbusWriteChannelComboBox));
     for (size_t i = 0; i < values.size(); ++i)
@@ -183,7 +184,7 @@ void IotModbusForm::on_regGetButton_clicked() {
 }
 
 void IotModbusForm::on_regComboBox_currentIndexChanged(int index) {
-    if (index >= 0 && index < kEntries) registers_.selectForWrite(index);
+    if (index >= 0 && index < kEntries) registers_.select(index);
 }
 
 void IotModbusForm::on_regSetButton_clicked() {

@@ -13,6 +13,7 @@
 #include "ClickedComboBox.h"
 #include "GuiHarness.h"
 #include "PageKit.h"
+#include "PageKitLists.h"
 #include "PageKitEdits.h"
 #include "PageKitFiles.h"
 #include "ReplacedTargets.h"
@@ -151,6 +152,40 @@ TEST_F(KitTest, NumbersAreCheckedAgainstTheirFields) {
     f.number<uint8_t>(&edit, "延时");
     f.number<uint8_t>(&edit, "时长");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("延时的取值范围为0~255")) << "one warning per press";
+}
+
+TEST_F(KitTest, ANumberListIsSentWholeOrRefusedWithOneWarningNamingThePart) {
+    const kit::ListWording words{QString::fromUtf8("值"), QString::fromUtf8("太多"), QString::fromUtf8("为空")};
+    struct Case {
+        const char* text;
+        std::vector<unsigned> values;  // taken
+        const char* warning;           // or refused with this
+    } cases[] = {
+        {"1,2,3", {1, 2, 3}, nullptr},
+        {" 0 ,\t65535 ", {0, 65535}, nullptr},
+        {"1,2,3,4", {1, 2, 3, 4}, nullptr},
+        {"", {}, "为空"},
+        {"  ", {}, "为空"},
+        {"1,2,3,4,5", {}, "太多"},
+        {"1,,3", {}, "第2个值的取值范围为0~65535"},
+        {"1,2,", {}, "第3个值的取值范围为0~65535"},
+        {",", {}, "第1个值的取值范围为0~65535"},
+        {"1,x", {}, "第2个值的取值范围为0~65535"},
+        {"1,-2", {}, "第2个值的取值范围为0~65535"},
+        {"1,2.5", {}, "第2个值的取值范围为0~65535"},
+        {"65536", {}, "值的取值范围为0~65535"},
+        {"1,99999999999999999999999", {}, "值的取值范围为0~65535"},
+    };
+    for (const Case& c : cases) {
+        kit::Fields f(&page);
+        const std::vector<unsigned> values = kit::numberList(f, QString::fromUtf8(c.text), 4, 65535, words);
+        EXPECT_EQ(values, c.values) << c.text;
+        EXPECT_EQ(f.ok(), c.warning == nullptr) << c.text;
+        if (c.warning) {
+            EXPECT_EQ(prompt.take().text, QString::fromUtf8(c.warning)) << c.text;
+        }
+        EXPECT_TRUE(prompt.boxes.empty()) << c.text << ": one warning at most";
+    }
 }
 
 TEST_F(KitTest, DecimalsAreReadInTheCLocaleWhateverTheDesktopSays) {

@@ -380,6 +380,44 @@ TEST_F(LogPageTest, AnEmptyPageAndTheTypesWithoutEvents) {
     expectBox(Prompt::Warning, kAgain);
 }
 
+TEST_F(LogPageTest, NoneOfTheLastDevicesRecordsStayOnceAnotherIsCurrent) {
+    auto& acc = addDevice(100);
+    serve<Np_AccEventList>(acc, kEventCmd, std::vector<Np_AccEventInfo>(7));
+    serve<Np_LogList>(acc, kLogCmd, twelveLogs());
+    const auto shownThenSwitched = [&](bool events, int type) {
+        DeviceRegistry::instance().setCurrent(acc.name);
+        chooseEvents(events);
+        click(page, "queryButton");
+        expectBox(Prompt::Information, kOk);
+        EXPECT_FALSE(rows().empty());
+        const std::string name = "other" + std::to_string(type) + (events ? "e" : "l");
+        addDevice(type, name);  // now current
+    };
+
+    // The rows go the moment the device changes, before any query.
+    for (const bool events : {false, true}) {
+        SCOPED_TRACE(events ? "events" : "log");
+        shownThenSwitched(events, 102);
+        EXPECT_TRUE(rows().empty());
+        EXPECT_EQ(label("pageLabel"), QString::fromUtf8("第 页"));
+        EXPECT_EQ(label("pageNumLabel"), QString::fromUtf8("共 页"));
+        click(page, "nextPageButton");
+        expectBox(Prompt::Warning, kAgain);
+    }
+
+    // A query for a type that keeps no events shows an empty table, even
+    // when it is asked again of the device whose events were shown.
+    for (const int type : {103, 104}) {
+        SCOPED_TRACE(type);
+        shownThenSwitched(true, type);
+        auto& unit = *units.back();
+        click(page, "queryButton");
+        expectBox(Prompt::Information, kOk);
+        EXPECT_TRUE(rows().empty());
+        EXPECT_EQ(unit.count(kEventCmd), 0u);
+    }
+}
+
 TEST_F(LogPageTest, AFailedQueryChangesNothing) {
     auto& unit = addDevice(102);
     serve<Np_LogList>(unit, kLogCmd, twelveLogs());

@@ -193,7 +193,7 @@ TEST_F(FsuEmuFormTest, CalibrationReadFromOneDeviceIsNeverWrittenToAnother) {
 
     QComboBox* channel = combo("calibChannelComboBox");
     channel->setCurrentIndex(2);
-    EXPECT_EQ(edit("calibValueEdit")->text(), "300") << "the page still shows what it read";
+    EXPECT_EQ(edit("calibValueEdit")->text(), "0") << "a fresh table for this device";
     typeInto(edit("calibValueEdit"), "77");
     press("calibSetButton");
     std::vector<int16_t> expected(16, 0);
@@ -208,6 +208,30 @@ TEST_F(FsuEmuFormTest, CalibrationReadFromOneDeviceIsNeverWrittenToAnother) {
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004, 命令无效"));
     EXPECT_EQ(channel->currentIndex(), 2);
     EXPECT_EQ(edit("calibValueEdit")->text(), "77");
+}
+
+TEST_F(FsuEmuFormTest, CalibrationTypedAfterADeviceSwitchReachesTheDeviceWrittenTo) {
+    unit->device->PutRecord("fsuCalibrate", {}, bytesOf(calibration(100)));
+    press("calibGetButton");
+    auto& other = addDevice(102, "second");  // now current
+
+    // Entries typed on several channels, each left for the next one before the write.
+    QComboBox* channel = combo("calibChannelComboBox");
+    channel->setCurrentIndex(2);
+    typeInto(edit("calibValueEdit"), "77");
+    channel->setCurrentIndex(3);
+    typeInto(edit("calibValueEdit"), "-88");
+    channel->setCurrentIndex(9);
+    typeInto(edit("calibValueEdit"), "9");
+    channel->setCurrentIndex(2);
+    EXPECT_EQ(edit("calibValueEdit")->text(), "77");
+    press("calibSetButton");
+    std::vector<int16_t> expected(16, 0);
+    expected[2] = 77;
+    expected[3] = -88;
+    expected[9] = 9;
+    EXPECT_EQ(sentCalibration(other), expected);
+    EXPECT_EQ(unit->count(kSetCalib), 0u);
 }
 
 TEST_F(FsuEmuFormTest, SerialPortRoundTripAndEncodings) {

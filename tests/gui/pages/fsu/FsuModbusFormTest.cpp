@@ -191,9 +191,13 @@ TEST_F(FsuModbusFormTest, ValueWritesEncodeTheListOrRefuseIt) {
         std::vector<uint16_t> values;  // sent
         const char* refusal;           // or refused with this warning
     } cases[] = {
-        {"12,,a,7", {12, 7}, nullptr},
+        {"12, 7", {12, 7}, nullptr},
         {"1,2,3,4,5,6,7,65535", {1, 2, 3, 4, 5, 6, 7, 65535}, nullptr},
-        {"", {}, nullptr},
+        // A part that is empty or no number would shift what follows onto other registers.
+        {"12,,a,7", {}, "第2个数据的取值范围为0~65535"},
+        {"100,200,,x,65535", {}, "第3个数据的取值范围为0~65535"},
+        {"-1", {}, "第1个数据的取值范围为0~65535"},
+        {"", {}, "数据不能为空"},
         {"12,65536", {}, "数据的取值范围为0~65535"},
         {"1,2,3,4,5,6,7,8,9", {}, "数据最多8个"},
     };

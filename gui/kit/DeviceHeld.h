@@ -1,0 +1,99 @@
+// What a page holds of a device (tables read from it, entries typed for it,
+// records shown) belongs to that device: once another device is current the
+// page shows none of it and sends none of it to the new one.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+class QObject;
+
+namespace kit {
+
+// Which device a kept copy came from: the registry's current name and handle.
+struct DeviceTag {
+    std::string name;
+    int handle = 0;
+    bool operator==(const DeviceTag& o) const { return name == o.name && handle == o.handle; }
+};
+DeviceTag currentDevice();
+// Whether a reply from `device` is still the current device's: the same
+// login, or the same device dropped since (it is still the one the call went
+// to, and its failure shows); not another device, nor a new login of it.
+bool repliesTo(const DeviceTag& device);
+
+// A record holding a table of entries shown one at a time. The page keeps
+// the last reply; a selector picks the entry; the shown entry's edits go
+// back into the copy when the selector moves and before the table is
+// written. The copy is tagged with its device: written to another device it
+// starts from a fresh (zeroed) table, never the first device's entries.
+template <class Record>
+class EntryTable {
+  public:
+    using Save = std::function<void(Record& record, int entry)>;        // widgets -> copy
+    using Show = std::function<void(const Record& record, int entry)>;  // copy -> widgets
+    // The copy was replaced: by a reply, or by a fresh table for another device.
+    using Replaced = std::function<void()>;
+
+    void setHooks(Save save, Show show, Replaced replaced = {}) {
+        save_ = std::move(save);
+        show_ = std::move(show);
+        replaced_ = std::move(replaced);
+    }
+    // A fresh reply from the current device; shows `entry`.
+    void take(const Record& record, int entry) {
+        record_ = record;
+        tag_ = currentDevice();
+        filled_ = true;
+        shown_ = entry;
+        if (replaced_) replaced_();
+        if (show_) show_(record_, entry);
+    }
+    // The selector moved to `entry`. A copy kept from another device first
+    // becomes a fresh table for the current one, so that every entry edited
+    // from here on goes to the device it is written to, not into a copy the
+    // write then drops.
+    void select(int entry) {
+        if (filled_) own();
+        if (shown_ >= 0 && save_) save_(record_, shown_);
+        shown_ = entry;
+        if (show_) show_(record_, entry);
+    }
+    // The table to write to the current device, with the shown edits in it.
+    // A table never read holds only what the user typed, which stays.
+    Record& forWrite() {
+        own();
+        if (shown_ >= 0 && save_) save_(record_, shown_);
+        return record_;
+    }
+    const Record& record() const { return record_; }
+    int shown() const { return shown_; }
+
+  private:
+    // The copy becomes the current device's: fresh (zeroed) when it was another's.
+    void own() {
+        const DeviceTag device = currentDevice();
+        if (filled_ && !(tag_ == device)) {
+            std::memset(static_cast<void*>(&record_), 0, sizeof record_);
+            if (replaced_) replaced_();
+        }
+        tag_ = device;
+        filled_ = true;
+    }
+
+    Record record_{};
+    DeviceTag tag_;
+    bool filled_ = false;
+    int shown_ = -1;
+    Save save_;
+    Show show_;
+    Replaced replaced_;
+};
+
+// Calls `forget` on the GUI thread each time another device has become
+// current, for as long as `context` lives: the page drops what it shows of
+// the previous device.
+void onDeviceSwitch(const QObject* context, std::function<void()> forget);
+
+}  // namespace kit
