@@ -1,6 +1,8 @@
 // tessaly-devsim: simulated devices on 127.0.0.1, one port each, until
 // SIGINT/SIGTERM or the given number of seconds. Each starts with the
-// records of a device in service and a clock that runs on.
+// records of a device in service and a clock that runs on, pushes events to
+// a subscribed connection, and answers a search (UDP port 7000) sent from
+// this machine.
 #include <signal.h>
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "DevSim.h"
+#include "Discovery.h"
 #include "Plausible.h"
 
 namespace {
@@ -120,6 +123,26 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Searches come by broadcast; only those this machine sends are answered,
+    // so nothing on a real network ever hears from the simulator.
+    std::unique_ptr<devsim::DiscoveryResponder> search;
+    try {
+        devsim::DiscoveryOptions options;
+        options.localOnly = true;
+        search = std::make_unique<devsim::DiscoveryResponder>(options);
+        std::vector<devsim::DiscoveryDevice> found;
+        for (auto& s : servers) {
+            found.push_back(devsim::plausible::Discovered(*s->Device(), s->Port()));
+            // Their network is that of this machine: a broadcast setup changes nothing.
+            found.back().setupAnswer = devsim::SetupAnswer::Silent;
+        }
+        search->SetDevices(std::move(found));
+        std::printf("tessaly-devsim: answering searches from this machine on UDP port %u\n", search->Port());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessaly-devsim: searches are not answered (%s)\n", e.what());
+    }
+    std::fflush(stdout);
+
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
@@ -137,6 +160,7 @@ int main(int argc, char** argv) {
         int sig = limit ? sigtimedwait(&stopSignals, nullptr, limit) : sigwaitinfo(&stopSignals, nullptr);
         if (sig == SIGINT || sig == SIGTERM) break;
     }
+    if (search) search->Stop();
     for (auto& s : servers) s->Stop();
     return 0;
 }
