@@ -218,6 +218,11 @@ class SimDevice {
     std::optional<Bytes> GetRecord(const std::string& group, const Bytes& key) const;
     // The keys of a group, in order.
     std::vector<Bytes> Keys(const std::string& group) const;
+    // Puts `record` under the key `keyOf` gives for the group's entry count,
+    // in one step with the count; false (nothing put) when `limit` entries
+    // are there already.
+    bool AppendRecord(const std::string& group, const std::function<Bytes(size_t)>& keyOf, const Bytes& record,
+                      size_t limit);
 
     // Transfers. Upgrades in the order they started.
     std::vector<Upgrade> Upgrades() const;

@@ -181,6 +181,15 @@ std::vector<Bytes> SimDevice::Keys(const std::string& group) const {
     return keys;
 }
 
+bool SimDevice::AppendRecord(const std::string& group, const std::function<Bytes(size_t)>& keyOf,
+                             const Bytes& record, size_t limit) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto& entries = state_->store[group];
+    if (entries.size() >= limit) return false;
+    entries[keyOf(entries.size())] = record;
+    return true;
+}
+
 std::optional<CommandRule> SimDevice::RuleOf(uint32_t cmd) const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     auto r = state_->rules.find(cmd);

@@ -1201,11 +1201,9 @@ namespace {
 constexpr size_t kKeptLines = 5000;  // a list this long takes no more
 
 // Appends a record to a list kept by KeepList; false once the list is full.
+// Two connections may log at once: the count and the put are one step.
 bool Append(SimDevice& d, const std::string& group, const Bytes& record) {
-    const size_t n = d.Keys(group).size();
-    if (n >= kKeptLines) return false;
-    d.PutRecord(group, ListKey(n), record);
-    return true;
+    return d.AppendRecord(group, ListKey, record, kKeptLines);
 }
 
 Np_Time DeviceNow(SimDevice& d) {
