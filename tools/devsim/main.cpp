@@ -32,7 +32,9 @@ void Usage(FILE* out) {
                  "                   0: a free port each)\n"
                  "  --user NAME      login user name (default admin)\n"
                  "  --password TEXT  login password (default admin123)\n"
-                 "  --seconds N      stop after N seconds (default: run until SIGINT/SIGTERM)\n");
+                 "  --seconds N      stop after N seconds (default: run until SIGINT/SIGTERM)\n"
+                 "The devices push events to a subscribed connection every 2 to 3 seconds, and a\n"
+                 "search (UDP port 7000) sent from this machine finds them.\n");
 }
 
 bool ParseNumber(const char* text, double low, double high, double& out) {
