@@ -95,6 +95,7 @@ struct PageBench {
         Prompt::install(&prompt);
         Clock::install(&clock);
         server.SetRecordRequests(false);
+        device->SetLiveEvents(devsim::LiveEvents{true});
         DeviceRegistry::instance().setFilePath(dir.filePath("devices.bin"));
         handle = loginCurrent(server, type);
         if (handle <= 0) std::fprintf(stderr, "login failed: %d\n", handle);

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     registry.setFilePath(dir.filePath("devices.bin"));
 
     auto device = std::make_shared<devsim::SimDevice>(100);
+    device->SetLiveEvents(devsim::LiveEvents{true});  // only the events the benchmark pushes
     devsim::SimServer server(device);
     server.SetRecordRequests(false);
     const int handle = guibench::loginCurrent(server, 100);

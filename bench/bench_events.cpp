@@ -24,6 +24,7 @@ class Session {
   public:
     Session() : device_(std::make_shared<devsim::SimDevice>(100)), server_(device_) {
         server_.SetRecordRequests(false);
+        device_->SetLiveEvents(devsim::LiveEvents{true});  // only the events the benchmark pushes
         Np_LoginInfo info;
         handle_ = TSL_NET_DEV_Login(100, "127.0.0.1", server_.Port(), "admin", "admin123", 2000, &info);
         if (handle_ > 0) TSL_NET_Acc_SetEventCallback(handle_, [this](int, Np_AccEventInfo) { Arrived(); });

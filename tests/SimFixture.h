@@ -24,6 +24,8 @@ struct SimLogin {
     explicit SimLogin(int type, int timeoutMs = 2000)
         : device(std::make_shared<devsim::SimDevice>(static_cast<uint32_t>(type))),
           server(std::make_unique<devsim::SimServer>(device)) {
+        // The tests count what they push themselves.
+        device->SetLiveEvents(devsim::LiveEvents{true});
         handle = TSL_NET_DEV_Login(type, "127.0.0.1", server->Port(), "admin", "admin123", timeoutMs, &info);
         EXPECT_GT(handle, 0) << "login to the simulated device of type " << type;
     }

@@ -48,6 +48,26 @@ TEST(Login, RefusedTypesAndFailures) {
     EXPECT_TRUE(WaitFor([&] { return server.ConnectionCount() == 0; }));
 }
 
+// A device refuses a login that names another family (its type mismatch
+// code), so no handle is given that every later call would fail.
+TEST(Login, ADeviceRefusesTheTypeCodeOfAnotherFamily) {
+    for (uint32_t actual = 100; actual <= 105; ++actual) {
+        auto sim = std::make_shared<devsim::SimDevice>(actual);
+        devsim::SimServer server(sim);
+        for (int asked = 100; asked <= 105; ++asked) {
+            Np_LoginInfo info{};
+            const int h =
+                TSL_NET_DEV_Login(asked, "127.0.0.1", server.Port(), "admin", "admin123", 1000, &info);
+            if (uint32_t(asked) == actual) {
+                EXPECT_GT(h, 0) << asked;
+                TSL_NET_DEV_Logout(h);
+            } else {
+                EXPECT_EQ(h, ERR_DEV_TYPE_MISMATCH) << "type " << asked << " to a device of type " << actual;
+            }
+        }
+    }
+}
+
 TEST(Login, LoginRequestAndReply) {
     auto sim = std::make_shared<devsim::SimDevice>(100, "operator", "0123456789abcdefXYZ");
     Bytes record(128);

@@ -3,11 +3,14 @@
 // service, so that a decoder returning zeros cannot pass for a working read.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -160,15 +163,18 @@ void FsuReads(int h) {
     ASSERT_EQ(TSL_NET_FSU_GetInputParams(h, &input), 0);
     EXPECT_FALSE(Text(input.name).empty());
     Np_FsuModbusParams peripheral{};
+    peripheral.channel = 1;
     ASSERT_EQ(TSL_NET_FSU_GetModbusParams(h, &peripheral), 0);
     EXPECT_FALSE(Text(peripheral.name).empty());
     EXPECT_GT(peripheral.dataLength, 0);
     Np_FsuModbusValues values{};
+    values.channel = 1;
     ASSERT_EQ(TSL_NET_FSU_GetModbusData(h, &values), 0);
     EXPECT_EQ(values.validLength, peripheral.dataLength);
     EXPECT_NE(values.online, 0);
     EXPECT_FALSE(Text(values.names[0]).empty());
     Np_FsuRegisterParams group{};
+    group.channel = 1;
     ASSERT_EQ(TSL_NET_FSU_GetRegisterParams(h, &group), 0);
     EXPECT_FALSE(Text(group.name[0]).empty());
     ExpectTodaysPages<Np_FsuEventList>(
@@ -318,11 +324,11 @@ TEST(Plausible, WritesAndClearsStillTakeEffect) {
     EXPECT_EQ(BytesOf(read), BytesOf(name));
 
     ASSERT_EQ(TSL_NET_DEV_ClearLog(device.handle), 0);
-    ASSERT_EQ(TSL_NET_DEV_ClearEvent(device.handle), 0);
     Np_LogList log{};
     ASSERT_EQ(TSL_NET_DEV_GetLog(device.handle, TodaysPage(1), &log), 0);
-    EXPECT_EQ(log.total, 0);
-    EXPECT_EQ(log.count, 0);
+    ASSERT_EQ(log.total, 1) << "the clear itself";
+    EXPECT_EQ(Text(log.records[0].content), "清空日志");
+    ASSERT_EQ(TSL_NET_DEV_ClearEvent(device.handle), 0);
     Np_UitEventList events{};
     ASSERT_EQ(TSL_NET_UIT_GetEvent(device.handle, TodaysPage(1), &events), 0);
     EXPECT_EQ(events.total, 0);
@@ -1012,3 +1018,121 @@ TEST(Plausible, TheFingerprintReadersInformationIsItsDevices) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ logs and the FSU's Modbus
+
+namespace {
+
+// A device in service logged in to after it was given its records, as a
+// user of tessaly-devsim logs in.
+struct InService {
+    std::shared_ptr<devsim::SimDevice> device;
+    std::unique_ptr<devsim::SimServer> server;
+    int handle = 0;
+    Np_LoginInfo info{};
+    explicit InService(int type) : device(std::make_shared<devsim::SimDevice>(static_cast<uint32_t>(type))) {
+        devsim::plausible::Apply(*device);
+        device->SetLiveEvents({true});
+        server = std::make_unique<devsim::SimServer>(device);
+        handle = TSL_NET_DEV_Login(type, "127.0.0.1", server->Port(), "admin", "admin123", 2000, &info);
+        EXPECT_GT(handle, 0);
+    }
+    ~InService() {
+        if (handle > 0) TSL_NET_DEV_Logout(handle);
+    }
+};
+
+std::vector<Np_LogInfo> WholeLog(int h) {
+    std::vector<Np_LogInfo> lines;
+    for (int page = 1;; ++page) {
+        Np_LogList log{};
+        EXPECT_EQ(TSL_NET_DEV_GetLog(h, TodaysPage(page), &log), 0);
+        for (int i = 0; i < log.count; ++i) lines.push_back(log.records[i]);
+        if (log.count == 0 || int(lines.size()) >= log.total) break;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Each family's log is its own, and it goes on with what its user does: the
+// login, a setting changed, a clear.
+TEST(Plausible, EachFamilysLogIsItsOwnAndKeepsWhatItsUserDoes) {
+    std::map<int, std::set<std::string>> contents;
+    for (const Family& family : kFamilies) {
+        SCOPED_TRACE("type " + std::to_string(family.type));
+        InService device(family.type);
+        ASSERT_GT(device.handle, 0);
+        std::vector<Np_LogInfo> log = WholeLog(device.handle);
+        ASSERT_GE(log.size(), 2u);
+        const Np_LogInfo& login = log.back();
+        EXPECT_EQ(Text(login.content), "登录");
+        EXPECT_EQ(login.logType, 1);
+        EXPECT_EQ(Text(login.ipAddress), "127.0.0.1");
+        EXPECT_EQ(Text(login.userName), "admin");
+        ExpectToday(login.time);
+        log.pop_back();
+        for (const Np_LogInfo& line : log) contents[family.type].insert(Text(line.content));
+
+        Np_DeviceNameInfo name{};
+        std::strcpy(name.name, "二号设备");
+        ASSERT_EQ(TSL_NET_DEV_SetDeviceNameInfo(device.handle, name), 0);
+        const Np_LogInfo changed = WholeLog(device.handle).back();
+        EXPECT_EQ(Text(changed.content), "修改设备名称");
+        EXPECT_EQ(changed.logType, 2);
+
+        ASSERT_EQ(TSL_NET_DEV_ClearLog(device.handle), 0);
+        log = WholeLog(device.handle);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(Text(log[0].content), "清空日志");
+    }
+    for (const auto& a : contents) {
+        for (const auto& b : contents) {
+            if (a.first >= b.first) continue;
+            EXPECT_NE(a.second, b.second) << a.first << " and " << b.first;
+        }
+    }
+    for (const std::string& line : contents[TSL_DEVICE_FPR])
+        EXPECT_EQ(line.find("NTP"), std::string::npos) << line;
+}
+
+// The unit's login names its channels per serial port, so the Modbus page
+// lists them; the first holds the air conditioner, whose registers the
+// register table exports row by row.
+TEST(Plausible, TheUnitsModbusChannelsAndRegisterTableAgree) {
+    InService device(TSL_DEVICE_FSU);
+    ASSERT_GT(device.handle, 0);
+    const int perPort = device.info.data[122];
+    ASSERT_GE(perPort, 1);
+    EXPECT_LE(9 * perPort, 16) << "no more channels than the unit has peripherals";
+
+    Np_FsuModbusParams first{};
+    first.channel = 1;
+    ASSERT_EQ(TSL_NET_FSU_GetModbusParams(device.handle, &first), 0);
+    EXPECT_EQ(Text(first.name), "机房精密空调1");
+    Np_FsuModbusValues values{};
+    values.channel = 1;
+    ASSERT_EQ(TSL_NET_FSU_GetModbusData(device.handle, &values), 0);
+    EXPECT_EQ(values.validLength, first.dataLength);
+    Np_FsuRegisterParams group{};
+    group.channel = 1;
+    ASSERT_EQ(TSL_NET_FSU_GetRegisterParams(device.handle, &group), 0);
+    EXPECT_EQ(Text(group.name[0]), "回风温度");
+
+    char folder[] = "/tmp/tsl-plausible-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/table.csv";
+    ASSERT_EQ(TSL_NET_FSU_ModbusExportCsv(device.handle, path.c_str()), 0);
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::remove(path.c_str());
+    rmdir(folder);
+    ASSERT_EQ(lines.size(), 1u + first.dataLength);
+    EXPECT_EQ(lines[0].rfind("通道名称,", 0), 0u) << lines[0];
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string name = Text(group.name[i - 1]);
+        EXPECT_NE(lines[i].find("," + name + ","), std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].rfind("机房精密空调1,", 0), 0u) << lines[i];
+    }
+}

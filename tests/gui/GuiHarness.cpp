@@ -95,6 +95,7 @@ void GuiTest::TearDown() {
 SimUnit& GuiTest::addDevice(int type, std::string name, bool doLogin, bool makeCurrent) {
     auto unit = std::make_unique<SimUnit>();
     unit->device = std::make_shared<devsim::SimDevice>(static_cast<uint32_t>(type));
+    unit->device->SetLiveEvents(devsim::LiveEvents{true});  // a test that wants events turns them on
     unit->server = std::make_unique<devsim::SimServer>(unit->device);
     unit->name = name.empty() ? std::to_string(type) + "-" + std::to_string(units.size() + 1) : name;
     Device d;

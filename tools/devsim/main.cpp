@@ -1,6 +1,8 @@
 // tessaly-devsim: simulated devices on 127.0.0.1, one port each, until
 // SIGINT/SIGTERM or the given number of seconds. Each starts with the
-// records of a device in service and a clock that runs on.
+// records of a device in service and a clock that runs on, pushes events to
+// a subscribed connection, and answers a search (UDP port 7000) sent from
+// this machine.
 #include <signal.h>
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "DevSim.h"
+#include "Discovery.h"
 #include "Plausible.h"
 
 namespace {
@@ -29,7 +32,9 @@ void Usage(FILE* out) {
                  "                   0: a free port each)\n"
                  "  --user NAME      login user name (default admin)\n"
                  "  --password TEXT  login password (default admin123)\n"
-                 "  --seconds N      stop after N seconds (default: run until SIGINT/SIGTERM)\n");
+                 "  --seconds N      stop after N seconds (default: run until SIGINT/SIGTERM)\n"
+                 "The devices push events to a subscribed connection every 2 to 3 seconds, and a\n"
+                 "search (UDP port 7000) sent from this machine finds them.\n");
 }
 
 bool ParseNumber(const char* text, double low, double high, double& out) {
@@ -120,6 +125,26 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Searches come by broadcast; only those this machine sends are answered,
+    // so nothing on a real network ever hears from the simulator.
+    std::unique_ptr<devsim::DiscoveryResponder> search;
+    try {
+        devsim::DiscoveryOptions options;
+        options.localOnly = true;
+        search = std::make_unique<devsim::DiscoveryResponder>(options);
+        std::vector<devsim::DiscoveryDevice> found;
+        for (auto& s : servers) {
+            found.push_back(devsim::plausible::Discovered(*s->Device(), s->Port()));
+            // Their network is that of this machine: a broadcast setup changes nothing.
+            found.back().setupAnswer = devsim::SetupAnswer::Silent;
+        }
+        search->SetDevices(std::move(found));
+        std::printf("tessaly-devsim: answering searches from this machine on UDP port %u\n", search->Port());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessaly-devsim: searches are not answered (%s)\n", e.what());
+    }
+    std::fflush(stdout);
+
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
@@ -137,6 +162,7 @@ int main(int argc, char** argv) {
         int sig = limit ? sigtimedwait(&stopSignals, nullptr, limit) : sigwaitinfo(&stopSignals, nullptr);
         if (sig == SIGINT || sig == SIGTERM) break;
     }
+    if (search) search->Stop();
     for (auto& s : servers) s->Stop();
     return 0;
 }

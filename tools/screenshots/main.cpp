@@ -180,6 +180,8 @@ int main(int argc, char** argv) {
     for (int type = kFirstType; type < kFirstType + kTypeCount; ++type) {
         devices.push_back(std::make_shared<devsim::SimDevice>(type));
         devsim::plausible::Apply(*devices.back());
+        // A picture shows what its seed put there, not what arrived meanwhile.
+        devices.back()->SetLiveEvents(devsim::LiveEvents{true});
         servers.push_back(std::make_unique<devsim::SimServer>(devices.back()));
         Device d;
         d.name = deviceName(type);

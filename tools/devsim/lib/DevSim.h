@@ -32,6 +32,16 @@
 //   1041 "log" 652 / 1040 clears it; 1034 clears "event"
 //   1400 "testControl" 256        1004 reboot, 1005 format, 1006 restore,
 //                                 1036 subscribe, 1037 unsubscribe: status
+//   A login whose head names another type than the device's is answered
+//   with result 3 (type mismatch), whatever its user and password.
+//
+// Live events: a connection is subscribed from the moment the device answers
+// its 1036 with 0 (mode: request byte 0, 1 basic, 2 full) until a 1037 it
+// answers with 0, or the connection's end. While it is, the device's event
+// source is asked every interval (give or take a fifth) for the messages to
+// push to it. The families with events (100, 101, 102, 104, 105) have a
+// source from the start (see LiveEvents.cpp); SetLiveEvents({true}) keeps a
+// device silent whatever is subscribed, as tests that count pushes need.
 //
 // Adding a device family: put its rules in a file of its own under lib/ and
 // register them once per type code; every SimDevice of that type runs the
@@ -67,7 +77,22 @@ struct Request {
     Bytes plain;  // deciphered payload (empty when `decoded` is false)
     bool decoded = true;
     int connection = 0;  // index of the connection it came on (accept order, from 0)
+    std::string peer;    // the connection's remote address ("127.0.0.1")
 };
+
+// A message a device sends on its own: an event or pushed data.
+struct Pushed {
+    uint32_t cmd = 0;
+    Bytes plain;
+};
+
+struct LiveEvents {
+    bool silent = false;  // push nothing, whatever a connection subscribed
+    std::chrono::milliseconds interval{2500};
+};
+
+// What to push to a connection subscribed in `mode` (1 basic, 2 full).
+using EventSource = std::function<std::vector<Pushed>(int mode)>;
 
 // What to do instead of (or on top of) the normal answer. A fault set for cmd
 // 0 applies to every command except login (1001) and heartbeat (1007), which
@@ -140,10 +165,16 @@ struct Answer {
     std::chrono::milliseconds delay{0};
     bool fragmented = false;
     bool close = false;  // close the connection after writing `bytes`
+    int subscription = -1;  // the connection's subscription from now on: 0 none, 1 basic,
+                            // 2 full; -1 unchanged
 };
 
 // A plain reply payload: the result code, then the record.
 Bytes StatusPayload(int32_t code, const Bytes& record = {});
+
+// Sees every request the device answered and the plain reply it gave (result
+// code first), after the answer; on the connection's thread, no lock held.
+using Observer = std::function<void(const Request&, const Bytes& reply)>;
 
 class SimDevice {
   public:
@@ -170,9 +201,28 @@ class SimDevice {
     void ClearFaults();
     void SetAnswerHeartbeat(bool answer);
 
+    // The rule a command follows when no handler answers it.
+    std::optional<CommandRule> RuleOf(uint32_t cmd) const;
+    void SetObserver(Observer observer);  // empty: none
+
+    void SetLiveEvents(LiveEvents live);
+    LiveEvents Live() const;
+    void SetEventSource(EventSource source);  // empty: the device has no events
+    // The messages to push now to a connection subscribed in `mode`; none
+    // while silent or without a source.
+    std::vector<Pushed> NextPushes(int mode) const;
+    EventSource Source() const;
+
     // Direct access to the record store, for tests.
     void PutRecord(const std::string& group, const Bytes& key, const Bytes& record);
     std::optional<Bytes> GetRecord(const std::string& group, const Bytes& key) const;
+    // The keys of a group, in order.
+    std::vector<Bytes> Keys(const std::string& group) const;
+    // Puts `record` under the key `keyOf` gives for the group's entry count,
+    // in one step with the count; false (nothing put) when `limit` entries
+    // are there already.
+    bool AppendRecord(const std::string& group, const std::function<Bytes(size_t)>& keyOf, const Bytes& record,
+                      size_t limit);
 
     // Transfers. Upgrades in the order they started.
     std::vector<Upgrade> Upgrades() const;
@@ -198,6 +248,11 @@ class SimDevice {
     std::shared_ptr<State> state_;
 };
 
+// The device's clock as its time read (1008) answers (8 bytes: year, month,
+// day, hour, minute, second, one spare); the host's local time when the
+// device keeps none. Faults play no part.
+Bytes DeviceTime(SimDevice& device);
+
 // Registers a family's rules for a device type code (see the top of this
 // file). Safe during static initialisation; returns true.
 bool RegisterFamily(uint32_t type, std::function<void(SimDevice&)> addRules);
@@ -217,6 +272,8 @@ class SimServer {
 
     size_t ConnectionCount() const;  // connections open now
     size_t AcceptedCount() const;    // connections ever accepted
+    // Connections subscribed now (to live events).
+    size_t SubscribedCount() const;
     // Pushes one message (head cmd, plain payload) to every open connection.
     void Push(uint32_t cmd, const Bytes& plain, uint32_t identity = 0, bool fragmented = false);
     // Writes raw bytes to every open connection (several messages in one

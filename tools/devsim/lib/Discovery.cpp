@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -102,6 +103,17 @@ std::optional<Bytes> BuildSetupReply(const DiscoveryDevice& d, uint32_t identity
 
 }  // namespace
 
+bool IsOwnAddress(uint32_t address) {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return false;
+    bool own = false;
+    for (ifaddrs* i = list; i && !own; i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET)
+            own = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == address;
+    ::freeifaddrs(list);
+    return own;
+}
+
 Bytes SearchRecord(const DiscoveryDevice& d) {
     Bytes r(kSearchRecordSize, 0);
     PutText(r, 0, 48, d.serial);
@@ -154,6 +166,7 @@ struct DiscoveryResponder::Impl {
     int fd = -1;
     int wake[2] = {-1, -1};
     uint16_t port = 0;
+    bool localOnly = false;
 
     mutable std::mutex mutex;
     mutable std::condition_variable sentChanged;
@@ -217,9 +230,11 @@ void DiscoveryResponder::Impl::Handle(const uint8_t* data, size_t n, const socka
 
     const auto now = Clock::now();
     std::vector<std::pair<Clock::time_point, Bytes>> replies;
+    const bool answer = !localOnly || IsOwnAddress(from.sin_addr.s_addr);
     {
         std::lock_guard<std::mutex> lock(mutex);
         requests.push_back(seen);
+        if (!answer) return;
         for (const Prepared& p : devices) {
             const DiscoveryDevice& d = p.device;
             if (seen.head.cmd == kCmdSearch) {
@@ -257,6 +272,7 @@ void DiscoveryResponder::Impl::SendTo(const Bytes& datagram, const sockaddr_in& 
 
 DiscoveryResponder::DiscoveryResponder(DiscoveryOptions options) : impl_(new Impl) {
     Impl& s = *impl_;
+    s.localOnly = options.localOnly;
     s.fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s.fd < 0) Fail("discovery socket");
     auto cleanup = [&s] {

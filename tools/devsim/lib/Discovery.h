@@ -82,7 +82,13 @@ struct DiscoveryOptions {
     std::string bindAddress = "0.0.0.0";
     uint16_t port = kDiscoveryPort;
     std::string interface;  // answer only what arrives on this link (empty: all)
+    // Answer only requests sent from one of this host's own IPv4 addresses, so
+    // that a responder on a real network speaks to nobody else.
+    bool localOnly = false;
 };
+
+// Whether `address` (network order) is one of this host's IPv4 addresses now.
+bool IsOwnAddress(uint32_t address);
 
 // One request as the responder saw it.
 struct SeenRequest {

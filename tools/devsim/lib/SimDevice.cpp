@@ -12,6 +12,9 @@ namespace {
 constexpr uint32_t kLogin = 1001;
 constexpr uint32_t kSetPassword = 1003;
 constexpr uint32_t kHeartbeat = 1007;
+constexpr uint32_t kSubscribe = 1036;
+constexpr uint32_t kUnsubscribe = 1037;
+constexpr uint8_t kFullMode = 2;
 constexpr size_t kLoginInfoSize = 128;
 // One byte over what a receiver with a 1 MiB message buffer accepts.
 constexpr int64_t kDefaultOversize = (1 << 20) - static_cast<int64_t>(kHeadSize) + 1;
@@ -70,6 +73,7 @@ SimDevice::SimDevice(uint32_t type, std::string user, std::string password)
         std::string user = TextField(r.plain, 0, 16);
         std::string password = TextField(r.plain, 16, 16);
         std::lock_guard<std::mutex> lock(s->mutex);
+        if (r.head.type != s->type) return StatusPayload(kResultTypeMismatch);
         if (r.plain.size() < 32 || user != s->user || password != s->password)
             return StatusPayload(kResultBadCredentials);
         return StatusPayload(0, s->loginInfo);
@@ -168,6 +172,67 @@ void SimDevice::PutRecord(const std::string& group, const Bytes& key, const Byte
     state_->store[group][key] = record;
 }
 
+std::vector<Bytes> SimDevice::Keys(const std::string& group) const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::vector<Bytes> keys;
+    auto g = state_->store.find(group);
+    if (g != state_->store.end())
+        for (const auto& entry : g->second) keys.push_back(entry.first);
+    return keys;
+}
+
+bool SimDevice::AppendRecord(const std::string& group, const std::function<Bytes(size_t)>& keyOf,
+                             const Bytes& record, size_t limit) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto& entries = state_->store[group];
+    if (entries.size() >= limit) return false;
+    entries[keyOf(entries.size())] = record;
+    return true;
+}
+
+std::optional<CommandRule> SimDevice::RuleOf(uint32_t cmd) const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto r = state_->rules.find(cmd);
+    if (r == state_->rules.end()) return std::nullopt;
+    return r->second;
+}
+
+void SimDevice::SetObserver(Observer observer) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->observer = std::move(observer);
+}
+
+void SimDevice::SetLiveEvents(LiveEvents live) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->live = live;
+}
+
+LiveEvents SimDevice::Live() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->live;
+}
+
+void SimDevice::SetEventSource(EventSource source) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->source = std::move(source);
+}
+
+EventSource SimDevice::Source() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->source;
+}
+
+std::vector<Pushed> SimDevice::NextPushes(int mode) const {
+    EventSource source;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->live.silent) return {};
+        source = state_->source;
+    }
+    // Called without the lock: a source reads the store through the device.
+    return source ? source(mode) : std::vector<Pushed>{};
+}
+
 std::optional<Bytes> SimDevice::GetRecord(const std::string& group, const Bytes& key) const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     auto g = state_->store.find(group);
@@ -222,10 +287,12 @@ Answer SimDevice::Respond(const Request& request) {
     Handler handler;
     std::optional<CommandRule> rule;
     std::optional<Fault> fault;
+    Observer observer;
     Head head;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         head.type = s.type;
+        observer = s.observer;
         if (auto h = s.handlers.find(cmd); h != s.handlers.end())
             handler = h->second;
         else if (auto r = s.rules.find(cmd); r != s.rules.end())
@@ -261,6 +328,7 @@ Answer SimDevice::Respond(const Request& request) {
         return answer;
     }
     if (!plain || f.kind == Fault::Silent) return answer;
+    if (observer) observer(request, *plain);
 
     switch (f.kind) {
         case Fault::WrongCommand:
@@ -299,6 +367,13 @@ Answer SimDevice::Respond(const Request& request) {
     }
 
     answer.bytes = BuildMessage(head, *plain);
+    // A subscription changes only with an answer the client can take as success.
+    if (plain->size() >= 4 && GetU32(plain->data()) == 0 && head.cmd == cmd && f.kind == Fault::None) {
+        if (cmd == kSubscribe)
+            answer.subscription = !request.plain.empty() && request.plain[0] == kFullMode ? 2 : 1;
+        else if (cmd == kUnsubscribe)
+            answer.subscription = 0;
+    }
     if (f.kind == Fault::BadBase64) {
         if (answer.bytes.size() == kHeadSize) {
             answer.bytes.resize(kHeadSize + 4, 'A');

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -26,6 +27,9 @@ namespace {
 constexpr uint64_t kMaxMessage = 1 << 20;
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr auto kPiecePause = std::chrono::milliseconds(1);
+// How long the pusher sleeps at most, so that a changed interval or a device
+// made silent takes effect without a wake-up of its own.
+constexpr auto kPushRecheck = std::chrono::milliseconds(200);
 
 bool SendAll(int fd, const uint8_t* p, size_t n) {
     while (n > 0) {
@@ -71,9 +75,17 @@ std::vector<size_t> PieceSizes(size_t n) {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Conn {
     int fd = -1;
     int index = 0;
+    std::string peer;
+    // Held while the subscription changes and while an event goes out, so
+    // that nothing is pushed after the answer to an unsubscription.
+    std::mutex pushMutex;
+    int subscription = 0;  // 0 none, 1 basic, 2 full
+    Clock::time_point due;
     std::mutex writeMutex;  // serialises writes; held while closing
     std::mutex fdMutex;     // guards the two flags; never held across a send
     bool shut = false;
@@ -132,7 +144,12 @@ struct SimServer::Impl {
     std::vector<Request> log;
     std::atomic<bool> recording{true};
 
-    using Clock = std::chrono::steady_clock;
+    std::mutex pushWakeMutex;
+    std::condition_variable pushCv;
+    bool pushStop = false;
+    std::minstd_rand jitter{std::random_device{}()};  // pusher thread only, after the start
+    std::thread pusher;
+
     std::mutex delayMutex;
     std::condition_variable delayCv;
     std::multimap<Clock::time_point, std::pair<std::weak_ptr<Conn>, Answer>> delayed;
@@ -143,6 +160,8 @@ struct SimServer::Impl {
     void ReadLoop(std::shared_ptr<Conn> conn);
     bool Process(const std::shared_ptr<Conn>& conn, const Head& head, const uint8_t* text);
     void DelayLoop();
+    void PushLoop();
+    Clock::time_point NextDue(Clock::time_point from);
     void Record(Request request);
     void Reap();  // with connsMutex held
     std::vector<std::shared_ptr<Conn>> Open() const;
@@ -176,7 +195,9 @@ void SimServer::Impl::AcceptLoop() {
             return;
         }
         if (fds[1].revents != 0) return;
-        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &fromLen, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));  // out of descriptors
@@ -187,6 +208,9 @@ void SimServer::Impl::AcceptLoop() {
         auto conn = std::make_shared<Conn>();
         conn->fd = fd;
         conn->index = static_cast<int>(accepted.fetch_add(1));
+        char address[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+        conn->peer = address;
         std::lock_guard<std::mutex> lock(connsMutex);
         Reap();
         conn->thread = std::thread(&Impl::ReadLoop, this, conn);
@@ -238,6 +262,7 @@ bool SimServer::Impl::Process(const std::shared_ptr<Conn>& conn, const Head& hea
     Request request;
     request.head = head;
     request.connection = conn->index;
+    request.peer = conn->peer;
     if (auto plain = Decipher(text, head.length))
         request.plain = std::move(*plain);
     else
@@ -249,6 +274,14 @@ bool SimServer::Impl::Process(const std::shared_ptr<Conn>& conn, const Head& hea
     Record(request);
 
     Answer answer = device->Respond(request);
+    if (answer.subscription >= 0) {
+        {
+            std::lock_guard<std::mutex> lock(conn->pushMutex);
+            conn->subscription = answer.subscription;
+            conn->due = NextDue(Clock::now());
+        }
+        pushCv.notify_all();
+    }
     if (answer.delay.count() > 0) {
         {
             std::lock_guard<std::mutex> lock(delayMutex);
@@ -281,6 +314,49 @@ void SimServer::Impl::DelayLoop() {
             if (item.second.close) conn->Shutdown();
         }
         lock.lock();
+    }
+}
+
+Clock::time_point SimServer::Impl::NextDue(Clock::time_point from) {
+    const auto interval = std::chrono::duration_cast<std::chrono::microseconds>(device->Live().interval);
+    std::lock_guard<std::mutex> lock(pushWakeMutex);
+    std::uniform_real_distribution<double> spread(0.8, 1.2);
+    return from + std::chrono::microseconds(static_cast<int64_t>(interval.count() * spread(jitter)));
+}
+
+void SimServer::Impl::PushLoop() {
+    for (;;) {
+        const auto now = Clock::now();
+        auto wake = now + kPushRecheck;
+        for (const auto& conn : Open()) {
+            int mode = 0;
+            {
+                std::lock_guard<std::mutex> lock(conn->pushMutex);
+                if (conn->subscription == 0) continue;
+                if (conn->due > now) {
+                    wake = std::min(wake, conn->due);
+                    continue;
+                }
+                mode = conn->subscription;
+                conn->due = NextDue(now);
+                wake = std::min(wake, conn->due);
+            }
+            const std::vector<Pushed> pushes = device->NextPushes(mode);
+            Bytes bytes;
+            for (const Pushed& p : pushes) {
+                Head head;
+                head.type = device->Type();
+                head.cmd = p.cmd;
+                const Bytes message = BuildMessage(head, p.plain);
+                bytes.insert(bytes.end(), message.begin(), message.end());
+            }
+            std::lock_guard<std::mutex> lock(conn->pushMutex);
+            if (conn->subscription != 0) conn->Write(bytes, false);
+        }
+        std::unique_lock<std::mutex> lock(pushWakeMutex);
+        if (pushStop) return;
+        pushCv.wait_until(lock, wake);
+        if (pushStop) return;
     }
 }
 
@@ -340,6 +416,7 @@ SimServer::SimServer(std::shared_ptr<SimDevice> device, uint16_t port) : impl_(s
     impl_->wakeFd = wake;
     impl_->port = ntohs(addr.sin_port);
     impl_->delayer = std::thread(&Impl::DelayLoop, impl_.get());
+    impl_->pusher = std::thread(&Impl::PushLoop, impl_.get());
     impl_->acceptor = std::thread(&Impl::AcceptLoop, impl_.get());
 }
 
@@ -369,11 +446,26 @@ void SimServer::Stop() {
     }
     impl_->delayCv.notify_all();
     impl_->delayer.join();
+    {
+        std::lock_guard<std::mutex> lock(impl_->pushWakeMutex);
+        impl_->pushStop = true;
+    }
+    impl_->pushCv.notify_all();
+    impl_->pusher.join();
     ::close(impl_->wakeFd);
 }
 
 size_t SimServer::ConnectionCount() const {
     return impl_->Open().size();
+}
+
+size_t SimServer::SubscribedCount() const {
+    size_t n = 0;
+    for (const auto& conn : impl_->Open()) {
+        std::lock_guard<std::mutex> lock(conn->pushMutex);
+        if (conn->subscription != 0) ++n;
+    }
+    return n;
 }
 
 size_t SimServer::AcceptedCount() const {

@@ -22,6 +22,9 @@ struct SimDevice::State {
     std::map<uint32_t, Fault> faults;
     std::atomic<bool> answerHeartbeat{true};
     std::map<std::string, std::map<Bytes, Bytes>> store;
+    Observer observer;
+    LiveEvents live;
+    EventSource source;
 
     uint32_t nextUpgradeId = 1;
     std::vector<Upgrade> upgrades;
@@ -31,6 +34,7 @@ struct SimDevice::State {
 };
 
 // Result codes a device uses for requests it cannot take.
+constexpr int32_t kResultTypeMismatch = 3;
 constexpr int32_t kResultBadCredentials = 7;
 constexpr int32_t kResultInvalidCommand = 4;
 constexpr int32_t kResultLengthMismatch = 5;

@@ -8,7 +8,9 @@
 #include <ctime>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -189,29 +191,88 @@ Np_DeviceInfo DeviceInfoOf(uint32_t type) {
     return info;
 }
 
-// This morning's log: logins, settings and a linkage.
-std::vector<Np_LogInfo> TodaysLog() {
-    const struct {
-        const char* ip;
-        int32_t type;
-        int hour, minute;
-        const char* content;
-    } lines[] = {
-        {"192.168.1.100", 1, 8, 2, "管理员登录"},    {"192.168.1.100", 2, 8, 5, "修改设备名称"},
-        {"192.168.1.100", 2, 8, 11, "设置网络参数"}, {"192.168.1.23", 4, 9, 17, "报警联动"},
-        {"192.168.1.23", 1, 9, 40, "同步设备时间"},  {"192.168.1.23", 2, 10, 3, "修改NTP参数"},
-        {"192.168.1.100", 1, 10, 26, "管理员退出"},
-    };
-    std::vector<Np_LogInfo> log;
-    for (const auto& line : lines) {
-        Np_LogInfo r{};
-        Text(r.ipAddress, line.ip);
-        r.logType = line.type;
-        r.time = Today(line.hour, line.minute, 7 * static_cast<int>(log.size()));
-        Text(r.userName, "admin");
-        Text(r.content, line.content);
-        log.push_back(r);
+constexpr int32_t kLogSystem = 1, kLogConfig = 2, kLogEvent = 4;
+
+struct LogLine {
+    const char* ip;
+    const char* user;
+    int32_t type;
+    int hour, minute;
+    const char* content;
+};
+
+// This morning's log of each family: the logins, the settings its pages
+// change and what it did on its own, in its own words.
+std::vector<LogLine> LogLinesOf(uint32_t type) {
+    const char* a = "192.168.1.100";
+    const char* b = "192.168.1.23";
+    switch (type) {
+        case TSL_DEVICE_ACC:
+            return {{a, "admin", kLogSystem, 8, 1, "登录"},
+                    {a, "admin", kLogConfig, 8, 4, "添加卡 3721904633"},
+                    {a, "admin", kLogConfig, 8, 11, "修改门参数 门1"},
+                    {b, "admin", kLogEvent, 8, 6, "卡1000482211无效"},
+                    {b, "admin", kLogSystem, 9, 40, "校时"},
+                    {b, "admin", kLogConfig, 10, 3, "修改工作模式 1"},
+                    {a, "admin", kLogSystem, 10, 26, "远程开门 门1"}};
+        case TSL_DEVICE_IOT:
+            return {{a, "admin", kLogSystem, 7, 50, "登录"},
+                    {a, "admin", kLogConfig, 7, 54, "修改输入参数 通道3"},
+                    {a, "admin", kLogConfig, 8, 2, "修改工作模式 2"},
+                    {b, "admin", kLogEvent, 8, 15, "水浸报警联动输出1"},
+                    {b, "admin", kLogSystem, 9, 40, "校时"},
+                    {b, "admin", kLogConfig, 10, 3, "修改Modbus通道 1"}};
+        case TSL_DEVICE_FSU:
+            return {{a, "admin", kLogSystem, 7, 58, "登录"},
+                    {a, "admin", kLogConfig, 8, 5, "修改Modbus参数 1"},
+                    {a, "admin", kLogConfig, 8, 11, "修改模拟量参数 1"},
+                    {b, "zhangwei", kLogEvent, 8, 40, "模拟量1超上限"},
+                    {b, "zhangwei", kLogSystem, 9, 40, "校时"},
+                    {a, "admin", kLogConfig, 10, 3, "修改用户 zhangwei"}};
+        case TSL_DEVICE_NTP:
+            return {{a, "admin", kLogSystem, 8, 2, "登录"},
+                    {a, "admin", kLogConfig, 8, 5, "修改网络参数"},
+                    {a, "admin", kLogConfig, 8, 9, "修改RS485参数"},
+                    {a, "admin", kLogEvent, 8, 30, "卫星信号锁定"},
+                    {b, "admin", kLogSystem, 9, 40, "登录"},
+                    {b, "admin", kLogConfig, 10, 3, "修改NTP参数"},
+                    {b, "admin", kLogEvent, 10, 20, "授时精度恢复正常"}};
+        case TSL_DEVICE_FPR:
+            return {{a, "admin", kLogSystem, 8, 2, "登录"},
+                    {a, "admin", kLogConfig, 8, 6, "添加用户 1003"},
+                    {a, "admin", kLogConfig, 8, 12, "修改设备参数"},
+                    {b, "admin", kLogEvent, 9, 17, "门磁超时未关"},
+                    {b, "admin", kLogSystem, 9, 40, "校时"},
+                    {b, "admin", kLogConfig, 10, 3, "删除用户 1004"},
+                    {a, "admin", kLogSystem, 10, 26, "远程开门"}};
+        case TSL_DEVICE_UIT:
+            return {{a, "admin", kLogSystem, 7, 52, "登录"},
+                    {a, "admin", kLogConfig, 7, 55, "修改服务器参数"},
+                    {a, "admin", kLogConfig, 7, 57, "修改厂家信息"},
+                    {b, "admin", kLogEvent, 8, 12, "火警信息上传中心"},
+                    {b, "admin", kLogEvent, 8, 20, "火警复位上传中心"},
+                    {b, "admin", kLogSystem, 9, 40, "校时"},
+                    {a, "admin", kLogConfig, 10, 3, "修改网络参数"}};
+        default:
+            return {{a, "admin", kLogSystem, 8, 2, "登录"}};
     }
+}
+
+Np_LogInfo LogOf(const char* ip, const char* user, int32_t type, const Np_Time& time, const char* content) {
+    Np_LogInfo r{};
+    Text(r.ipAddress, ip);
+    r.logType = type;
+    r.time = time;
+    Text(r.userName, user);
+    Text(r.content, content);
+    return r;
+}
+
+std::vector<Np_LogInfo> TodaysLog(uint32_t type) {
+    std::vector<Np_LogInfo> log;
+    for (const LogLine& line : LogLinesOf(type))
+        log.push_back(LogOf(line.ip, line.user, line.type,
+                            Today(line.hour, line.minute, 7 * static_cast<int>(log.size())), line.content));
     return log;
 }
 
@@ -249,7 +310,7 @@ void AddCommon(SimDevice& d, uint32_t type) {
     bus.downstream = Np_Rs485Port{19200, 8, 2, 1};
     d.PutRecord("rs485", {}, BytesOf(bus));
 
-    KeepList(d, "log", TodaysLog());
+    KeepList(d, "log", TodaysLog(type));
     ServePages(d, kGetLog, "log", sizeof(Np_LogInfo), offsetof(Np_LogInfo, time));
 }
 
@@ -293,7 +354,8 @@ AccParameters AccParams() {
     p.device.defaultFireSignal = 1;
     // In service: no simulated issues, events or log entries.
 
-    const size_t cards = AccCards().size(), events = AccEvents().size(), log = TodaysLog().size();
+    const size_t cards = AccCards().size(), events = AccEvents().size(),
+                 log = TodaysLog(TSL_DEVICE_ACC).size();
     p.flash.storageSize = 32u << 20;
     p.flash.storageUsed = static_cast<uint32_t>(
         kAccSystemArea + cards * (sizeof(Np_AccCardInfo) + sizeof(Np_AccCardGroupList)) +
@@ -739,6 +801,86 @@ void AddFsuBase(SimDevice& d) {
     d.PutRecord("fsuDeviceInfo", {}, BytesOf(base));
 }
 
+// The unit's login names how many Modbus channels each of its 9 serial
+// ports has (byte 122 of the login record): one each, so channel n is the
+// peripheral on port n.
+constexpr size_t kChannelsPerPortAt = 122;
+constexpr uint8_t kChannelsPerPort = 1;
+
+// The register table, as its export reads it: a head of column names and one
+// row per register, keyed (port, channel on the port, register from 0).
+// Each row repeats its peripheral's settings and holds the register's name,
+// unit, scaling, limits and description.
+const char* const kTableColumns[] = {
+    "通道名称",   "串口号",     "口内序号", "通道号",   "启用",       "设备类型", "外设地址码", "读功能码",
+    "写功能码",   "主动上送",   "起始地址", "数据长度", "寄存器名称", "单位",     "平台基地址", "寄存器序号",
+    "寄存器地址", "信号名称",   "信号编码", "数据类型", "描述",       "A值",      "B值",        "上阈值启用",
+    "上阈值",     "下阈值启用", "下阈值",   "报警回差", "阈值类型",   "存储",
+};
+
+// A float of a register group's column `offset`, register i.
+float GroupValue(const Np_FsuRegisterParams& group, size_t offset, size_t i) {
+    float v;
+    std::memcpy(&v, reinterpret_cast<const unsigned char*>(&group) + offset + 4 * i, sizeof v);
+    return v;
+}
+
+void KeepRegisterTable(SimDevice& d, const Np_FsuModbusParams& peripheral, const Np_FsuRegisterParams& group,
+                       const Np_FsuRegisterDesc& desc) {
+    Np_FsuModbusHead head{};
+    for (size_t i = 0; i < sizeof kTableColumns / sizeof kTableColumns[0]; ++i)
+        Text(head.names[i], kTableColumns[i]);
+    d.PutRecord("fsuModbusHead", {}, BytesOf(head));
+
+    const uint8_t port = static_cast<uint8_t>((peripheral.channel - 1) / kChannelsPerPort + 1);
+    const uint8_t onPort = static_cast<uint8_t>((peripheral.channel - 1) % kChannelsPerPort + 1);
+    uint16_t start = 0;
+    std::memcpy(
+        &start,
+        reinterpret_cast<const unsigned char*>(&peripheral) + offsetof(Np_FsuModbusParams, startAddress),
+        sizeof start);
+    for (uint8_t i = 0; i < peripheral.dataLength; ++i) {
+        Np_FsuModbusRecord row{};
+        Text(row.cell0, peripheral.name);
+        const uint8_t settings[] = {port,
+                                    onPort,
+                                    peripheral.channel,
+                                    peripheral.enable,
+                                    peripheral.deviceType,
+                                    peripheral.address,
+                                    peripheral.readFunction,
+                                    peripheral.writeFunction};
+        std::memcpy(row.cell1to8, settings, sizeof settings);
+        row.cell9 = peripheral.activeUpload;
+        Put(row, offsetof(Np_FsuModbusRecord, cell10), start);
+        row.cell11 = peripheral.dataLength;
+        Text(row.cell12, group.name[i]);
+        Text(row.cell13, group.unit[i]);
+        Put(row, offsetof(Np_FsuModbusRecord, cell14), int32_t{30001});
+        row.cell15 = static_cast<uint8_t>(i + 1);
+        Put(row, offsetof(Np_FsuModbusRecord, cell16), static_cast<uint16_t>(start + i));
+        Text(row.cell17, (std::string("空调1") + group.name[i]).c_str());
+        std::snprintf(row.cell18, sizeof row.cell18, "AC1-%02u", i + 1u);
+        Text(row.cell19, i == 5 ? "UINT32" : "INT16");
+        Text(row.cell20, desc.desc[i]);
+        Put(row, offsetof(Np_FsuModbusRecord, cell21),
+            GroupValue(group, offsetof(Np_FsuRegisterParams, valueA), i));
+        Put(row, offsetof(Np_FsuModbusRecord, cell22),
+            GroupValue(group, offsetof(Np_FsuRegisterParams, valueB), i));
+        row.cell23 = group.upperEnabled[i];
+        Put(row, offsetof(Np_FsuModbusRecord, cell24),
+            GroupValue(group, offsetof(Np_FsuRegisterParams, upperThreshold), i));
+        row.cell25 = group.lowerEnabled[i];
+        Put(row, offsetof(Np_FsuModbusRecord, cell26),
+            GroupValue(group, offsetof(Np_FsuRegisterParams, lowerThreshold), i));
+        Put(row, offsetof(Np_FsuModbusRecord, cell27),
+            GroupValue(group, offsetof(Np_FsuRegisterParams, hysteresis), i));
+        row.cell28 = group.thresholdType[i];
+        row.cell29 = 1;
+        d.PutRecord("fsuModbusRow", {port, onPort, i}, BytesOf(row));
+    }
+}
+
 void AddFsu(SimDevice& d) {
     AddFsuBase(d);
 
@@ -799,9 +941,9 @@ void AddFsu(SimDevice& d) {
     Text(outputState.name[16], "独立控制输出");
     d.PutRecord("fsuOutputState", {}, BytesOf(outputState));
 
-    // An air conditioner on the first Modbus peripheral (channel 0, the one
-    // a page reads before its channel list is opened), its live values and
-    // its register group.
+    // An air conditioner on the first Modbus channel (port 1, the only
+    // channel of each of the 9 serial ports the login names), its live
+    // values, its register group and the rows of the register table.
     const struct {
         const char* name;
         const char* unit;
@@ -812,8 +954,9 @@ void AddFsu(SimDevice& d) {
         {"运行状态", "", 1.0f, 1.0f, 0.0f},      {"累计运行时间", "h", 8760.0f, 99999.0f, 0.0f},
     };
     constexpr uint8_t kUsed = sizeof registers / sizeof registers[0];
+    constexpr uint8_t kChannel = 1;
     Np_FsuModbusParams peripheral{};
-    peripheral.channel = 0;
+    peripheral.channel = kChannel;
     peripheral.enable = 1;
     peripheral.deviceType = 2;
     peripheral.address = 17;
@@ -823,14 +966,19 @@ void AddFsu(SimDevice& d) {
     Put(peripheral, offsetof(Np_FsuModbusParams, startAddress), uint16_t{256});
     peripheral.dataLength = kUsed;
     Text(peripheral.name, "机房精密空调1");
-    d.PutRecord("fsuModbusParams", {0}, BytesOf(peripheral));
+    d.PutRecord("fsuModbusParams", {kChannel}, BytesOf(peripheral));
 
     Np_FsuModbusValues values{};
+    values.channel = kChannel;
     values.deviceType = 2;
     values.validLength = kUsed;
     values.online = 1;
     Np_FsuRegisterParams group{};
+    group.channel = kChannel;
     Np_FsuRegisterDesc desc{};
+    desc.channel = kChannel;
+    Text(desc.desc[0], "回风口温度，高于30°C告警");
+    Text(desc.desc[1], "回风口相对湿度");
     for (size_t i = 0; i < kUsed; ++i) {
         const auto& r = registers[i];
         Put(values, offsetof(Np_FsuModbusValues, values) + 4 * i, r.value);
@@ -847,11 +995,14 @@ void AddFsu(SimDevice& d) {
         Text(group.name[i], r.name);
         Text(group.unit[i], r.unit);
     }
-    Text(desc.desc[0], "回风口温度，高于30°C告警");
-    Text(desc.desc[1], "回风口相对湿度");
-    d.PutRecord("fsuModbusValues", {0}, BytesOf(values));
-    d.PutRecord("fsuRegisterParams", {0}, BytesOf(group));
-    d.PutRecord("fsuRegisterDesc", {0}, BytesOf(desc));
+    d.PutRecord("fsuModbusValues", {kChannel}, BytesOf(values));
+    d.PutRecord("fsuRegisterParams", {kChannel}, BytesOf(group));
+    d.PutRecord("fsuRegisterDesc", {kChannel}, BytesOf(desc));
+    KeepRegisterTable(d, peripheral, group, desc);
+
+    Bytes login(sizeof(Np_LoginInfo), 0);
+    login[kChannelsPerPortAt] = kChannelsPerPort;
+    d.SetLoginInfo(login);
 
     KeepList(d, "event", MonitoringEvents<Np_FsuEventInfo>());
     ServePages(d, kGetEvent, "event", sizeof(Np_FsuEventInfo), offsetof(Np_FsuEventInfo, time));
@@ -1043,10 +1194,272 @@ std::vector<Np_IoTLoraWorkModeParams> IoTLoraWorkModes() {
     return {WorkMode(1, kAllToAll, 3, {{1, kHigh}, {4, kHigh}}, {{1, kPulse}})};
 }
 
+namespace {
+
+// ------------------------------------------------------------ what users do
+
+constexpr size_t kKeptLines = 5000;  // a list this long takes no more
+
+// Appends a record to a list kept by KeepList; false once the list is full.
+// Two connections may log at once: the count and the put are one step.
+bool Append(SimDevice& d, const std::string& group, const Bytes& record) {
+    return d.AppendRecord(group, ListKey, record, kKeptLines);
+}
+
+Np_Time DeviceNow(SimDevice& d) {
+    Np_Time t{};
+    const Bytes now = DeviceTime(d);
+    std::memcpy(&t, now.data(), std::min(sizeof t, now.size()));
+    return t;
+}
+
+// What a record group is called in the log.
+const char* GroupText(const std::string& group) {
+    static const std::map<std::string, const char*> names = {
+        {"ntp", "NTP参数"},
+        {"planTemplate", "计划模板"},
+        {"weekPlan", "周计划"},
+        {"holidayPlan", "节假日计划"},
+        {"deviceInfo", "设备信息"},
+        {"name", "设备名称"},
+        {"network1", "网络参数"},
+        {"network2", "网卡2参数"},
+        {"rs485", "RS485参数"},
+        {"accChannel", "门参数"},
+        {"accMultiLock", "互锁规则"},
+        {"accMultiCard", "多卡组合"},
+        {"accLinkage", "联动规则"},
+        {"accAnti", "反潜规则"},
+        {"accDevice", "控制器参数"},
+        {"accWorkMode", "工作模式"},
+        {"accIOParams", "辅助IO参数"},
+        {"accReader", "读卡器地址"},
+        {"iotWorkMode", "工作模式"},
+        {"iotInput", "输入参数"},
+        {"iotOutput", "输出参数"},
+        {"iotModbus", "Modbus通道"},
+        {"iotRegister", "寄存器参数"},
+        {"iotAlarmIo", "报警输出"},
+        {"iotLoraWorkMode", "LoRa工作模式"},
+        {"fsuUser", "用户"},
+        {"fsuIpBind", "IP绑定"},
+        {"fsuMacBind", "MAC绑定"},
+        {"fsuDeviceInfo", "基本参数"},
+        {"fsuModbusParams", "Modbus参数"},
+        {"fsuModbusWrite", "Modbus数据"},
+        {"fsuRegisterParams", "寄存器参数"},
+        {"fsuRegisterSingle", "寄存器参数"},
+        {"fsuAnalog", "模拟量参数"},
+        {"fsuCalibrate", "模拟量校准"},
+        {"fsuRs485", "串口参数"},
+        {"fsuInput", "输入参数"},
+        {"fsuOutput", "输出参数"},
+        {"fsuLinkage", "联动参数"},
+        {"fsuRegisterMap", "寄存器映射"},
+        {"fsuModbusHead", "寄存器表头"},
+        {"fsuRegisterDesc", "寄存器描述"},
+        {"fprUser", "用户"},
+        {"fprParams", "设备参数"},
+        {"uitManuf", "厂家信息"},
+        {"uitServer", "服务器参数"},
+        {"log", "日志"},
+        {"event", "事件"},
+    };
+    auto n = names.find(group);
+    return n == names.end() ? nullptr : n->second;
+}
+
+struct Entry {
+    int32_t type;
+    std::string content;
+};
+
+// The log line of a request the device took; nullopt for one it keeps no
+// line for (reads, heartbeats, transfers under way).
+std::optional<Entry> EntryOf(const SimDevice& d, const Request& r) {
+    const uint32_t cmd = r.head.cmd;
+    switch (cmd) {
+        case 1003:
+            return Entry{kLogConfig, "修改登录密码"};
+        case 1004:
+            return Entry{kLogSystem, "重启设备"};
+        case 1005:
+            return Entry{kLogSystem, "格式化"};
+        case 1006:
+            return Entry{kLogSystem, "恢复出厂设置"};
+        case 1009:
+            return Entry{kLogSystem, "校时"};
+        case 1029:
+            return Entry{kLogSystem, "固件升级"};
+        case 1034:
+            return Entry{kLogSystem, "清空事件"};
+        case 1040:
+            return Entry{kLogSystem, "清空日志"};
+        case 1046:  // the first block of an import
+            return r.plain.size() >= 8 && GetU32(r.plain.data() + 4) == 0
+                       ? std::optional<Entry>(Entry{kLogConfig, "导入配置文件"})
+                       : std::nullopt;
+        case 2002:
+            return Entry{kLogConfig, "删除卡"};
+        case 2003:
+            return Entry{kLogConfig, "添加卡"};
+        case 2004:
+            return Entry{kLogConfig, "修改卡"};
+        case 2005:
+            return Entry{kLogConfig, "清空卡"};
+        case 2009:
+            return Entry{kLogSystem, "远程控制门"};
+        case 2031:
+            return Entry{kLogSystem, "辅助输出控制"};
+        case 2038:
+            return Entry{kLogConfig, "删除卡组"};
+        case 2039:
+            return Entry{kLogConfig, "设置卡组"};
+        case 2040:
+            return Entry{kLogConfig, "清空卡组"};
+        case 4043:
+            return Entry{kLogSystem, "输出控制"};
+        case 4061:
+            return r.plain.size() == sizeof(Np_FsuAlarmFilterInfo)
+                       ? std::optional<Entry>(Entry{kLogConfig, "修改告警过滤"})
+                       : std::nullopt;  // a table import: its head says it
+        case 4063:
+            return Entry{kLogConfig, "导入寄存器表"};
+        case 4059:  // the end chunk of a structure file
+            return r.plain.size() >= 8 && GetU32(r.plain.data() + 4) == 0
+                       ? std::optional<Entry>(Entry{kLogConfig, "导入结构文件"})
+                       : std::nullopt;
+        default:
+            break;
+    }
+    constexpr uint32_t kFpr = TSL_DEVICE_FPR;
+    if (d.Type() == kFpr && cmd >> 16 == kFpr) {
+        switch (cmd & 0xffff) {
+            case 1:
+                return Entry{kLogConfig, "添加用户"};
+            case 10:
+                return Entry{kLogConfig, "修改设备信息"};
+            case 13:
+                return Entry{kLogSystem, "远程控制门"};
+            case 14:
+                return Entry{kLogSystem, "辅助输出控制"};
+            default:
+                break;
+        }
+    }
+    const std::optional<CommandRule> rule = d.RuleOf(cmd);
+    if (!rule) return std::nullopt;
+    const char* what = GroupText(rule->group);
+    if (!what) return std::nullopt;
+    switch (rule->kind) {
+        case CommandRule::Store:
+            return Entry{kLogConfig, std::string("修改") + what};
+        case CommandRule::Erase:
+            return Entry{kLogConfig, std::string("删除") + what};
+        case CommandRule::EraseAll:
+            return Entry{kLogConfig, std::string("清空") + what};
+        default:
+            return std::nullopt;
+    }
+}
+
+// Logs what users do: their logins (and refused ones) and every setting,
+// deletion, clear and control the device took, with their address, their
+// user name and the device's time.
+void LogUsers(SimDevice& d) {
+    struct Sessions {
+        std::mutex mutex;
+        std::map<int, std::string> users;  // connection index: who logged in on it
+    };
+    auto sessions = std::make_shared<Sessions>();
+    SimDevice* device = &d;  // the observer lives in the device it writes
+    d.SetObserver([device, sessions](const Request& r, const Bytes& reply) {
+        if (reply.size() < 4) return;
+        const int32_t result = static_cast<int32_t>(GetU32(reply.data()));
+        std::string user;
+        std::optional<Entry> entry;
+        if (r.head.cmd == 1001) {
+            if (result == 0 || result == 7) {
+                const char* name = reinterpret_cast<const char*>(r.plain.data());
+                user.assign(name, strnlen(name, std::min<size_t>(16, r.plain.size())));
+                entry = Entry{kLogSystem, result == 0 ? "登录" : "登录失败，密码错误"};
+                if (result == 0) {
+                    std::lock_guard<std::mutex> lock(sessions->mutex);
+                    sessions->users[r.connection] = user;
+                }
+            }
+        } else if (result == 0) {
+            entry = EntryOf(*device, r);
+            std::lock_guard<std::mutex> lock(sessions->mutex);
+            auto u = sessions->users.find(r.connection);
+            user = u != sessions->users.end() ? u->second : device->User();
+        }
+        if (!entry) return;
+        Append(*device, "log",
+               BytesOf(LogOf(r.peer.c_str(), user.c_str(), entry->type, DeviceNow(*device),
+                             entry->content.c_str())));
+    });
+}
+
+// The events a device pushes stay in its event list, as a device's do.
+void KeepPushedEvents(SimDevice& d, size_t size) {
+    SimDevice* device = &d;  // the source lives in the device it writes
+    EventSource pushes = d.Source();
+    if (!pushes) return;
+    d.SetEventSource([device, pushes, size](int mode) {
+        std::vector<Pushed> out = pushes(mode);
+        for (const Pushed& p : out)
+            if (p.cmd == 1800 && p.plain.size() == size) Append(*device, "event", p.plain);
+        return out;
+    });
+}
+
+}  // namespace
+
+devsim::DiscoveryDevice Discovered(SimDevice& d, uint16_t port) {
+    devsim::DiscoveryDevice found;
+    const uint32_t type = d.Type();
+    Np_DeviceInfo info = DeviceInfoOf(type);
+    if (const std::optional<Bytes> kept = d.GetRecord("deviceInfo", {}))
+        std::memcpy(&info, kept->data(), std::min(sizeof info, kept->size()));
+    const auto field = [](const char* text, size_t size) { return std::string(text, strnlen(text, size)); };
+    found.serial = field(info.serialNo, sizeof info.serialNo);
+    found.name = field(info.deviceName, sizeof info.deviceName);
+    found.typeName = field(info.deviceModel, sizeof info.deviceModel);
+    found.firmware = field(info.firmwareVersion, sizeof info.firmwareVersion);
+    found.hardware = field(info.hardwareVersion, sizeof info.hardwareVersion);
+    found.mac = field(info.mac, sizeof info.mac);
+    // Where the simulator serves it: a search result a user can log in to.
+    found.tcpPort = port;
+    found.ip = "127.0.0.1";
+    found.mask = "255.0.0.0";
+    found.gateway = "127.0.0.1";
+    found.activated = 1;
+    found.type = type;
+    return found;
+}
+
 void Apply(SimDevice& d) {
     const uint32_t type = d.Type();
     RunClock(d);
     AddCommon(d, type);
+    LogUsers(d);
+    switch (type) {
+        case TSL_DEVICE_ACC:
+            KeepPushedEvents(d, sizeof(Np_AccEventInfo));
+            break;
+        case TSL_DEVICE_IOT:
+            KeepPushedEvents(d, sizeof(Np_LinkageEventInfo));
+            break;
+        case TSL_DEVICE_FSU:
+            KeepPushedEvents(d, sizeof(Np_FsuEventInfo));
+            break;
+        case TSL_DEVICE_UIT:
+            KeepPushedEvents(d, sizeof(Np_UitEventInfo));
+            break;
+        default:
+            break;
+    }
     switch (type) {
         case TSL_DEVICE_ACC:
             return AddAcc(d);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DevSim.h"
+#include "Discovery.h"
 #include "TslAcc.h"
 #include "TslDev.h"
 #include "TslFsu.h"
@@ -22,8 +23,10 @@
 
 namespace devsim::plausible {
 
-// The device's type's records (common and family ones, log and stored
-// events dated today), and a clock that runs on from the host's.
+// The device's type's records (common and family ones, its family's log and
+// stored events dated today), and a clock that runs on from the host's. The
+// device then logs what its users do (logins, settings, clears) and keeps
+// the events it pushes in its event list.
 void Apply(SimDevice& device);
 
 // The clock alone: 1008 reads the host's local time plus the offset that
@@ -31,6 +34,10 @@ void Apply(SimDevice& device);
 // 1009 also keeps the record it got under "time", as the plain store does,
 // and refuses a record that is no date and time (result 6).
 void RunClock(SimDevice& device);
+
+// How a search finds the device served on 127.0.0.1:`port`: its identity
+// and that address, so that a device added from the search logs in.
+DiscoveryDevice Discovered(SimDevice& device, uint16_t port);
 
 // Records that the screenshot seeds also use.
 std::vector<Np_AccCardInfo> AccCards();
