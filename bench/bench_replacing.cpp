@@ -3,7 +3,9 @@
 // bytes, no fsync), for a plain 0640 file (0), one with an ACL and an
 // attribute of its user (1) and one reached through the caller's link in
 // a sticky, world-writable folder (2). Then a whole 1 MiB replacement,
-// written and put in place, fsync and all.
+// written and put in place, fsync and all; and a 1 MiB configuration
+// export, 1,028-byte blocks one after another, replacing a plain file (0)
+// and one with a second name (3), which is written in place.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -45,6 +47,8 @@ struct Target {
             chmod(shared.c_str(), 01777);
             fs::create_symlink(file, shared / "cfg.bin");
             path = (shared / "cfg.bin").string();
+        } else if (kind == 3) {
+            fs::create_hard_link(file, folder / "second.bin");
         }
     }
     ~Target() {
@@ -71,8 +75,22 @@ void BM_Replace1MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
+void BM_ExportConfiguration1MiB(benchmark::State& state) {
+    const Target target(state.range(0));
+    constexpr size_t kBlock = 1028, kBlocks = (1 << 20) / kBlock;
+    const std::vector<char> block(kBlock, 'c');
+    for (auto _ : state) {
+        tsl::ReplacingFile file(target.path.c_str());
+        bool written = file.open();
+        for (size_t i = 0; written && i < kBlocks; ++i) written = file.write(block.data(), block.size());
+        if (!written || !file.commit()) state.SkipWithError("not replaced");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBlock * kBlocks));
+}
+
 }  // namespace
 
 BENCHMARK(BM_TemporaryTakesOver)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Replace1MiB)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportConfiguration1MiB)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -9,13 +9,18 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +31,10 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "FileSizeLimit.h"
 
 namespace tsltest {
 
@@ -102,9 +110,9 @@ constexpr char kDefaultAcl[] = "system.posix_acl_default";
 // shows.
 struct Folder {
     fs::path path;
-    Folder() {
-        char pattern[] = "/tmp/tsl-replaced-XXXXXX";
-        if (mkdtemp(pattern)) path = pattern;
+    explicit Folder(const fs::path& base = "/tmp") {
+        std::string pattern = (base / "tsl-replaced-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
     }
     ~Folder() {
         std::error_code ignored;
@@ -612,6 +620,277 @@ inline void ExpectWrittenInPlaceWhereTheFolderRefuses(const replaced::ExportTo& 
     EXPECT_EQ(0640u, st.st_mode & 07777u);
     EXPECT_EQ(content, ReadAll(file));
     EXPECT_EQ(std::vector<std::string>{"cfg"}, Names(folder.path));
+}
+
+// A tmpfs of its own that can be filled to the last byte, for the object's
+// life. Mounting takes root; mounted() is false where it cannot be done.
+class SmallFileSystem {
+  public:
+    SmallFileSystem() {
+        char pattern[] = "/tmp/tsl-small-fs-XXXXXX";
+        if (geteuid() != 0 || !mkdtemp(pattern)) return;
+        path_ = pattern;
+        mounted_ = ::mount("tmpfs", pattern, "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+        if (!path_.empty()) ::rmdir(path_.c_str());
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Takes all the room left, down to the byte.
+    void Fill() {
+        const std::string filler = (path_ / "filler").string();
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        const std::string chunk(65536, 'f');
+        for (size_t size = chunk.size(); size > 0; size /= 2)
+            while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+            }
+        ::close(fd);
+    }
+    void Empty() { ::unlink((path_ / "filler").c_str()); }
+
+  private:
+    std::filesystem::path path_;
+    bool mounted_ = false;
+};
+
+// A write that fails or is stopped after it has begun; its status.
+struct FailingWrite {
+    const char* name;
+    replaced::ExportTo write;
+    bool onCallingThread;  // false: on a worker, as the process's own user
+};
+
+// The files a replacing write must write itself rather than replace: one
+// with a second name, a writable one in a folder that takes no new file,
+// and another user's file the caller may write. A write that fails, is
+// stopped or finds the disk full leaves each as it was, byte for byte under
+// every name, with its owner; one that succeeds then reaches every name.
+// A full file system is tried where root can mount one and the content is
+// larger than the old file's page, which emptying it would free.
+inline void ExpectAFailedWriteInPlaceLeavesTheOldFile(const replaced::ExportTo& exportTo,
+                                                      const std::string& content,
+                                                      std::vector<FailingWrite> failures) {
+    using namespace replaced;
+    enum class Kind { SecondName, RefusingFolder, AnotherUsersFile };
+    constexpr uid_t kOwner = 4321, kWriter = 65534;
+    const bool root = geteuid() == 0;
+    failures.push_back({"disk full at the file size limit",
+                        [&](const std::string& path) {
+                            FileSizeLimit full(content.size() - 1);
+                            return exportTo(path);
+                        },
+                        true});
+    SmallFileSystem small;
+    const std::string previous(1500, 'o');
+    struct Kinds {
+        const char* name;
+        Kind kind;
+    };
+    const Kinds kinds[] = {
+        {"file with a second name", Kind::SecondName},
+        {"file in a folder that takes no new file", Kind::RefusingFolder},
+        {"another user's file the caller may write", Kind::AnotherUsersFile},
+    };
+    // One write at one kind of file: `full` puts the file on a full file
+    // system; `expectDone` is whether the write is one that succeeds.
+    auto run = [&](const Kinds& k, const char* what, const ExportTo& write, bool onCallingThread, bool full,
+                   bool expectDone) {
+        SCOPED_TRACE(std::string(k.name) + ", " + what);
+        if (k.kind == Kind::AnotherUsersFile && (!root || !onCallingThread)) return;
+        Folder folder(full ? small.path() : fs::path("/tmp"));
+        ASSERT_FALSE(folder.path.empty());
+        const fs::path file = folder.path / "cfg";
+        const fs::path second = folder.path / "second";
+        WriteAll(file, previous);
+        ASSERT_EQ(0, chmod(file.c_str(), 0640));
+        if (k.kind == Kind::SecondName) fs::create_hard_link(file, second);
+        if (k.kind == Kind::AnotherUsersFile) {
+            ASSERT_EQ(0, chmod(folder.path.c_str(), 0777));
+            ASSERT_EQ(0, chown(file.c_str(), kOwner, kOwner));
+            ASSERT_EQ(0, chmod(file.c_str(), 0666));
+        }
+        struct stat before;
+        ASSERT_EQ(0, stat(file.c_str(), &before));
+        const std::vector<std::string> names = Names(folder.path);
+        int status;
+        {
+            std::optional<RefusingFolder> refusing;
+            if (k.kind == Kind::RefusingFolder) {
+                refusing.emplace(folder.path);
+                if (!refusing->refuses()) return;
+            }
+            if (full) small.Fill();
+            std::optional<ActingAs> writer;
+            if (k.kind == Kind::AnotherUsersFile) writer.emplace(kWriter);
+            status = write(file.string());
+        }
+        if (full) small.Empty();
+        struct stat after;
+        ASSERT_EQ(0, stat(file.c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino) << "written in place";
+        EXPECT_EQ(before.st_uid, after.st_uid);
+        EXPECT_EQ(before.st_gid, after.st_gid);
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_EQ(names, Names(folder.path)) << "nothing left beside the file";
+        const std::string& expected = expectDone ? content : previous;
+        if (expectDone) {
+            EXPECT_EQ(0, status);
+        } else {
+            EXPECT_LT(status, 0);
+        }
+        EXPECT_TRUE(expected == ReadAll(file)) << ReadAll(file).size() << " bytes";
+        if (k.kind == Kind::SecondName) {
+            EXPECT_TRUE(expected == ReadAll(second))
+                << "the second name: " << ReadAll(second).size() << " bytes";
+        }
+    };
+    const Umask umask(022);
+    for (const Kinds& k : kinds) {
+        for (const FailingWrite& f : failures) run(k, f.name, f.write, f.onCallingThread, false, false);
+        if (small.mounted() && content.size() > 4096) run(k, "disk full", exportTo, true, true, false);
+        run(k, "done", exportTo, true, false, true);
+    }
+    if (!small.mounted() || content.size() <= 4096)
+        std::printf("note: no full file system tried here, the full disk was the file size limit only\n");
+}
+
+// Another user's file in a shared folder (sticky and world-writable, as
+// /tmp) is not written, whatever the system's fs.protected_regular says:
+// it may have been put there for the caller to overwrite. It is left as it
+// was, still its owner's, and the write is -9. The folder owner's file, the
+// caller's own and a file in a folder only some may write are written.
+// Other users' files take root to make; acting as an ordinary user takes a
+// write on the calling thread.
+inline void ExpectAnotherUsersFileInASharedFolderIsRefused(const replaced::ExportTo& exportTo,
+                                                           const std::string& content, bool onCallingThread) {
+    using namespace replaced;
+    if (geteuid() != 0) GTEST_SKIP() << "making another user's file takes root";
+    constexpr uid_t kRoot = 0, kOther = 4321, kFolderOwner = 4322, kNobody = 65534;
+    struct Case {
+        const char* name;
+        uid_t caller;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        bool written;
+    };
+    const Case cases[] = {
+        {"as root, another user's file", kRoot, 01777, kRoot, kOther, false},
+        {"as root, another user's file in someone else's folder", kRoot, 01777, kFolderOwner, kOther, false},
+        {"as an ordinary user, another user's file", kNobody, 01777, kRoot, kOther, false},
+        {"as root, the folder owner's file", kRoot, 01777, kFolderOwner, kFolderOwner, true},
+        {"as an ordinary user, the caller's own file", kNobody, 01777, kRoot, kNobody, true},
+        {"as root, another user's file in a sticky folder others may not write", kRoot, 01775, kRoot, kOther,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.caller != kRoot && !onCallingThread) continue;
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        const fs::path shared = folder.path / "shared";
+        fs::create_directory(shared);
+        const fs::path file = shared / "cfg";
+        const std::string previous(1500, 'o');
+        WriteAll(file, previous);
+        ASSERT_EQ(0, chown(file.c_str(), c.fileOwner, c.fileOwner));
+        ASSERT_EQ(0, chmod(file.c_str(), 0666));
+        ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, c.folderOwner));
+        ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        ASSERT_EQ(0, chmod(folder.path.c_str(), 0755));
+        struct stat before;
+        ASSERT_EQ(0, stat(file.c_str(), &before));
+        const std::vector<std::string> names = Names(folder.path);
+        int status;
+        {
+            std::optional<ActingAs> caller;
+            if (c.caller != kRoot) caller.emplace(c.caller);
+            status = exportTo(file.string());
+        }
+        struct stat after;
+        ASSERT_EQ(0, stat(file.c_str(), &after));
+        EXPECT_EQ(c.fileOwner, after.st_uid) << "still its owner's";
+        EXPECT_EQ(c.fileOwner, after.st_gid);
+        EXPECT_EQ(names, Names(folder.path));
+        if (c.written) {
+            EXPECT_EQ(0, status);
+            EXPECT_TRUE(content == ReadAll(file));
+        } else {
+            EXPECT_EQ(-9, status);
+            EXPECT_TRUE(previous == ReadAll(file)) << "left byte for byte";
+            EXPECT_EQ(before.st_ino, after.st_ino);
+            EXPECT_EQ(before.st_mode, after.st_mode);
+            EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+            EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+        }
+    }
+}
+
+// Only a regular file is written: a pipe, a device, a socket or a folder
+// named as the target is refused (-9) at once, whether or not anything
+// would ever read it, and left as it is. A pipe nobody reads would block
+// the write forever; a helper opens it after three seconds, so that a
+// write that waits for a reader shows as too slow rather than hanging.
+inline void ExpectOnlyRegularFilesAreWritten(const replaced::ExportTo& exportTo) {
+    using namespace replaced;
+    using Clock = std::chrono::steady_clock;
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path fifo = folder.path / "pipe";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const fs::path socketPath = folder.path / "socket";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(listener, 1));
+    const fs::path empty = folder.path / "folder";
+    fs::create_directory(empty);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        const auto until = Clock::now() + std::chrono::seconds(3);
+        while (!done && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done) return;
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        char buffer[4096];
+        while (!done) {
+            if (fd >= 0 && ::read(fd, buffer, sizeof buffer) <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    struct Case {
+        const char* name;
+        fs::path path;
+    };
+    const Case cases[] = {
+        {"a pipe nobody reads", fifo},
+        {"a character device", "/dev/null"},
+        {"a socket", socketPath},
+        {"a folder", empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = Clock::now();
+        EXPECT_EQ(-9, exportTo(c.path.string()));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    }
+    done = true;
+    reader.join();
+    close(listener);
+    EXPECT_EQ(fs::file_type::fifo, fs::symlink_status(fifo).type());
+    EXPECT_EQ(fs::file_type::socket, fs::symlink_status(socketPath).type());
+    EXPECT_TRUE(fs::is_empty(empty));
+    EXPECT_EQ((std::vector<std::string>{"folder", "pipe", "socket"}), Names(folder.path));
 }
 
 }  // namespace tsltest

@@ -2,7 +2,9 @@
 // beside it and put in its place once whole, with the care the SDK's
 // exports take (an owner-only temporary that takes the old file's owner,
 // ACL, attributes and mode before its first byte; in place where those
-// cannot be kept; another user's link in a shared folder not followed).
+// cannot be kept, the old content given up only once the new is whole and
+// has room; another user's link or file in a shared folder neither followed
+// nor written; nothing but a regular file written, and never waited on).
 #pragma once
 
 #include <QString>
@@ -12,13 +14,19 @@
 namespace wholefile {
 
 enum class Mode {
-    Kept,       // the old file's mode and ACL, or what a new file gets
-    OwnerOnly,  // 0600 and no ACL, for a file that holds passwords
+    Kept,  // the old file's mode and ACL, or what a new file gets
+    // 0600 and no ACL, for a file that holds passwords; never written over
+    // a file the caller does not own, in any folder (EPERM): another user
+    // could read what it was given, or have put it there to be overwritten.
+    OwnerOnly,
 };
 
 // Whether `data` is now the whole of the file at `path`; the file that was
-// there stays as it was when not (unless it had to be written in place).
-// `why`, when given, gets the system's text for the reason.
+// there stays as it was when not. `why`, when given, gets the system's text
+// for the reason: among them EPERM's for another user's file in OwnerOnly
+// mode, EACCES's for another user's file or link in a sticky,
+// world-writable folder, EISDIR's for a folder and EINVAL's for a pipe,
+// device or socket.
 bool write(const QString& path, const char* data, size_t size, QString* why = nullptr,
            Mode mode = Mode::Kept);
 

@@ -1,7 +1,9 @@
 #include "Base/ReplacingFile.h"
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -44,16 +47,43 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-// The links are followed here, not by the kernel, so its guard against
-// links planted in shared folders such as /tmp never sees them; its rule is
-// kept whatever the system's setting: a link in a sticky, world-writable
-// folder is followed only when it is this user's or the folder owner's.
-bool MayFollow(const std::string& link, const struct stat& lst) {
-    if (lst.st_uid == geteuid()) return true;
+// The user whose files these are to the kernel: the effective one, unless
+// this thread acts as another for files. Asking with an id no one can have
+// changes nothing.
+uid_t FileUser() {
+    return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+}
+
+// The kernel's guard for shared folders such as /tmp, kept whatever the
+// system's setting, since the links are followed here and the files opened
+// without O_CREAT: in a sticky, world-writable folder, where anyone may put
+// a link or a file for the caller to write through, only what this user or
+// the folder's owner put there is followed or written.
+bool OwnedWhereItLies(const std::string& path, uid_t owner) {
+    if (owner == FileUser()) return true;
     struct stat folder;
-    if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+    if (::stat(FolderOf(path).c_str(), &folder) != 0) return false;
     constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-    return (folder.st_mode & kShared) != kShared || folder.st_uid == lst.st_uid;
+    return (folder.st_mode & kShared) != kShared || folder.st_uid == owner;
+}
+
+// Whether what lies at the target may be written; errno says why not.
+bool MayWrite(const std::string& path, const struct stat& st, ReplacingFile::Mode mode) {
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe, device or socket holds no backup: a pipe nobody reads
+        // would hold the write for good, a device may be hardware.
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (mode == ReplacingFile::Mode::OwnerOnly && st.st_uid != FileUser()) {
+        errno = EPERM;
+        return false;
+    }
+    if (!OwnedWhereItLies(path, st.st_uid)) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
 }
 
 // Where a chain of links ends, also when nothing is there yet: the file is
@@ -66,7 +96,7 @@ std::string FollowLinks(std::string path, struct stat& end, bool& exists) {
     for (int i = 0; i < kMaxLinks; ++i) {
         exists = ::lstat(path.c_str(), &end) == 0;
         if (!exists || !S_ISLNK(end.st_mode)) return path;
-        if (!MayFollow(path, end)) {
+        if (!OwnedWhereItLies(path, end.st_uid)) {
             errno = EACCES;
             return {};
         }
@@ -261,6 +291,42 @@ bool RefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// Whether `size` bytes fit where the file is, asked before it is emptied,
+// so that a full disk is found while the old content is still there: the
+// file size limit, then the file system, which sets the room aside where it
+// can (emptying the file later frees at least as much again). What it set
+// aside before finding too little is given back.
+bool HasRoom(int fd, off_t size) {
+    rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(size) > limit.rlim_cur) {
+        errno = EFBIG;
+        return false;
+    }
+    if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+    const int error = errno;
+    if (error == EOPNOTSUPP || error == ENOSYS) return true;  // cannot be asked
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        [[maybe_unused]] const int ignored = ::ftruncate(fd, st.st_size);
+    }
+    errno = error;
+    return false;
+}
+
+bool WriteFully(int fd, const char* p, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 void SyncFolder(const std::string& file) {
     int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -270,7 +336,7 @@ void SyncFolder(const std::string& file) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const char* target, Mode mode) {
+ReplacingFile::ReplacingFile(const char* target, Mode mode) : mode_(mode) {
     if (!target || !*target) {
         errno = ENOENT;
         return;
@@ -280,48 +346,50 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode) {
     target_ = FollowLinks(target, st, exists);
     if (target_.empty()) return;
     if (exists) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            // A device or a pipe holds no backup to keep, and is not replaced.
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-            return;
-        }
+        if (!MayWrite(target_, st, mode)) return;
         // A file the caller may not write is not replaced behind its back.
         if (::access(target_.c_str(), W_OK) != 0) return;
         // A rename would leave its other names with the old content.
         if (st.st_nlink > 1) {
-            openInPlace();
+            openInPlace(st);
             return;
         }
     }
     const std::string folder = FolderOf(target_);
     for (int i = 0; i < kAttempts; ++i) {
         const std::string name = folder + "/.tessaly-" + RandomTag() + ".part";
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             temporary_ = name;
             if (exists ? TakeOver(fd_, target_, st, mode) : TakeNewFileMode(fd_, target_, mode)) return;
             abandon();
-            if (exists) openInPlace();
+            if (exists) openInPlace(st);
             return;
         }
         if (errno != EEXIST) break;
     }
     // A file the user may write is still written where its folder takes no
     // new file beside it, as before.
-    if (exists && RefusesNewFiles(errno)) openInPlace();
+    if (exists && RefusesNewFiles(errno)) openInPlace(st);
 }
 
-// Keeps the file's inode, owner, ACL and links; unlike a replacement, an
-// export that fails once it has begun writing leaves the file cut.
-void ReplacingFile::openInPlace() {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    // Emptied at the first byte, so a device that refuses at once leaves the
-    // old file whole there too.
-    truncatePending_ = fd_ >= 0;
+// Keeps the file's inode, owner, ACL and links. Opened now, so that a file
+// that cannot be written fails before anything is asked of a device, but
+// touched only at the commit: until then the content is held here.
+void ReplacingFile::openInPlace(const struct stat& seen) {
+    const int fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    // The file opened must be the one judged, not one put in its place since.
+    struct stat now;
+    const bool same = ::fstat(fd, &now) == 0 && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino;
+    if (!same || !MayWrite(target_, now, mode_)) {
+        const int error = same ? errno : EAGAIN;
+        ::close(fd);
+        errno = error;
+        return;
+    }
+    fd_ = fd;
+    inPlace_ = true;
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -333,25 +401,32 @@ bool ReplacingFile::write(const void* data, size_t size) {
         errno = EBADF;
         return false;
     }
-    if (!truncateIfPending()) return false;
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
+    if (!inPlace_) return WriteFully(fd_, static_cast<const char*>(data), size);
+    try {
+        held_.append(static_cast<const char*>(data), size);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
     }
     return true;
 }
 
-bool ReplacingFile::truncateIfPending() {
-    if (!truncatePending_) return true;
-    if (::ftruncate(fd_, 0) != 0) return false;
-    truncatePending_ = false;
-    return true;
+// Only now is the old content given up, once the new is whole and there is
+// room for it; what can still cut the file is a crash, or the disk itself
+// failing, between emptying it and its last byte.
+bool ReplacingFile::commitInPlace() {
+    const off_t size = static_cast<off_t>(held_.size());
+    bool done = HasRoom(fd_, size) && ::ftruncate(fd_, 0) == 0 &&
+                WriteFully(fd_, held_.data(), held_.size()) && ::fsync(fd_) == 0;
+    int error = errno;
+    if (::close(fd_) != 0 && done) {
+        done = false;
+        error = errno;
+    }
+    fd_ = -1;
+    abandon();
+    errno = error;
+    return done;
 }
 
 bool ReplacingFile::commit() {
@@ -359,14 +434,7 @@ bool ReplacingFile::commit() {
         errno = EBADF;
         return false;
     }
-    if (temporary_.empty()) {
-        const bool truncated = truncateIfPending();
-        const int error = errno;
-        const bool closed = ::close(fd_) == 0;
-        fd_ = -1;
-        if (!truncated) errno = error;
-        return truncated && closed;
-    }
+    if (inPlace_) return commitInPlace();
     bool done = ::fsync(fd_) == 0;
     if (::close(fd_) != 0) done = false;
     fd_ = -1;
@@ -385,7 +453,8 @@ void ReplacingFile::abandon() {
     const int error = errno;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    truncatePending_ = false;
+    inPlace_ = false;
+    std::string().swap(held_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
     errno = error;

@@ -5,8 +5,13 @@
 // owner-only and takes the old file's owner, group, extended attributes
 // (its ACL among them) and mode before its first byte. Where those cannot
 // all be kept, or a rename would split the file's hard links, the target is
-// written in place instead, as it is where its folder takes no new file.
+// written in place instead, as it is where its folder takes no new file:
+// the content is then held in memory and written over the old only at the
+// commit, after the disk has said it has room. Only a regular file is
+// written, and nothing opened for it can block.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <string>
@@ -22,9 +27,11 @@ class ReplacingFile {
     // Creates the temporary in the target's folder, or opens a writable
     // target itself where that folder takes no new file; open() tells
     // whether it could. errno holds the reason when it could not: EACCES
-    // for a link in a shared folder (sticky and world-writable) whose owner
-    // is neither this process's user nor the folder's, which is not
-    // followed.
+    // for a link or a file in a shared folder (sticky and world-writable)
+    // whose owner is neither this process's user nor the folder's, which is
+    // not followed or written; EISDIR for a folder and EINVAL for anything
+    // else that is not a regular file (a pipe, device or socket); EPERM,
+    // in OwnerOnly mode, for a file this user does not own, wherever it is.
     explicit ReplacingFile(const char* target, Mode mode = Mode::Kept);
     ~ReplacingFile();  // abandons what was not committed
     ReplacingFile(const ReplacingFile&) = delete;
@@ -33,18 +40,21 @@ class ReplacingFile {
     bool open() const { return fd_ >= 0; }
     bool write(const void* data, size_t size);
     // On disk, then in the target's place. False: the temporary is gone and
-    // the target untouched (unless written in place); errno holds the reason.
+    // the target untouched; errno holds the reason. Written in place, the
+    // target is cut only where the disk fails after saying it had room.
     bool commit();
     void abandon();
 
   private:
-    void openInPlace();
-    bool truncateIfPending();
+    void openInPlace(const struct stat& seen);
+    bool commitInPlace();
 
+    Mode mode_;
     std::string target_;
     std::string temporary_;  // empty when writing the target itself
     int fd_ = -1;
-    bool truncatePending_ = false;
+    bool inPlace_ = false;
+    std::string held_;  // in place: the whole content, written at the commit
 };
 
 }  // namespace tsl

@@ -359,7 +359,7 @@ TEST(ConfigExport, AFullDiskKeepsThePreviousFile) {
 }
 
 // A finished export replaces the file whole; a link stays a link to the new
-// content, and a pipe is written through, never replaced.
+// content, and a pipe is refused, never written or replaced.
 TEST(ConfigExport, AFinishedExportReplacesTheFile) {
     SimLogin dev(100);
     const Bytes exported = Concatenated(dev.device->ExportBlocks());
@@ -388,12 +388,10 @@ TEST(ConfigExport, AFinishedExportReplacesTheFile) {
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    ASSERT_EQ(0, TSL_NET_DEV_ExportConfigFile(dev.handle, fifo.c_str(), std::function<void(int, int)>{}));
-    Bytes piped(exported.size() + 1);
-    EXPECT_EQ(static_cast<ssize_t>(exported.size()), read(reader, piped.data(), piped.size()));
-    piped.resize(exported.size());
+    EXPECT_EQ(-9, TSL_NET_DEV_ExportConfigFile(dev.handle, fifo.c_str(), std::function<void(int, int)>{}));
+    char piped[16];
+    EXPECT_EQ(0, read(reader, piped, sizeof piped));
     close(reader);
-    EXPECT_EQ(exported, piped);
     EXPECT_EQ(fs::file_type::fifo, fs::status(fifo).type());
 }
 
@@ -478,6 +476,84 @@ TEST(ConfigExport, AFolderThatRefusesATemporaryIsWrittenInPlace) {
             dev.device->ClearFaults();
             return status;
         });
+}
+
+namespace {
+
+// One export over a fresh controller (a failure may end its connection)
+// whose configuration is eight blocks, more than a page of a full disk;
+// `onProgress` acts at each value the export reports.
+class FreshExport {
+  public:
+    using OnProgress = std::function<void(SimLogin&, int)>;
+
+    static std::vector<Bytes> Data() {
+        std::vector<Bytes> data;
+        for (int i = 0; i < 8; ++i) data.push_back(Pattern(1012 + i));
+        return data;
+    }
+    static std::string Exported() {
+        SimLogin dev(100);
+        dev.device->SetExportData(Data());
+        const Bytes blocks = Concatenated(dev.device->ExportBlocks());
+        return std::string(blocks.begin(), blocks.end());
+    }
+    static int Run(const std::string& path, bool async, const OnProgress& onProgress = {}) {
+        SimLogin dev(100);
+        dev.device->SetExportData(Data());
+        // Shared with the callback: an asynchronous task may still be
+        // leaving it when the export has ended.
+        auto progress = std::make_shared<Progress>();
+        SimLogin* device = &dev;
+        auto callback = [progress, onProgress, device](int h, int v) {
+            if (onProgress) onProgress(*device, v);
+            progress->Callback()(h, v);
+        };
+        if (!async) return TSL_NET_DEV_ExportConfigFile(dev.handle, path.c_str(), callback);
+        const int started = TSL_NET_DEV_ExportConfigFileAsync(dev.handle, path.c_str(), callback);
+        return started != 0 ? started : progress->WaitForEnd().back();
+    }
+    static ConfigExportForms::Export At(bool async, int value, std::function<void(SimLogin&)> act) {
+        return [=](const std::string& path) {
+            return Run(path, async, [=](SimLogin& dev, int v) {
+                if (v == value) act(dev);
+            });
+        };
+    }
+};
+
+}  // namespace
+
+// Written in place, an export that fails or is stopped after its first
+// blocks, or finds the disk full, leaves the old file whole under every
+// name; the file is emptied and written only once the last block is in.
+TEST(ConfigExport, AFailedExportInPlaceLeavesTheOldFile) {
+    using devsim::Fault;
+    const auto closes = [](SimLogin& dev) { dev.device->SetFault(1045, {Fault::CloseInstead}); };
+    const auto refuses = [](SimLogin& dev) { dev.device->SetFault(1045, {Fault::ResultCode, 8}); };
+    const auto stops = [](SimLogin& dev) { TSL_NET_DEV_StopExportConfigFile(dev.handle); };
+    tsltest::ExpectAFailedWriteInPlaceLeavesTheOldFile(
+        [](const std::string& path) { return FreshExport::Run(path, false); }, FreshExport::Exported(),
+        {
+            {"the device closes after block 0", FreshExport::At(false, 1, closes), true},
+            {"the device refuses block 1", FreshExport::At(false, 1, refuses), true},
+            {"stopped after three blocks", FreshExport::At(false, 3, stops), true},
+            {"stopped after three blocks, asynchronous", FreshExport::At(true, 3, stops), false},
+            {"the device closes after block 0, asynchronous", FreshExport::At(true, 1, closes), false},
+        });
+}
+
+TEST(ConfigExport, AnotherUsersFileInASharedFolderIsRefused) {
+    ConfigExportForms forms;
+    tsltest::ExpectAnotherUsersFileInASharedFolderIsRefused(forms.Sync(), forms.Exported(), true);
+    tsltest::ExpectAnotherUsersFileInASharedFolderIsRefused(forms.Async(), forms.Exported(), false);
+}
+
+// The asynchronous form too: a worker waiting on a pipe would hold up the
+// SDK's cleanup for good.
+TEST(ConfigExport, OnlyARegularFileIsWritten) {
+    ConfigExportForms forms;
+    for (const auto& form : forms.Both()) tsltest::ExpectOnlyRegularFilesAreWritten(form);
 }
 
 TEST(ConfigImport, BlocksFromFile) {

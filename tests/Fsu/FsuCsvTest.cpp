@@ -327,6 +327,35 @@ TEST_F(FsuCsvExport, NoTemporaryIsEverWiderThanTheOldTable) {
         [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); });
 }
 
+// The table is written whole or not at all, also where it is written in
+// place.
+TEST_F(FsuCsvExport, AFailedExportInPlaceLeavesTheOldTable) {
+    const auto exportTo = [&](const std::string& path) {
+        return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str());
+    };
+    tsltest::ExpectAFailedWriteInPlaceLeavesTheOldFile(
+        exportTo, ExpectedExport(),
+        {{"a record refused",
+          [&](const std::string& path) {
+              sim.device->SetFault(4060, {devsim::Fault::ResultCode, 8});
+              const int status = exportTo(path);
+              sim.device->ClearFaults();
+              return status;
+          },
+          true}});
+}
+
+TEST_F(FsuCsvExport, AnotherUsersTableInASharedFolderIsRefused) {
+    tsltest::ExpectAnotherUsersFileInASharedFolderIsRefused(
+        [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); },
+        ExpectedExport(), true);
+}
+
+TEST_F(FsuCsvExport, OnlyARegularFileIsWritten) {
+    tsltest::ExpectOnlyRegularFilesAreWritten(
+        [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); });
+}
+
 TEST_F(FsuCsvExport, AFolderThatRefusesATemporaryIsWrittenInPlace) {
     tsltest::ExpectWrittenInPlaceWhereTheFolderRefuses(
         [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); },

@@ -565,3 +565,23 @@ TEST(KitFiles, AnotherUsersFileIsWrittenInPlace) {
 TEST(KitFiles, AFolderThatRefusesATemporaryIsWrittenInPlace) {
     tsltest::ExpectWrittenInPlaceWhereTheFolderRefuses(saveAt, kSaved);
 }
+
+// Workbooks and structure files run to many pages; the full disk needs more
+// than the old file's one.
+TEST(KitFiles, AFailedWriteInPlaceLeavesTheOldFile) {
+    const std::string large(3 * 4096 + 17, 's');
+    tsltest::ExpectAFailedWriteInPlaceLeavesTheOldFile(
+        [&](const std::string& path) {
+            return kit::saveWhole(QString::fromStdString(path), large.data(),
+                                  static_cast<qint64>(large.size()));
+        },
+        large, {});
+}
+
+TEST(KitFiles, AnotherUsersFileInASharedFolderIsRefused) {
+    tsltest::ExpectAnotherUsersFileInASharedFolderIsRefused(saveAt, kSaved, true);
+}
+
+TEST(KitFiles, OnlyARegularFileIsWritten) {
+    tsltest::ExpectOnlyRegularFilesAreWritten(saveAt);
+}
