@@ -1,7 +1,9 @@
 // A second program beside the test: a process of its own, forked from the
 // test, that runs its steps one at a time when the test asks, so that two
 // programs on one folder meet at known points. Fork it before the test's
-// own process holds anything the child must not inherit.
+// own process holds anything the child must not inherit; a child forked
+// after the SDK's threads started cannot end through exit, which waits on
+// them: kill it instead of finishing it.
 #pragma once
 
 #include <fcntl.h>

@@ -553,9 +553,6 @@ TEST_F(MainWindow, AListThatIsNoFileAnothersOrHeldIsSaidAtStart) {
         struct stat after {};
         ASSERT_EQ(0, ::lstat(list.constData(), &after));
         EXPECT_EQ(after.st_uid, before.st_uid);
-        if (holder) {
-            EXPECT_EQ(holder->finish(), 0);
-        }
-        holder.reset();
+        holder.reset();  // killed: its own end is no part of this
     }
 }
