@@ -7,8 +7,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -317,6 +323,102 @@ QString asideName(const QString& path, const char* why) {
     return name;
 }
 
+// What lies at the list's path, looked at without opening it: opening a
+// FIFO waits for a writer, and a device may do something on open.
+struct Found {
+    enum Kind { None, NotOwned, NotAFile, TooBig, File } kind = None;
+    struct stat st {};
+};
+
+Found inspect(const QByteArray& name) {
+    Found found;
+    struct stat entry {};
+    // Nothing there, or a folder on the way that is no folder: a first start,
+    // as the list has always had it.
+    if (::lstat(name.constData(), &entry) != 0) return found;
+    // A list, or a link to one, that someone else put there may point this
+    // user's logins, password and all, at a host of theirs: it is not used.
+    if (entry.st_uid != geteuid()) {
+        found.kind = Found::NotOwned;
+        return found;
+    }
+    if (::stat(name.constData(), &found.st) != 0) {
+        // A link to nothing is no list yet; one that cannot be followed is
+        // unreadable.
+        found.kind = errno == ENOENT ? Found::None : Found::NotAFile;
+        return found;
+    }
+    if (!S_ISREG(found.st.st_mode))
+        found.kind = Found::NotAFile;
+    else if (found.st.st_uid != geteuid())
+        found.kind = Found::NotOwned;
+    else if (found.st.st_size > DeviceRegistry::kMaxListBytes)
+        found.kind = Found::TooBig;
+    else
+        found.kind = Found::File;
+    return found;
+}
+
+// The whole of the regular file `inspect` found, when it is still that file
+// and no larger than a list can be; false otherwise.
+bool readList(const QByteArray& name, const struct stat& seen, QByteArray& text) {
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == seen.st_dev &&
+              st.st_ino == seen.st_ino && st.st_uid == geteuid() &&
+              st.st_size <= DeviceRegistry::kMaxListBytes;
+    text.clear();
+    if (ok) {
+        // A file that grows while it is read stops at the bound all the same.
+        text.reserve(static_cast<int>(st.st_size));
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            text.append(chunk, static_cast<int>(n));
+            if (text.size() > DeviceRegistry::kMaxListBytes) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Why the list at `name` must not be written over, empty when it may: a list
+// or link of another user's stays theirs. What cannot be looked at is left
+// to the write, which says why it fails.
+QString notOurs(const QByteArray& name) {
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) return QString();
+    if (st.st_uid == geteuid() &&
+        (!S_ISLNK(st.st_mode) || ::stat(name.constData(), &st) != 0 || st.st_uid == geteuid()))
+        return QString();
+    return QStringLiteral("it belongs to another user");
+}
+
+std::vector<Device> recordsOf(const QJsonObject& top) {
+    std::vector<Device> list;
+    for (auto it = top.begin(); it != top.end(); ++it) {  // key order
+        const QJsonObject o = it.value().toObject();
+        Device d;
+        d.name = o.value("name").toString().toStdString();
+        d.ip = o.value("ip").toString().toStdString();
+        d.port = o.value("port").toInt();
+        d.type = o.value("type").toInt();
+        d.username = o.value("username").toString().toStdString();
+        d.password = o.value("password").toString().toStdString();
+        list.push_back(std::move(d));
+    }
+    return list;
+}
+
 }  // namespace
 
 void DeviceRegistry::keepAside(const QString& path, const char* why, const QByteArray* read, LoadNote& note) {
@@ -328,7 +430,10 @@ void DeviceRegistry::keepAside(const QString& path, const char* why, const QByte
     bool kept = before;
     if (!before) {
         aside = asideName(path, why);
-        kept = move ? QFile::rename(path, aside) : QFile::copy(path, aside);
+        // Moved by the system's own rename, which never opens what it moves:
+        // a FIFO or a device is renamed as it stands.
+        kept = move ? ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0
+                    : QFile::copy(path, aside);
         // It holds passwords in clear.
         if (kept && !move) QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
@@ -360,38 +465,53 @@ std::vector<Device> DeviceRegistry::load(LoadNote* note) {
         used_ = true;
         path = path_;
     }
-    QFile file(path);
-    // Read as it is on disk, line ends and all: a copy kept aside before is
-    // known by these bytes.
-    if (!file.open(QIODevice::ReadOnly)) {
-        // None yet is a first start; one that is there but will not open
-        // (no permission, a folder) must not be written over at exit.
-        if (QFileInfo(path).exists()) keepAside(path, "unreadable", nullptr, out);
+    const QByteArray name = QFile::encodeName(path);
+    const Found found = inspect(name);
+    if (found.kind == Found::NotOwned) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            keepList_ = true;
+        }
+        out.kind = LoadNote::NotOwned;
+        tell(kLogWarn,
+             QStringLiteral("the saved device list %1 belongs to another user; it is neither read nor "
+                            "written, and changes are not saved")
+                 .arg(path));
         return {};
     }
-    // The list is the local 8-bit code page's text, which is UTF-8 here.
-    const QByteArray text = file.readAll();
-    const bool readWhole = file.error() == QFileDevice::NoError;
-    file.close();
+    // Held before the first byte is read: what the holder writes from now on
+    // is no other program's to undo.
+    bool holder;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holder = holdLocked();
+    }
+    // The list is the local 8-bit code page's text, which is UTF-8 here; read
+    // as it is on disk, line ends and all: a copy kept aside before is known
+    // by these bytes.
+    QByteArray text;
+    const bool read = found.kind == Found::File && readList(name, found.st, text);
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (!readWhole || error.error != QJsonParseError::NoError || !doc.isObject()) {
+    const QJsonDocument doc = read ? QJsonDocument::fromJson(text, &error) : QJsonDocument();
+    const bool parsed = read && error.error == QJsonParseError::NoError && doc.isObject();
+    if (!holder) {
+        // The holder keeps aside what needs it; this program only reads.
+        out.kind = LoadNote::HeldElsewhere;
+        tell(kLogWarn,
+             QStringLiteral("the saved device list %1 is held by another running program (%1.lock); "
+                            "it is read but not written, and changes are not saved")
+                 .arg(path));
+        return parsed ? recordsOf(doc.object()) : std::vector<Device>();
+    }
+    // None yet is a first start; anything else that does not parse, or is no
+    // file, or more than a list can be, gives way to a fresh list.
+    if (found.kind == Found::None) return {};
+    if (!parsed) {
         keepAside(path, "unreadable", nullptr, out);
         return {};
     }
-    std::vector<Device> list;
     const QJsonObject top = doc.object();
-    for (auto it = top.begin(); it != top.end(); ++it) {  // key order
-        const QJsonObject o = it.value().toObject();
-        Device d;
-        d.name = o.value("name").toString().toStdString();
-        d.ip = o.value("ip").toString().toStdString();
-        d.port = o.value("port").toInt();
-        d.type = o.value("type").toInt();
-        d.username = o.value("username").toString().toStdString();
-        d.password = o.value("password").toString().toStdString();
-        list.push_back(std::move(d));
-    }
+    std::vector<Device> list = recordsOf(top);
     if (!takenAsItStands(text, top, list)) keepAside(path, "dropped", &text, out);
     return list;
 }
@@ -420,9 +540,47 @@ bool DeviceRegistry::saved() const {
     return saved_;
 }
 
+bool DeviceRegistry::holdLocked() {
+    if (lock_) return true;
+    if (heldElsewhere_) return false;
+    const QString lockPath = path_ + QStringLiteral(".lock");
+    // A lock that is no file, or another user's, is never read nor taken
+    // over: reading a FIFO would wait, and another's is not this user's to end.
+    struct stat st {};
+    bool held = ::lstat(QFile::encodeName(lockPath).constData(), &st) == 0 &&
+                (!S_ISREG(st.st_mode) || st.st_uid != geteuid());
+    if (!held) {
+        auto lock = std::make_unique<QLockFile>(lockPath);
+        // Stale only when its program has died: a holder idle for hours holds.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            lock_ = std::move(lock);
+            return true;
+        }
+        held = lock->error() == QLockFile::LockFailedError;
+    }
+    if (!held) return true;
+    heldElsewhere_ = true;
+    keepList_ = true;
+    writeError_ = QStringLiteral("another running program holds it");
+    return false;
+}
+
+void DeviceRegistry::releaseLocked() {
+    lock_.reset();
+    heldElsewhere_ = false;
+}
+
 bool DeviceRegistry::saveLocked() {
     saved_ = false;
     if (keepList_) return false;
+    // Checked here, not left to the write: the owner rule is the list's.
+    const QString foreign = notOurs(QFile::encodeName(path_));
+    if (!foreign.isEmpty()) {
+        writeError_ = foreign;
+        return false;
+    }
+    if (!holdLocked()) return false;
     QJsonObject top;
     for (const auto& entry : devices_) top.insert(QString::fromStdString(entry.first), toJson(entry.second));
     // Line ends as the list has always had them, so lists move between systems.
@@ -439,6 +597,9 @@ bool DeviceRegistry::saveLocked() {
 
 void DeviceRegistry::setFilePath(const QString& path) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // What was decided of the old list does not hold for another.
+    releaseLocked();
+    keepList_ = false;
     path_ = path;
 }
 
@@ -451,6 +612,7 @@ void DeviceRegistry::resetForTests() {
     std::lock_guard<std::mutex> lock(mutex_);
     devices_.clear();
     current_.clear();
+    releaseLocked();
     path_ = QStringLiteral("./devices.bin");
     used_ = false;
     keepList_ = false;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,8 @@
 
 #include "Device.h"
 #include "TslDev.h"
+
+class QLockFile;
 
 // Ends the event subscription of the device at `handle` through its family's
 // plain setter with no callback; 0 for a type without events (NTP servers).
@@ -61,17 +64,26 @@ class DeviceRegistry {
     static std::string eventText(int code);
 
     // What reading the list had to do with it, for the one box at start. A
-    // list that could not be taken as it stands (unreadable, or records the
-    // next write would drop or change) is kept as a copy beside it first (a
-    // copy an earlier start kept of the same bytes serves), or, when no copy
-    // can be made, never written over.
+    // list that could not be taken as it stands (unreadable, no file, too
+    // big, or records the next write would drop or change) is kept as a copy
+    // beside it first (a copy an earlier start kept of the same bytes
+    // serves), or, when no copy can be made, never written over. A list of
+    // another user's is neither read nor written; one another running
+    // program holds is read and never written. In all three the changes of
+    // this run are held until it ends.
     struct LoadNote {
-        enum Kind { Whole, KeptAside, LeftAlone } kind = Whole;
+        enum Kind { Whole, KeptAside, LeftAlone, NotOwned, HeldElsewhere } kind = Whole;
         QString kept;  // KeptAside: the path of the copy
     };
 
+    // Larger than any list a user keeps by thousands of devices; what is
+    // larger was never written by the program.
+    static constexpr qint64 kMaxListBytes = 16 << 20;
+
     // The saved list. Reading it gives the records in key order; nothing is
     // stored by reading (the main window adds each record with its row).
+    // The list is held, by a lock beside it, from here until the process
+    // ends or the path changes.
     std::vector<Device> load(LoadNote* note = nullptr);
     // Writes the saved list now; add, remove and update do it themselves.
     // Returns false when it could not be written; the old file stays whole.
@@ -97,6 +109,11 @@ class DeviceRegistry {
     DeviceRegistry& operator=(const DeviceRegistry&) = delete;
 
     bool saveLocked();
+    // Whether this process may write the list: it holds the lock, or none
+    // can be made where the list lies (which no other program can take
+    // either).
+    bool holdLocked();
+    void releaseLocked();
     // `read`: the bytes of a list that was read, which stays where it is and
     // is copied unless a copy holds them already; null: one that could not be
     // read, which is moved.
@@ -109,7 +126,9 @@ class DeviceRegistry {
     std::string current_;
     QString path_ = QStringLiteral("./devices.bin");
     bool used_ = false;      // loaded or changed since the exit's write: the exit writes the list
-    bool keepList_ = false;  // the list could not be kept aside as it was read: never overwrite it
-    bool saved_ = true;      // the last write succeeded
-    QString writeError_;     // why it did not
+    bool keepList_ = false;  // never overwrite the list: it could not be kept aside, is another's or held
+    std::unique_ptr<QLockFile> lock_;
+    bool heldElsewhere_ = false;  // another running program held the list when this one asked
+    bool saved_ = true;           // the last write succeeded
+    QString writeError_;          // why it did not
 };

@@ -7,15 +7,21 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "TslDev.h"
 
 namespace {
+
+// Held until the process has ended its log: made before the SDK's log, it
+// is let go after it.
+std::unique_ptr<QLockFile> heldLog;
 
 bool isAbsolute(const QString& path) {
     return path.startsWith(QLatin1Char('/'));
@@ -75,6 +81,19 @@ bool startProgramLog() {
                      std::strerror(error));
         return false;
     }
+    // The log starts by moving the last run's file into its day folder: a
+    // second program would move the file a running one still writes, and
+    // two programs' lines in one file cannot be told apart.
+    const QString logFile = QFile::decodeName(logFolder) + QLatin1String("/Tessaly.log");
+    auto lock = std::make_unique<QLockFile>(logFile + QLatin1String(".lock"));
+    lock->setStaleLockTime(0);  // a holder that still runs holds, however old
+    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
+        std::fprintf(stderr, "QtTessaly: running without a log: another QtTessaly is writing %s\n",
+                     QFile::encodeName(logFile).constData());
+        return false;
+    }
+    // Where no lock can be made, none can be taken by another program either.
+    if (lock->isLocked()) heldLog = std::move(lock);
     // The SDK puts "log/Tessaly.log" in the folder of the program path it is
     // given: a path inside the state folder puts it there.
     TSL_NET_DEV_SetLogPath(QFile::encodeName(state + QLatin1String("/QtTessaly")).constData());

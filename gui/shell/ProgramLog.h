@@ -11,6 +11,7 @@
 QString programStateFolder();
 
 // Starts the SDK's log in <state folder>/log/Tessaly.log, making the folders
-// (owner-only) where missing. Where that cannot be done the program runs
-// without a log: false, and one line on standard error says why.
+// (owner-only) where missing, and holds it until the process ends. Where
+// that cannot be done, or another running program holds the log, the
+// program runs without a log: false, and one line on standard error says why.
 bool startProgramLog();

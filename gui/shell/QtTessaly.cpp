@@ -54,10 +54,17 @@ QString codeText(const char* pattern, int code) {
 
 QString listNoteText(const DeviceRegistry::LoadNote& note) {
     const QString list = QFileInfo(DeviceRegistry::instance().filePath()).fileName();
-    if (note.kind == DeviceRegistry::LoadNote::KeptAside)
-        return u8("设备列表%1有无法读取的内容，原文件已另存为%2！")
-            .arg(list, QFileInfo(note.kept).fileName());
-    return u8("设备列表%1有无法读取的内容，原文件将保持不变，修改不会保存！").arg(list);
+    switch (note.kind) {
+        case DeviceRegistry::LoadNote::KeptAside:
+            return u8("设备列表%1有无法读取的内容，原文件已另存为%2！")
+                .arg(list, QFileInfo(note.kept).fileName());
+        case DeviceRegistry::LoadNote::NotOwned:
+            return u8("设备列表%1属于其他用户，未读取，修改不会保存！").arg(list);
+        case DeviceRegistry::LoadNote::HeldElsewhere:
+            return u8("设备列表%1正由另一个运行中的程序使用，修改不会保存！").arg(list);
+        default:
+            return u8("设备列表%1有无法读取的内容，原文件将保持不变，修改不会保存！").arg(list);
+    }
 }
 
 }  // namespace

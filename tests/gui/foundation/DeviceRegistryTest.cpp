@@ -5,13 +5,20 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -21,6 +28,7 @@
 #endif
 
 #include "FileSizeLimit.h"
+#include "ForkedProgram.h"
 #include "GuiHarness.h"
 #include "TslDev.h"
 
@@ -78,6 +86,24 @@ void writeFile(const QString& file, const QByteArray& bytes) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
     f.write(bytes);
+}
+
+struct stat statOf(const QString& file) {
+    struct stat st {};
+    EXPECT_EQ(0, ::lstat(QFile::encodeName(file).constData(), &st)) << file.toStdString();
+    return st;
+}
+
+// The registry of a program's start: the list read and its records added.
+int startProgram(DeviceRegistry::LoadNote& note) {
+    DeviceRegistry& registry = DeviceRegistry::instance();
+    const std::vector<Device> list = registry.load(&note);
+    for (const Device& d : list) registry.addLoaded(d);
+    return static_cast<int>(list.size());
+}
+
+QStringList keysOf(const QString& list) {
+    return QJsonDocument::fromJson(fileBytes(list)).object().keys();
 }
 
 class RegistryTest : public GuiTest {
@@ -349,7 +375,7 @@ TEST_F(RegistryTest, RecordsTheNextWriteWouldLoseKeepTheListAside) {
         DeviceRegistry::LoadNote note;
         reg.load(&note);
         EXPECT_EQ(note.kind, DeviceRegistry::LoadNote::Whole) << text.toStdString();
-        EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"devices.bin"});
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files), (QStringList{"devices.bin", "devices.bin.lock"}));
     }
 }
 
@@ -556,6 +582,208 @@ TEST_F(RegistryTest, AListBehindAnotherUsersLinkInASharedFolderIsNotWritten) {
     EXPECT_EQ(QDir(hidden).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"devices.bin"});
+}
+
+// Looked at before it is opened: a FIFO would hold the start until someone
+// writes to it, a device would be read without end.
+TEST_F(RegistryTest, AListThatIsNoFileOrTooBigIsMovedAsideWithoutWaiting) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& list)> make;
+        mode_t type;  // of what is moved aside
+    };
+    const Case cases[] = {
+        {"a FIFO",
+         [](const QString& list) { ASSERT_EQ(0, mkfifo(QFile::encodeName(list).constData(), 0600)); },
+         S_IFIFO},
+        {"a socket",
+         [](const QString& list) {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(fd, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const QByteArray name = QFile::encodeName(list);
+             ASSERT_LT(static_cast<size_t>(name.size()), sizeof address.sun_path);
+             std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+             ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+             ::close(fd);
+         },
+         S_IFSOCK},
+        {"a link to an endless device",
+         [](const QString& list) { ASSERT_EQ(0, symlink("/dev/zero", QFile::encodeName(list).constData())); },
+         S_IFLNK},
+        {"a list, valid, larger than any list",
+         [](const QString& list) {
+             QByteArray text = R"({"a": {"name": "a", "ip": "1.2.3.4", "port": 9100, "type": 100,
+                                         "username": "admin", "password": "pw"})";
+             text.append(QByteArray(DeviceRegistry::kMaxListBytes, ' ')).append('}');
+             writeFile(list, text);
+         },
+         S_IFREG},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = path(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString list = dir + "/devices.bin";
+        c.make(list);
+        const struct stat before = statOf(list);
+        reg.setFilePath(list);
+        // A start of its own, which the test ends when it waits.
+        guitest::ForkedProgram start({[] {
+            const auto began = std::chrono::steady_clock::now();
+            DeviceRegistry::LoadNote note;
+            const int devices = startProgram(note);
+            if (std::chrono::steady_clock::now() - began > std::chrono::seconds(1)) return 100;
+            return devices * 10 + note.kind;
+        }});
+        testing::internal::CaptureStderr();
+        const int answer = start.step();
+        // One that never answers is ended by the test, not waited for.
+        if (answer >= 0) {
+            EXPECT_EQ(start.finish(), 0);
+        }
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(answer, DeviceRegistry::LoadNote::KeptAside);
+
+        const QStringList aside =
+            QDir(dir).entryList({"devices.bin.unreadable-*"}, QDir::AllEntries | QDir::System);
+        ASSERT_EQ(aside.size(), 1);
+        const struct stat kept = statOf(dir + "/" + aside[0]);
+        EXPECT_EQ(kept.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(kept.st_ino, before.st_ino) << "moved, not copied";
+        // The exit wrote a fresh list in its place.
+        EXPECT_EQ(savedList(list), QJsonObject());
+    }
+}
+
+TEST_F(RegistryTest, AnotherUsersListIsNeitherReadNorWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "a list of another user's takes root to make";
+    const QByteArray theirs =
+        "{\r\n    \"theirs\": {\r\n        \"ip\": \"203.0.113.9\",\r\n        \"name\": \"theirs\",\r\n"
+        "        \"password\": \"their secret\",\r\n        \"port\": 9100,\r\n        \"type\": 100,\r\n"
+        "        \"username\": \"admin\"\r\n    }\r\n}\r\n";
+    struct Case {
+        const char* what;
+        bool beforeStart;  // there at start, or put there while the program runs
+    };
+    const Case cases[] = {{"there at start", true}, {"put there later", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Shared and sticky, as /tmp: anyone may put a file there first.
+        const QString shared = path("shared" + QString::number(++n));
+        const QString list = freshList(reg, shared);
+        ASSERT_FALSE(list.isEmpty());
+        ASSERT_EQ(0, chmod(QFile::encodeName(shared).constData(), 01777));
+        auto plant = [&] {
+            writeFile(list, theirs);
+            ASSERT_EQ(0, chmod(QFile::encodeName(list).constData(), 0600));
+            ASSERT_EQ(0, chown(QFile::encodeName(list).constData(), 65534, 65534));
+        };
+        if (c.beforeStart) plant();
+
+        DeviceRegistry::LoadNote note;
+        testing::internal::CaptureStderr();
+        const std::vector<Device> loaded = reg.load(&note);
+        const std::string startSaid = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(loaded.empty()) << "their hosts are not this user's";
+        EXPECT_EQ(note.kind,
+                  c.beforeStart ? DeviceRegistry::LoadNote::NotOwned : DeviceRegistry::LoadNote::Whole);
+        if (c.beforeStart) {
+            EXPECT_NE(startSaid.find("belongs to another user"), std::string::npos) << startSaid;
+        } else {
+            plant();
+        }
+
+        EXPECT_EQ(reg.add(record("mine")), 0);
+        EXPECT_FALSE(reg.saved());
+        testing::internal::CaptureStderr();
+        reg.writeAtExit();
+        const std::string exitSaid = testing::internal::GetCapturedStderr();
+        if (!c.beforeStart) {
+            EXPECT_NE(exitSaid.find("belongs to another user"), std::string::npos) << exitSaid;
+        }
+
+        EXPECT_EQ(fileBytes(list), theirs);
+        const struct stat st = statOf(list);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(
+            QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (c.beforeStart ? QStringList{"devices.bin"} : QStringList{"devices.bin", "devices.bin.lock"}));
+    }
+}
+
+// Each program holds the whole list and writes it after every change and as
+// it ends: the one that came second, idle and ended, would write its stale
+// copy over the first's changes.
+TEST_F(RegistryTest, TheSecondProgramOnAListNeverWritesIt) {
+    const QString list = path("devices.bin");
+    guitest::ForkedProgram first({[] {
+                                      DeviceRegistry::LoadNote note;
+                                      startProgram(note);
+                                      DeviceRegistry::instance().add(record("first"));
+                                      return note.kind;
+                                  },
+                                  [] {
+                                      DeviceRegistry::instance().add(record("after the second read"));
+                                      return DeviceRegistry::instance().saved() ? 0 : 1;
+                                  }});
+    ASSERT_EQ(first.step(), DeviceRegistry::LoadNote::Whole);
+    // A holder idle for an hour holds all the same.
+    const QByteArray lock = QFile::encodeName(list + ".lock");
+    const utimbuf hourAgo{time(nullptr) - 3600, time(nullptr) - 3600};
+    ASSERT_EQ(0, utime(lock.constData(), &hourAgo));
+
+    const QString said = path("second.stderr");
+    guitest::ForkedProgram second({[] {
+                                       DeviceRegistry::LoadNote note;
+                                       return startProgram(note) * 10 + note.kind;
+                                   },
+                                   [] {
+                                       DeviceRegistry::instance().add(record("second"));
+                                       Device edited = record("first");
+                                       edited.password = "changed by the second";
+                                       DeviceRegistry::instance().update(edited);
+                                       return DeviceRegistry::instance().saved() ? 1 : 0;
+                                   }},
+                                  said);
+    EXPECT_EQ(second.step(), 1 * 10 + DeviceRegistry::LoadNote::HeldElsewhere)
+        << "it reads what the first wrote";
+    ASSERT_EQ(first.step(), 0);
+    const QByteArray written = fileBytes(list);
+    EXPECT_EQ(second.step(), 0) << "said unsaved";
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_TRUE(fileBytes(said).contains("held by another running program")) << fileBytes(said).toStdString();
+    EXPECT_EQ(fileBytes(list), written);
+    EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
+
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
+    EXPECT_FALSE(QFileInfo::exists(list + ".lock")) << "let go as the first ended";
+}
+
+TEST_F(RegistryTest, ALockLeftByAProgramThatDiedIsTakenOver) {
+    const QString list = path("devices.bin");
+    guitest::ForkedProgram killed({[] {
+        DeviceRegistry::LoadNote note;
+        startProgram(note);
+        DeviceRegistry::instance().add(record("before the kill"));
+        raise(SIGKILL);
+        return 0;
+    }});
+    EXPECT_EQ(killed.step(), -1);
+    EXPECT_EQ(killed.finish(), -1);
+    ASSERT_TRUE(QFileInfo::exists(list + ".lock"));
+
+    DeviceRegistry::LoadNote note;
+    EXPECT_EQ(startProgram(note), 1);
+    EXPECT_EQ(note.kind, DeviceRegistry::LoadNote::Whole);
+    EXPECT_EQ(reg.add(record("after")), 0);
+    EXPECT_TRUE(reg.saved());
+    EXPECT_EQ(keysOf(list), (QStringList{"after", "before the kill"}));
 }
 
 TEST(CodeTexts, StatusAndEventTexts) {

@@ -7,14 +7,20 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "FileSizeLimit.h"
+#include "ForkedProgram.h"
 #include "PageKit.h"
 #include "ShellHelpers.h"
 #include "TslDev.h"
@@ -454,5 +460,99 @@ TEST_F(MainWindow, AListTheExitCannotRewriteIsCopiedOnceAndNamedAtEveryStart) {
         QFile list(path("devices.bin"));
         ASSERT_TRUE(list.open(QIODevice::ReadOnly));
         EXPECT_EQ(list.readAll(), text);
+    }
+}
+
+// What the window says at a start over a list it may not use as it stands,
+// and that a change made there is said unsaved and never reaches the list.
+TEST_F(MainWindow, AListThatIsNoFileAnothersOrHeldIsSaidAtStart) {
+    const QByteArray text =
+        R"({"门禁A": {"name": "门禁A", "ip": "127.0.0.1", "port": 9100, "type": 100, "username": "admin",
+                      "password": "pw"}})";
+    auto writeList = [&] {
+        QFile f(path("devices.bin"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const QByteArray list = QFile::encodeName(path("devices.bin"));
+    std::unique_ptr<guitest::ForkedProgram> holder;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString said;  // %1: the kept copy's name
+        int rows;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(0, mkfifo(list.constData(), 0600)); },
+         QString::fromUtf8("设备列表devices.bin有无法读取的内容，原文件已另存为%1！"), 0},
+        {"another user's",
+         [&] {
+             writeList();
+             ASSERT_EQ(0, chown(list.constData(), 65534, 65534));
+         },
+         QString::fromUtf8("设备列表devices.bin属于其他用户，未读取，修改不会保存！"), 0},
+        {"held by another running program",
+         [&] {
+             writeList();
+             // Forked holding nothing of this process's.
+             DeviceRegistry::instance().resetForTests();
+             DeviceRegistry::instance().setFilePath(path("devices.bin"));
+             holder = std::make_unique<guitest::ForkedProgram>(std::vector<guitest::ForkedProgram::Step>{[] {
+                 DeviceRegistry::instance().load();
+                 return 0;
+             }});
+             ASSERT_EQ(holder->step(), 0);
+         },
+         QString::fromUtf8("设备列表devices.bin正由另一个运行中的程序使用，修改不会保存！"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "another user's" && geteuid() != 0) continue;  // takes root to make
+        QFile::remove(path("devices.bin"));
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(0, ::lstat(list.constData(), &before));
+        // Should the start wait on the FIFO, a writer's open and close ends the wait.
+        std::atomic<bool> started{false};
+        std::thread unblock([&] {
+            for (int i = 0; i < 500 && !started; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (started) return;
+            const int fd = ::open(list.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+        const auto began = std::chrono::steady_clock::now();
+        testing::internal::CaptureStderr();
+        openWindow();
+        started = true;
+        unblock.join();
+        testing::internal::GetCapturedStderr();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+
+        const QStringList aside =
+            QDir(path("")).entryList({"devices.bin.unreadable-*"}, QDir::AllEntries | QDir::System);
+        ASSERT_TRUE(guitest::waitFor([&] { return !prompt.boxes.empty(); }));
+        const guitest::Box box = prompt.take();
+        EXPECT_EQ(box.kind, Prompt::Warning);
+        EXPECT_EQ(box.text, aside.isEmpty() ? c.said : c.said.arg(aside[0]));
+        EXPECT_EQ(qobject_cast<QStandardItemModel*>(tree()->model())->item(0)->rowCount(), c.rows);
+        if (!aside.isEmpty()) {
+            EXPECT_TRUE(S_ISFIFO(before.st_mode)) << "only the FIFO is moved aside";
+            ASSERT_TRUE(QFile::remove(path(aside[0])));
+            window.reset();
+            continue;
+        }
+
+        EXPECT_EQ(DeviceRegistry::instance().add(Device{"新设备", "127.0.0.1", 9101, 100, "admin", "pw"}), 0);
+        EXPECT_FALSE(kit::listSaved(window.get()));
+        EXPECT_EQ(prompt.take().text, QString::fromUtf8("设备列表保存失败！"));
+        window.reset();
+        QFile kept(path("devices.bin"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), text) << "the list as it was";
+        struct stat after {};
+        ASSERT_EQ(0, ::lstat(list.constData(), &after));
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        holder.reset();  // killed: its own end is no part of this
     }
 }

@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "ForkedProgram.h"
 #include "GuiHarness.h"
 #include "ProgramLog.h"
+#include "TslDev.h"
 
 namespace {
 
@@ -44,11 +46,63 @@ class ProgramLog : public guitest::GuiTest {
         return ::stat(QFile::encodeName(folder).constData(), &st) == 0 ? st.st_mode & 07777 : -1;
     }
 
+    static QByteArray fileText(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     QString home_;
 
   private:
     std::pair<const char*, std::optional<std::string>> saved_[2] = {{"HOME", {}}, {"XDG_STATE_HOME", {}}};
 };
+
+// Each program is a process of its own: the SDK's log starts once per process.
+TEST_F(ProgramLog, ASecondStartLeavesTheRunningProgramsLogInPlace) {
+    const QString folder = home_ + "/.local/state/QtTessaly/log";
+    const QString file = folder + "/Tessaly.log";
+    auto logged = [&](const char* text) {
+        return guitest::waitFor([&] { return fileText(file).contains(text); }, 5000);
+    };
+    guitest::ForkedProgram first({[] {
+                                      if (!startProgramLog()) return 1;
+                                      TSL_NET_DEV_WriteLog(1, "said by the first");
+                                      return 0;
+                                  },
+                                  [] {
+                                      TSL_NET_DEV_WriteLog(1, "said after the second start");
+                                      return 0;
+                                  }});
+    ASSERT_EQ(first.step(), 0);
+    ASSERT_TRUE(logged("said by the first"));
+
+    const QString said = path("second.stderr");
+    guitest::ForkedProgram second({[] {
+                                      const bool started = startProgramLog();
+                                      TSL_NET_DEV_WriteLog(1, "said by the second");
+                                      return started ? 1 : 0;
+                                  }},
+                                  said);
+    EXPECT_EQ(second.step(), 0);
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_EQ("QtTessaly: running without a log: another QtTessaly is writing " + file.toStdString() + "\n",
+              fileText(said).toStdString());
+
+    ASSERT_EQ(first.step(), 0);
+    EXPECT_TRUE(logged("said after the second start"));
+    EXPECT_EQ(first.finish(), 0);
+    const QByteArray text = fileText(file);
+    EXPECT_TRUE(text.startsWith("Log file created at: ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("said by the second"));
+    EXPECT_EQ(QStringList(), QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        << "nothing moved aside";
+
+    // The first has ended: the next start moves its log into its day folder.
+    guitest::ForkedProgram third({[] { return startProgramLog() ? 0 : 1; }});
+    EXPECT_EQ(third.step(), 0);
+    EXPECT_EQ(third.finish(), 0);
+    EXPECT_EQ(1, QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 TEST_F(ProgramLog, StateFolderFollowsTheXdgRules) {
     const QString fallback = home_ + "/.local/state/QtTessaly";
