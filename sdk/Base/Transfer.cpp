@@ -18,8 +18,11 @@ constexpr uint32_t kCmdExportBlock = 1045;
 constexpr uint32_t kCmdImportBlock = 1046;
 constexpr uint32_t kConfigBlockSize = 1028;
 constexpr uint32_t kLastBlockState = 2;
-// A configuration is a few dozen blocks; this is far beyond any.
-constexpr uint64_t kMaxImportSize = uint64_t(65536) * kConfigBlockSize;
+// A configuration is a few dozen blocks; this is far beyond any, and a
+// device that sends more (never its last block) is not taken at its word:
+// an export would otherwise fill the disk, or memory where it writes in place.
+constexpr uint32_t kMaxConfigBlocks = 65536;
+constexpr uint64_t kMaxImportSize = uint64_t(kMaxConfigBlocks) * kConfigBlockSize;
 
 void Report(const Device::Progress& progress, int handle, int value) {
     if (progress) progress(handle, value);
@@ -112,7 +115,7 @@ int32_t Device::ExportConfigFile(const char* path, const Progress& progress) {
         int32_t status =
             Call(IdentityModule::Common, kCmdExportBlock, req, sizeof req, block.data(), kConfigBlockSize);
         if (status != 0) return fail(status);
-        if (GetU32(block.data() + 4) != i) return fail(ERR_SDK_UNKNOWN);
+        if (GetU32(block.data() + 4) != i || i >= kMaxConfigBlocks) return fail(ERR_SDK_UNKNOWN);
         if (!file.write(block.data(), kConfigBlockSize)) return fail(ERR_FILE_OPEN);
         Report(progress, h, static_cast<int>(i + 1));
         if (GetU32(block.data() + 12) == kLastBlockState)

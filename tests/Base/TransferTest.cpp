@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -554,6 +555,23 @@ TEST(ConfigExport, AnotherUsersFileInASharedFolderIsRefused) {
 TEST(ConfigExport, OnlyARegularFileIsWritten) {
     ConfigExportForms forms;
     for (const auto& form : forms.Both()) tsltest::ExpectOnlyRegularFilesAreWritten(form);
+}
+
+TEST(ConfigExport, ADeviceThatNeverSendsItsLastBlockIsCutOffPastTheLargestConfiguration) {
+    SimLogin dev(100);
+    TempFile file("endless.bin");
+    file.Write(Pattern(100));
+    std::atomic<uint32_t> sent{0};
+    dev.device->SetHandler(1045, [&](const devsim::Request& r) -> std::optional<devsim::Bytes> {
+        Bytes block(1028, 0);
+        std::memcpy(block.data() + 4, r.plain.data() + 4, 4);  // the index asked for, never the last state
+        ++sent;
+        return devsim::StatusPayload(0, block);
+    });
+    Progress progress;
+    EXPECT_EQ(ERR_SDK_UNKNOWN, TSL_NET_DEV_ExportConfigFile(dev.handle, file.path.c_str(), progress.Callback()));
+    EXPECT_EQ(sent.load(), 65537u) << "every block a configuration can have, and one more";
+    EXPECT_EQ(file.Read(), Pattern(100));
 }
 
 TEST(ConfigImport, BlocksFromFile) {
