@@ -569,7 +569,8 @@ TEST(ConfigExport, ADeviceThatNeverSendsItsLastBlockIsCutOffPastTheLargestConfig
         return devsim::StatusPayload(0, block);
     });
     Progress progress;
-    EXPECT_EQ(ERR_SDK_UNKNOWN, TSL_NET_DEV_ExportConfigFile(dev.handle, file.path.c_str(), progress.Callback()));
+    EXPECT_EQ(ERR_SDK_UNKNOWN,
+              TSL_NET_DEV_ExportConfigFile(dev.handle, file.path.c_str(), progress.Callback()));
     EXPECT_EQ(sent.load(), 65537u) << "every block a configuration can have, and one more";
     EXPECT_EQ(file.Read(), Pattern(100));
 }
