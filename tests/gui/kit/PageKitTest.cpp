@@ -16,6 +16,7 @@
 #include "PageKitLists.h"
 #include "PageKitEdits.h"
 #include "PageKitFiles.h"
+#include "PageKitTimes.h"
 #include "ReplacedTargets.h"
 
 using guitest::Box;
@@ -61,7 +62,7 @@ TEST_F(KitTest, RunnerShowsTheThreeMessagesWithCodeAndText) {
     EXPECT_EQ(b.title, kTitle);
     EXPECT_EQ(b.text, QString::fromUtf8("执行成功！"));
 
-    EXPECT_TRUE(kit::run(&page, kit::Write.quiet(), [&](int h) { return TSL_NET_DEV_SetTime(h, t); }));
+    EXPECT_TRUE(kit::step(&page, kit::BelowZeroTight, [&](int h) { return TSL_NET_DEV_SetTime(h, t); }));
     EXPECT_TRUE(prompt.boxes.empty());
 }
 
