@@ -1,6 +1,6 @@
 // The page kit: what every device page does alike, in one place. A page slot
-// reads its widgets through the kit, runs its one SDK export through the
-// kit's runner and fills its widgets through the kit; it never opens a box,
+// reads its widgets through the kit, runs its SDK exports through the kit's
+// runner and fills its widgets through the kit; it never orders its boxes,
 // copies text into a record or checks a number itself.
 #pragma once
 
