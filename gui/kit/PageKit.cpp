@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QDoubleValidator>
 #include <QLineEdit>
@@ -25,8 +24,6 @@ const char* const kTitle = "提示";
 
 namespace {
 const char* const kKeptValue = "kitKeptValue";
-const char* const kKeptRaw = "kitKeptRaw";
-const char* const kKeptShown = "kitKeptShown";
 
 QString title() {
     return QString::fromUtf8(kTitle);
@@ -50,9 +47,12 @@ QString errorText(int code) {
     return QString::fromLocal8Bit(DeviceRegistry::errorText(code).c_str());
 }
 
-QString failureText(int code, FailText form) {
-    const char* pattern = form == FailText::Read ? "执行失败！ret = %1, %2" : "执行失败！ret = %1,%2";
+QString failureText(const char* pattern, int code) {
     return QString::fromUtf8(pattern).arg(code).arg(errorText(code));
+}
+
+QString failureText(int code, FailText form) {
+    return failureText(form == FailText::Read ? kSpacedFailure : kTightFailure, code);
 }
 
 void showSuccess(QWidget* parent) {
@@ -60,7 +60,7 @@ void showSuccess(QWidget* parent) {
 }
 
 void showFailure(QWidget* parent, int code, FailText form) {
-    Prompt::current().warning(parent, title(), failureText(code, form));
+    warn(parent, failureText(code, form));
 }
 
 void inform(QWidget* parent, const QString& text) {
@@ -104,25 +104,70 @@ int currentHandle() {
     return DeviceRegistry::instance().currentHandle();
 }
 
-bool run(QWidget* parent, const Op& op, const std::function<int(int)>& call,
-         const std::function<void()>& fill) {
-    return attempt(parent, op, call, fill) == Outcome::Done;
+Outcome run(QWidget* parent, const Op& op, const std::function<int(int)>& call,
+            const std::function<void()>& fill, const std::function<void()>& always) {
+    Steps steps(parent, op.ask);
+    steps.run(op.check, call, fill, always);
+    return steps.finish();
 }
 
-Outcome attempt(QWidget* parent, const Op& op, const std::function<int(int)>& call,
-                const std::function<void()>& fill, const std::function<void()>& always) {
-    if (op.confirm && !confirm(parent)) return Outcome::Declined;
-    int result = 0;
-    if (!callCurrent(parent, result, call)) return Outcome::Gone;
-    if (always) always();
-    const bool failed = op.test == Test::NonZero ? result != 0 : result < 0;
-    if (failed) {
-        showFailure(parent, result, op.text);
-        return Outcome::Failed;
+bool report(QWidget* parent, const Check& check, int result) {
+    Steps steps(parent);
+    steps.take(check, result);
+    return static_cast<bool>(steps.finish());
+}
+
+bool Steps::begin() {
+    if (state_ != Outcome::Done) return false;
+    if (!started_) {
+        started_ = true;
+        if (ask_ == Ask::First && !confirm(page_)) {
+            state_ = Outcome::Declined;
+            return false;
+        }
+        device_ = currentDevice();
+    } else if (!repliesTo(device_)) {
+        state_ = Outcome::Gone;
+        return false;
     }
+    return true;
+}
+
+Outcome Steps::run(const Check& check, const std::function<int(int)>& call, const std::function<void()>& fill,
+                   const std::function<void()>& always) {
+    if (!begin()) return state_;
+    int result = 0;
+    if (!callCurrent(page_, result, call)) return state_ = Outcome::Gone;
+    if (always) always();
+    if (!take(check, result)) return state_;
     if (fill) fill();
-    if (op.successBox) showSuccess(parent);
-    return Outcome::Done;
+    return state_;
+}
+
+Outcome Steps::take(const Check& check, int result) {
+    if (state_ != Outcome::Done) return state_;
+    started_ = true;
+    if (check.fails(result)) fail(check, result);
+    return state_;
+}
+
+void Steps::fail(const Check& check, int code) {
+    if (state_ != Outcome::Done) return;
+    started_ = true;
+    state_ = Outcome::Failed;
+    warn(page_, failureText(check.failure, code));
+}
+
+Outcome Steps::finish(const std::function<void()>& fill) {
+    if (state_ != Outcome::Done) return state_;
+    if (fill) fill();
+    showSuccess(page_);
+    return state_;
+}
+
+Outcome step(QWidget* parent, const Check& check, const std::function<int(int)>& call,
+             const std::function<void()>& fill) {
+    return Steps(parent).run(check, call, fill);
 }
 
 // ---------------------------------------------------------------- numbers
@@ -407,6 +452,11 @@ void addItems(QComboBox* box, std::initializer_list<std::pair<const char*, qint6
     for (const auto& item : items) box->addItem(QString::fromUtf8(item.first), item.second);
 }
 
+void addNumbered(QComboBox* box, int first, int last, const char* suffix) {
+    const QString tail = QString::fromUtf8(suffix);
+    for (int n = first; n <= last; ++n) box->addItem(QString::number(n) + tail, n);
+}
+
 void selectByData(QComboBox* box, qint64 value) {
     const int index = box->findData(value);
     box->setCurrentIndex(index);
@@ -464,52 +514,6 @@ QString stateText(const std::vector<StateText>& table, qint64 value) {
     for (const StateText& s : table)
         if (s.value == value) return QString::fromUtf8(s.text);
     return QStringLiteral("UNKNOWN");
-}
-
-// ---------------------------------------------------------------- times
-
-QString timeText(const Np_Time& t) {
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(t.year), t.month, t.day,
-                             t.hour, t.minute, t.second);
-}
-
-void showDateTime(QDateTimeEdit* edit, const QDateTime& value, const QByteArray& raw) {
-    const bool showable =
-        value.isValid() && value >= edit->minimumDateTime() && value <= edit->maximumDateTime();
-    if (showable) {
-        edit->setDateTime(value);
-        edit->setProperty(kKeptRaw, QVariant());
-        edit->setProperty(kKeptShown, QVariant());
-    } else {
-        edit->setProperty(kKeptRaw, raw);
-        edit->setProperty(kKeptShown, edit->dateTime());
-    }
-}
-
-QByteArray keptRaw(const QDateTimeEdit* edit) {
-    const QVariant raw = edit->property(kKeptRaw);
-    if (!raw.isValid() || edit->dateTime() != edit->property(kKeptShown).toDateTime()) return QByteArray();
-    return raw.toByteArray();
-}
-
-Np_Time toNpTime(const QDateTime& value) {
-    Np_Time t{};
-    const QDate d = value.date();
-    const QTime tm = value.time();
-    t.year = static_cast<uint16_t>(d.year());
-    t.month = static_cast<uint8_t>(d.month());
-    t.day = static_cast<uint8_t>(d.day());
-    t.hour = static_cast<uint8_t>(tm.hour());
-    t.minute = static_cast<uint8_t>(tm.minute());
-    t.second = static_cast<uint8_t>(tm.second());
-    return t;
-}
-
-QDateTime fromNpTime(const Np_Time& t) {
-    const QDate d(t.year, t.month, t.day);
-    const QTime tm(t.hour, t.minute, t.second);
-    if (!d.isValid() || !tm.isValid()) return QDateTime();
-    return QDateTime(d, tm);
 }
 
 }  // namespace kit

@@ -1,11 +1,10 @@
 // The page kit: what every device page does alike, in one place. A page slot
-// reads its widgets through the kit, runs its one SDK export through the
-// kit's runner and fills its widgets through the kit; it never opens a box,
+// reads its widgets through the kit, runs its SDK exports through the kit's
+// runner and fills its widgets through the kit; it never orders its boxes,
 // copies text into a record or checks a number itself.
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -25,7 +24,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QDoubleSpinBox;
 class QDoubleValidator;
 class QLineEdit;
@@ -48,13 +46,21 @@ namespace kit {
 
 extern const char* const kTitle;  // "提示"
 
+// Failure texts, %1 the code and %2 its registry text. The two everyday ones
+// differ in one blank after the comma: reads are worded with it, writes
+// without, and a page that words a failure its own way keeps to the same form.
+inline constexpr char kSpacedFailure[] = "执行失败！ret = %1, %2";
+inline constexpr char kTightFailure[] = "执行失败！ret = %1,%2";
+
 enum class FailText {
-    Read,   // "执行失败！ret = %1, %2"
-    Write,  // "执行失败！ret = %1,%2"
+    Read,   // kSpacedFailure
+    Write,  // kTightFailure
 };
 
 // The registry's text of a status code as display text.
 QString errorText(int code);
+// `pattern` filled with the code and its registry text.
+QString failureText(const char* pattern, int code);
 QString failureText(int code, FailText form);
 void showSuccess(QWidget* parent);
 void showFailure(QWidget* parent, int code, FailText form);
@@ -72,25 +78,58 @@ void keepNewPassword(QWidget* parent, const std::string& device, const std::stri
 
 // ---------------------------------------------------------------- operation runner
 
-enum class Test {
-    NonZero,   // reading operations: anything but 0 fails
-    Negative,  // writing operations: below 0 fails
+// Which results fail.
+enum class Rule {
+    NonZeroFails,    // the reads' rule: anything but 0
+    BelowZeroFails,  // the writes' rule: a positive answer is no failure
 };
 
+// What a result means: the rule it is tested by and the failure's wording.
+// Named by both, so an operation that is tested or worded unlike its kind
+// says so where it runs.
+struct Check {
+    Rule rule;
+    const char* failure;  // a pattern as kSpacedFailure
+
+    bool fails(int result) const { return rule == Rule::NonZeroFails ? result != 0 : result < 0; }
+};
+constexpr Check NonZeroSpaced{Rule::NonZeroFails, kSpacedFailure};
+constexpr Check BelowZeroTight{Rule::BelowZeroFails, kTightFailure};
+constexpr Check NonZeroTight{Rule::NonZeroFails, kTightFailure};
+
+enum class Ask {
+    Never,
+    First,  // "二次确认" before anything is sent
+};
+
+// One press that ends in "执行成功！" when its call succeeds.
 struct Op {
-    Test test;
-    FailText text;
-    bool confirm = false;    // ask "二次确认" first
-    bool successBox = true;  // show "执行成功！" on success
+    Check check;
+    Ask ask = Ask::Never;
 
-    constexpr Op asking() const { return {test, text, true, successBox}; }
-    constexpr Op quiet() const { return {test, text, confirm, false}; }
-    constexpr Op withText(FailText t) const { return {test, t, confirm, successBox}; }
+    constexpr Op(const Check& c, Ask a = Ask::Never) : check(c), ask(a) {}
 };
+constexpr Op Read{NonZeroSpaced};
+constexpr Op Write{BelowZeroTight};
+constexpr Op Clear{BelowZeroTight, Ask::First};
 
-constexpr Op Read{Test::NonZero, FailText::Read};
-constexpr Op Write{Test::Negative, FailText::Write};
-constexpr Op Clear{Test::Negative, FailText::Write, true};
+class Outcome {
+  public:
+    enum Kind {
+        Done,
+        Declined,  // the confirmation was not answered Yes; nothing was sent
+        Failed,    // the failure box has been shown
+        Gone,      // the page went away or the device changed: touch nothing
+    };
+    constexpr Outcome(Kind kind) : kind_(kind) {}
+    constexpr explicit operator bool() const { return kind_ == Done; }
+    constexpr bool gone() const { return kind_ == Gone; }
+    friend constexpr bool operator==(Outcome a, Outcome b) { return a.kind_ == b.kind_; }
+    friend constexpr bool operator!=(Outcome a, Outcome b) { return a.kind_ != b.kind_; }
+
+  private:
+    Kind kind_;
+};
 
 // The current device's login handle, fetched anew for every call.
 int currentHandle();
@@ -98,26 +137,58 @@ int currentHandle();
 // Runs one export for the current device: confirmation when the operation
 // asks, `call` with the handle, the result test, then on success `fill`
 // (before the success box) or on failure the failure box with nothing
-// changed. Returns whether it succeeded. The page reads its widgets before
-// calling this, so the handle is fetched after them. The call runs off the
-// GUI thread and touches only the slot's locals, never the page; `fill` puts
-// the reply into the page on the GUI thread (PageKitRunner.h). A page deleted
-// meanwhile, or a current device switched, gets no fill and no box, and
-// false: the slot must touch nothing after a false.
-bool run(QWidget* parent, const Op& op, const std::function<int(int handle)>& call,
-         const std::function<void()>& fill = {});
+// changed. The page reads its widgets before calling this, so the handle is
+// fetched after them. The call runs off the GUI thread and touches only the
+// slot's locals, never the page; `fill` puts the reply into the page on the
+// GUI thread (PageKitRunner.h). `always` is for the slot that does something
+// once the call has returned whatever its result: it runs before the
+// result's fill and box. A page deleted meanwhile, or a current device
+// switched, gets no fill, no `always` and no box, and Gone: the slot must
+// touch nothing then.
+Outcome run(QWidget* parent, const Op& op, const std::function<int(int handle)>& call,
+            const std::function<void()>& fill = {}, const std::function<void()>& always = {});
 
-enum class Outcome {
-    Done,
-    Declined,  // the confirmation was not answered Yes; nothing was sent
-    Failed,    // the failure box has been shown
-    Gone,      // the page went away or the device changed: touch nothing
-};
-// As run(), for the slot that does something after the call whatever its
-// result: `always` runs once the call has returned, before the result's
-// fill and box, unless the outcome is Gone.
-Outcome attempt(QWidget* parent, const Op& op, const std::function<int(int handle)>& call,
+// A result got without the runner (a call made elsewhere, a file written)
+// shown as the runner shows one: the failure box, or "执行成功！".
+bool report(QWidget* parent, const Check& check, int result);
+
+// A press made of several steps, each run as run() runs one but with no box
+// on success: the first failure shows its box and no later step sends
+// anything; finish() shows the one "执行成功！" when every step succeeded.
+// Every step goes to the device the first one went to: once another device
+// is current, or the page is gone, nothing more is sent or shown.
+class Steps {
+  public:
+    explicit Steps(QWidget* page, Ask ask = Ask::Never) : page_(page), ask_(ask) {}
+
+    // One step, unless an earlier one did not succeed: then its outcome, and
+    // nothing is sent. The confirmation, when asked for, comes before the
+    // first step.
+    Outcome run(const Check& check, const std::function<int(int handle)>& call,
                 const std::function<void()>& fill = {}, const std::function<void()>& always = {});
+    // A step whose result was got elsewhere (a file written, work done
+    // behind a progress).
+    Outcome take(const Check& check, int result);
+    // Ends the press with that failure box (a refusal of the page's own),
+    // unless it has ended already.
+    void fail(const Check& check, int code);
+    // When every step succeeded: `fill`, then the success box.
+    Outcome finish(const std::function<void()>& fill = {});
+
+  private:
+    bool begin();
+
+    QWidget* page_;
+    Ask ask_;
+    Outcome state_ = Outcome::Done;
+    bool started_ = false;
+    DeviceTag device_;
+};
+
+// One step alone: as run(), but success shows no box (the page shows its
+// result in its widgets only).
+Outcome step(QWidget* parent, const Check& check, const std::function<int(int handle)>& call,
+             const std::function<void()>& fill = {});
 
 // ---------------------------------------------------------------- numbers
 
@@ -297,6 +368,8 @@ struct Code {
 void addCodes(QComboBox* box, std::initializer_list<Code> codes);
 // Items with their own text and data.
 void addItems(QComboBox* box, std::initializer_list<std::pair<const char*, qint64>> items);
+// Items "<n><suffix>" for n = first..last, each with n as data ("1号门" 1).
+void addNumbered(QComboBox* box, int first, int last, const char* suffix);
 // Shows the item whose data (or index) is `value`; when none has it the box
 // shows no selection and keeps the value, which comboData / comboIndex give
 // back until something is selected, so a set writes it back unchanged.
@@ -320,16 +393,5 @@ struct StateText {
 // The text of a state value; "UNKNOWN" for a value the table does not cover.
 QString stateText(std::initializer_list<StateText> table, qint64 value);
 QString stateText(const std::vector<StateText>& table, qint64 value);
-
-// ---------------------------------------------------------------- times
-
-QString timeText(const Np_Time& time);  // "%04d-%02d-%02d %02d:%02d:%02d"
-// Shows `value` in the edit; a value the edit cannot show leaves it as it was
-// and keeps `raw`, which keptRaw gives back as long as the edit still shows
-// what it showed then (the user has not changed it).
-void showDateTime(QDateTimeEdit* edit, const QDateTime& value, const QByteArray& raw);
-QByteArray keptRaw(const QDateTimeEdit* edit);
-Np_Time toNpTime(const QDateTime& value);
-QDateTime fromNpTime(const Np_Time& time);  // invalid when the fields are no date and time
 
 }  // namespace kit

@@ -4,6 +4,7 @@
 
 #include "DeviceRegistry.h"
 #include "PageKit.h"
+#include "PageKitTimes.h"
 
 namespace kit {
 

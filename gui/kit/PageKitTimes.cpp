@@ -1,10 +1,77 @@
 #include "PageKitTimes.h"
 
 #include <QDateTimeEdit>
+#include <QVariant>
+
+#include <cstring>
 
 #include "PageKit.h"
 
 namespace kit {
+
+namespace {
+const char* const kKeptRaw = "kitKeptRaw";
+const char* const kKeptShown = "kitKeptShown";
+}  // namespace
+
+QString timeText(const Np_Time& t) {
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(t.year), t.month, t.day,
+                             t.hour, t.minute, t.second);
+}
+
+void showDateTime(QDateTimeEdit* edit, const QDateTime& value, const QByteArray& raw) {
+    const bool showable =
+        value.isValid() && value >= edit->minimumDateTime() && value <= edit->maximumDateTime();
+    if (showable) {
+        edit->setDateTime(value);
+        edit->setProperty(kKeptRaw, QVariant());
+        edit->setProperty(kKeptShown, QVariant());
+    } else {
+        edit->setProperty(kKeptRaw, raw);
+        edit->setProperty(kKeptShown, edit->dateTime());
+    }
+}
+
+QByteArray keptRaw(const QDateTimeEdit* edit) {
+    const QVariant raw = edit->property(kKeptRaw);
+    if (!raw.isValid() || edit->dateTime() != edit->property(kKeptShown).toDateTime()) return QByteArray();
+    return raw.toByteArray();
+}
+
+Np_Time toNpTime(const QDateTime& value) {
+    Np_Time t{};
+    const QDate d = value.date();
+    const QTime tm = value.time();
+    t.year = static_cast<uint16_t>(d.year());
+    t.month = static_cast<uint8_t>(d.month());
+    t.day = static_cast<uint8_t>(d.day());
+    t.hour = static_cast<uint8_t>(tm.hour());
+    t.minute = static_cast<uint8_t>(tm.minute());
+    t.second = static_cast<uint8_t>(tm.second());
+    return t;
+}
+
+QDateTime fromNpTime(const Np_Time& t) {
+    const QDate d(t.year, t.month, t.day);
+    const QTime tm(t.hour, t.minute, t.second);
+    if (!d.isValid() || !tm.isValid()) return QDateTime();
+    return QDateTime(d, tm);
+}
+
+void showTime(QDateTimeEdit* edit, const Np_Time& time) {
+    const QByteArray raw(reinterpret_cast<const char*>(&time), sizeof time);
+    showDateTime(edit, fromNpTime(time), raw);
+}
+
+void storeTime(void* field, const QDateTimeEdit* edit) {
+    const QByteArray kept = keptRaw(edit);
+    if (kept.size() == static_cast<int>(sizeof(Np_Time))) {
+        std::memcpy(field, kept.constData(), sizeof(Np_Time));
+        return;
+    }
+    const Np_Time time = toNpTime(edit->dateTime());
+    std::memcpy(field, &time, sizeof time);
+}
 
 void showTimeOfDay(QDateTimeEdit* edit, const unsigned char* hms) {
     const QTime time(hms[0], hms[1], hms[2]);

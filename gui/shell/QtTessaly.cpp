@@ -41,17 +41,6 @@ QString buildStamp() {
     return QString::asprintf("%04d/%02d/%02d %s", std::atoi(date + 7), month, std::atoi(date + 4), __TIME__);
 }
 
-void showResult(QWidget* parent, int result) {
-    if (result < 0)
-        kit::showFailure(parent, result, kit::FailText::Write);
-    else
-        kit::showSuccess(parent);
-}
-
-QString codeText(const char* pattern, int code) {
-    return u8(pattern).arg(code).arg(kit::errorText(code));
-}
-
 QString listNoteText(const DeviceRegistry::LoadNote& note) {
     const QString list = QFileInfo(DeviceRegistry::instance().filePath()).fileName();
     switch (note.kind) {
@@ -391,7 +380,7 @@ void QtTessaly::loginDevice(const std::string& name, const Device& copy) {
 void QtTessaly::logoutDevice(const std::string& name) {
     const int result = call(TSL_NET_DEV_Logout, std::max(DeviceRegistry::instance().handle(name), 0));
     dropDevice(name);
-    showResult(this, result);
+    kit::report(this, kit::BelowZeroTight, result);
 }
 
 void QtTessaly::removingCall(const std::string& name, int (*operation)(int handle)) {
@@ -399,7 +388,7 @@ void QtTessaly::removingCall(const std::string& name, int (*operation)(int handl
     // Success ends the login in the SDK; -1 says it holds no such handle.
     // Either way the number may go to the next login.
     if (result == 0 || result == ERR_INVALID_HANDLE) dropDevice(name);
-    showResult(this, result);
+    kit::report(this, kit::BelowZeroTight, result);
 }
 
 void QtTessaly::rebootDevice(const Device& copy) {
@@ -453,13 +442,13 @@ void QtTessaly::addAndActivateDevice(Device device) {
     // The device is in the list from here on, whatever the device answers;
     // whether the list took it is said last.
     if (handle <= 0) {
-        kit::warn(this, codeText("登录失败！ret = %1,%2", handle));
+        kit::warn(this, kit::failureText("登录失败！ret = %1,%2", handle));
         kit::listSaved(this);
         return;
     }
     // A device lost before its watch was in did not stay logged in either.
     if (const int watched = adoptLogin(name, handle, info); watched != 0) {
-        kit::warn(this, codeText("登录失败！ret = %1,%2", watched));
+        kit::warn(this, kit::failureText("登录失败！ret = %1,%2", watched));
         kit::listSaved(this);
         return;
     }
@@ -479,7 +468,7 @@ void QtTessaly::addAndActivateDevice(Device device) {
         if (kit::listSaved(this)) kit::showSuccess(this);
         return;
     }
-    kit::warn(this, codeText("激活失败！ret = %1,%2", result));
+    kit::warn(this, kit::failureText("激活失败！ret = %1,%2", result));
     if (result < 0) kit::showFailure(this, result, kit::FailText::Write);
     kit::listSaved(this);
 }

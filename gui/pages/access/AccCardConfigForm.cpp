@@ -1,7 +1,7 @@
 #include "AccCardConfigForm.h"
 
 #include "PageKit.h"
-#include "PageKitWidgets.h"
+#include "PageKitTimes.h"
 
 namespace {
 constexpr int kDoors = 16;

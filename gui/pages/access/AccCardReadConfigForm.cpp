@@ -1,12 +1,17 @@
 #include "AccCardReadConfigForm.h"
 
 #include "PageKit.h"
-#include "PageKitMessages.h"
 
 namespace {
 constexpr int kFirstAddress = 1;
 constexpr int kLastAddress = 8;
 constexpr size_t kSerialReply = 32;
+
+// The reader's operations word their failures their own way; any result
+// but 0 fails, the change of address too.
+constexpr kit::Check kSearchFailed{kit::Rule::NonZeroFails, "搜索地址失败！ret = %1, %2"};
+constexpr kit::Check kSerialFailed{kit::Rule::NonZeroFails, "获取SN号失败！ret = %1, %2"};
+constexpr kit::Check kModifyFailed{kit::Rule::NonZeroFails, "修改地址失败！ret = %1, %2"};
 
 // An address text is one ASCII digit from 1 to 8; 0 when it is none.
 int addressOf(const QString& text) {
@@ -42,8 +47,8 @@ void AccCardReadConfigForm::on_searchAddrButton_clicked() {
     // request time-outs, and the window must keep drawing through them.
     int found = 0;
     QString serial;
-    kit::runOwn(
-        this, "搜索地址失败！ret = %1, %2",
+    kit::run(
+        this, kSearchFailed,
         [&](int h) {
             int result = 0;
             for (int address = kFirstAddress; address <= kLastAddress; ++address) {
@@ -67,8 +72,8 @@ void AccCardReadConfigForm::on_readSerialNoButton_clicked() {
     const int address = addressOf(text);
     if (address == 0) return kit::warn(this, QString::fromUtf8("地址不合法"));
     QString serial;
-    kit::runOwn(
-        this, "获取SN号失败！ret = %1, %2", [&](int h) { return readSerial(h, address, serial); },
+    kit::run(
+        this, kSerialFailed, [&](int h) { return readSerial(h, address, serial); },
         [&] { ui.readSerialNoEdit->setText(serial); });
 }
 
@@ -80,7 +85,7 @@ void AccCardReadConfigForm::on_modifyAddrButton_clicked() {
     Np_AccReaderId reader{};
     reader.address = static_cast<uint8_t>(address);
     kit::copyTextFull(reader.serialNo, sizeof reader.serialNo, ui.readSerialNoEdit->text());
-    kit::runOwn(
-        this, "修改地址失败！ret = %1, %2", [&](int h) { return TSL_NET_Acc_SetReaderId(h, reader); },
+    kit::run(
+        this, kModifyFailed, [&](int h) { return TSL_NET_Acc_SetReaderId(h, reader); },
         [&] { ui.searchAddrEdit->setText(QString::number(address)); });
 }

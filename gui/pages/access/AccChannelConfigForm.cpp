@@ -1,7 +1,6 @@
 #include "AccChannelConfigForm.h"
 
 #include "PageKit.h"
-#include "PageKitWidgets.h"
 
 namespace {
 constexpr uint32_t kWorkModeIds = 5;

@@ -1,7 +1,6 @@
 #include "AccControlForm.h"
 
 #include "PageKit.h"
-#include "PageKitWidgets.h"
 
 namespace {
 QString name(const char* label) {

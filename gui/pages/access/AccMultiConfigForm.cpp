@@ -1,7 +1,6 @@
 #include "AccMultiConfigForm.h"
 
 #include "PageKit.h"
-#include "PageKitWidgets.h"
 
 namespace {
 constexpr uint32_t kLinkageIds = 0;

@@ -10,6 +10,7 @@
 #include "PageKit.h"
 #include "PageKitEvents.h"
 #include "PageKitRunner.h"
+#include "PageKitTimes.h"
 #include "Prompt.h"
 #include "XlsxWorkbook.h"
 
@@ -207,8 +208,8 @@ void LogQueryForm::queryPage(int page) {
     const int kind = shownKind;
     const Np_EventQuery q = query(page);
     Lists reply = table_;
-    kit::run(
-        this, kit::Read.quiet(), [&](int h) { return fetch(h, kind, q, reply); },
+    kit::step(
+        this, kit::NonZeroSpaced, [&](int h) { return fetch(h, kind, q, reply); },
         [&] {
             table_ = reply;
             fill(kind);
@@ -254,15 +255,16 @@ void LogQueryForm::on_exportButton_clicked() {
     Np_EventQuery q = query(1);
     Lists first{};
     int pages = 0;
-    if (!kit::run(
-            this, kit::Read.quiet(), [&](int h) { return fetch(h, kind, q, first); },
+    kit::Steps steps(this);
+    if (!steps.run(
+            kit::NonZeroSpaced, [&](int h) { return fetch(h, kind, q, first); },
             [&] { pages = pageCount(headOf(kind, first).total); }))
         return;
     // A device's total is only a claim: the pages end at the first empty one,
     // and never run past what a worksheet can hold. A claim past that with
     // records on its first page is refused before anything more is fetched.
     if (headOf(kind, first).total > xlsx::kMaxRows - rows.size() && !pageRows(kind, first, type).empty())
-        return kit::showFailure(this, xlsx::kFileError, kit::FailText::Write);
+        return steps.fail(kit::BelowZeroTight, xlsx::kFileError);
 
     // The pages and the workbook are fetched and written off the GUI thread,
     // with the progress shown; cancelling stops after the page in flight and
@@ -304,14 +306,15 @@ void LogQueryForm::on_exportButton_clicked() {
     if (!alive || !kit::repliesTo(device)) return;
     switch (end) {
         case End::ReadFailed:
-            return kit::showFailure(this, result, kit::FailText::Read);
+            return steps.fail(kit::NonZeroSpaced, result);
         case End::Full:
-            return kit::showFailure(this, xlsx::kFileError, kit::FailText::Write);
+            return steps.fail(kit::BelowZeroTight, xlsx::kFileError);
         case End::Cancelled:
             return;
         case End::Written:
-            if (result < 0) return kit::showFailure(this, result, kit::FailText::Write);
-            return kit::showSuccess(this);
+            steps.take(kit::BelowZeroTight, result);
+            steps.finish();
+            return;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "PageKit.h"
+#include "PageKitTimes.h"
 #include "Prompt.h"
 
 namespace {

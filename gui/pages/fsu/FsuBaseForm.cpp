@@ -33,21 +33,17 @@ FsuUserWidget* FsuBaseForm::user(int i) const {
 // ---------------------------------------------------------------- users
 
 void FsuBaseForm::on_userGetButton_clicked() {
+    kit::Steps steps(this);
     // Without a login there is no account to ask for: one box, no request.
-    const int handle = kit::currentHandle();
-    if (handle <= 0) {
-        kit::showFailure(this, -1, kit::FailText::Write);
-        return;
-    }
+    if (kit::currentHandle() <= 0) return steps.fail(kit::NonZeroTight, -1);
     for (int i = 0; i < kUsers; ++i) {
         Np_FsuUserData rec{};
         rec.index = static_cast<uint8_t>(i + 1);
-        const bool ok = kit::run(
-            this, kit::Read.quiet().withText(kit::FailText::Write),
-            [&](int h) { return TSL_NET_FSU_GetUserData(h, &rec); }, [&] { user(i)->setUserData(rec); });
-        if (!ok) return;
+        steps.run(
+            kit::NonZeroTight, [&](int h) { return TSL_NET_FSU_GetUserData(h, &rec); },
+            [&] { user(i)->setUserData(rec); });
     }
-    kit::showSuccess(this);
+    steps.finish();
 }
 
 void FsuBaseForm::on_userSetButton_clicked() {

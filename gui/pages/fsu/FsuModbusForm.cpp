@@ -246,23 +246,24 @@ void FsuModbusForm::on_regComboBox_currentIndexChanged(int index) {
 void FsuModbusForm::on_regGetButton_clicked() {
     Np_FsuRegisterParams params{};
     params.channel = channel(ui.regChannelComboBox);
-    if (!kit::run(this, kit::Read.quiet(), [&](int h) { return TSL_NET_FSU_GetRegisterParams(h, &params); }))
+    kit::Steps steps(this);
+    if (!steps.run(kit::NonZeroSpaced, [&](int h) { return TSL_NET_FSU_GetRegisterParams(h, &params); }))
         return;
     RegisterGroup group{};
     group.params = params;
     Np_FsuRegisterKey key{};
     key.a = params.channel;
     Np_FsuRegisterDesc desc{};
-    const kit::Outcome read = kit::attempt(this, kit::Read.quiet(),
-                                           [&](int h) { return TSL_NET_FSU_GetRegisterDesc(h, key, &desc); });
-    if (read == kit::Outcome::Gone) return;
-    const bool descRead = read == kit::Outcome::Done;
+    // The parameters read are shown even when their descriptions are not.
+    const kit::Outcome descRead =
+        steps.run(kit::NonZeroSpaced, [&](int h) { return TSL_NET_FSU_GetRegisterDesc(h, key, &desc); });
+    if (descRead.gone()) return;
     if (descRead) {
         std::memcpy(group.desc.desc, desc.desc, sizeof desc.desc);
         group.descLoaded = 1;
     }
     takeRegisters(group);
-    if (descRead) kit::showSuccess(this);
+    steps.finish();
 }
 
 void FsuModbusForm::on_regSetButton_clicked() {
@@ -281,33 +282,34 @@ void FsuModbusForm::on_regSetButton_clicked() {
     std::memcpy(KIT_FIELD(params, valueA), KIT_CFIELD(group.params, valueA),
                 offsetof(Np_FsuRegisterParams, reserved) - offsetof(Np_FsuRegisterParams, valueA));
     params.channel = key;
-    if (!kit::run(this, kit::Read.quiet(), [&](int h) { return TSL_NET_FSU_SetRegisterParams(h, params); }))
+    kit::Steps steps(this);
+    if (!steps.run(kit::NonZeroSpaced, [&](int h) { return TSL_NET_FSU_SetRegisterParams(h, params); }))
         return;
     if (group.descLoaded || group.descEdited) {
         Np_FsuRegisterDesc desc = group.desc;
         desc.channel = key;
-        if (!kit::run(this, kit::Write.quiet(), [&](int h) { return TSL_NET_FSU_SetRegisterDesc(h, desc); }))
+        if (!steps.run(kit::BelowZeroTight, [&](int h) { return TSL_NET_FSU_SetRegisterDesc(h, desc); }))
             return;
         group.descLoaded = 1;
     }
-    takeRegisters(group);
-    kit::showSuccess(this);
+    steps.finish([&] { takeRegisters(group); });
 }
 
 void FsuModbusForm::on_regDeleteButton_clicked() {
     const uint8_t channelKey = channel(ui.regChannelComboBox);
-    if (!kit::run(this, kit::Read.quiet(),
-                  [&](int h) { return TSL_NET_FSU_DeleteRegisterParams(h, channelKey); }))
-        return;
     Np_FsuRegisterKey key{};
     key.a = channelKey;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_DeleteRegisterDesc(h, key); });
+    kit::Steps steps(this);
+    steps.run(kit::NonZeroSpaced, [&](int h) { return TSL_NET_FSU_DeleteRegisterParams(h, channelKey); });
+    steps.run(kit::BelowZeroTight, [&](int h) { return TSL_NET_FSU_DeleteRegisterDesc(h, key); });
+    steps.finish();
 }
 
 void FsuModbusForm::on_regClearButton_clicked() {
-    if (!kit::confirm(this)) return;
-    if (!kit::run(this, kit::Read.quiet(), [](int h) { return TSL_NET_FSU_ClearRegisterParams(h); })) return;
-    kit::run(this, kit::Write, [](int h) { return TSL_NET_FSU_ClearRegisterDesc(h); });
+    kit::Steps steps(this, kit::Ask::First);
+    steps.run(kit::NonZeroSpaced, [](int h) { return TSL_NET_FSU_ClearRegisterParams(h); });
+    steps.run(kit::BelowZeroTight, [](int h) { return TSL_NET_FSU_ClearRegisterDesc(h); });
+    steps.finish();
 }
 
 void FsuModbusForm::on_regNameEdit_textEdited(const QString&) {

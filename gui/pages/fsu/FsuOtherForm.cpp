@@ -55,40 +55,42 @@ void FsuOtherForm::on_downloadButton_clicked() {
     if (path.isEmpty()) return;
     std::vector<uint8_t> buffer(kDownloadBytes, 0);
     uint32_t length = 0;
-    if (!kit::run(this, kit::Write.quiet(),
-                  [&](int h) { return TSL_NET_FSU_GetStructFile(h, buffer.data(), &length); }))
+    // File operations are tested and worded as writes, a download too.
+    kit::Steps steps(this);
+    if (!steps.run(kit::BelowZeroTight,
+                   [&](int h) { return TSL_NET_FSU_GetStructFile(h, buffer.data(), &length); }))
         return;
     const size_t size = kit::clampCount(length, buffer.size());
-    const int saved =
-        kit::saveWhole(path, reinterpret_cast<const char*>(buffer.data()), static_cast<qint64>(size));
-    if (saved < 0) return kit::showFailure(this, saved, kit::FailText::Write);
-    kit::showSuccess(this);
+    steps.take(kit::BelowZeroTight,
+               kit::saveWhole(path, reinterpret_cast<const char*>(buffer.data()), static_cast<qint64>(size)));
+    steps.finish();
 }
 
 void FsuOtherForm::on_uploadButton_clicked() {
     const QString path = kit::askOpenFile(this, kAllFiles);
     if (path.isEmpty()) return;
+    kit::Steps steps(this);
     QByteArray bytes;
     switch (kit::readWhole(path, kStructFileMaxBytes, bytes)) {
         case kit::ReadResult::NotOpened:
-            return kit::showFailure(this, kit::kFileNotOpened, kit::FailText::Write);
+            return steps.fail(kit::BelowZeroTight, kit::kFileNotOpened);
         case kit::ReadResult::TooLong:
-            return kit::showFailure(this, kFileTooLong, kit::FailText::Write);
+            return steps.fail(kit::BelowZeroTight, kFileTooLong);
         case kit::ReadResult::Ok:
             break;
     }
     // Every map is built and checked before the unit's map is cleared.
     const StructFileCheck check = parseStructFile(bytes);
-    if (check.code != 0) return kit::showFailure(this, check.code, kit::FailText::Write);
+    if (check.code != 0) return steps.fail(kit::BelowZeroTight, check.code);
 
-    if (!kit::run(this, kit::Write.quiet(), [](int h) { return TSL_NET_FSU_ClearRegisterMap(h); })) return;
+    steps.run(kit::BelowZeroTight, [](int h) { return TSL_NET_FSU_ClearRegisterMap(h); });
     for (const Np_FsuRegisterMap& map : check.maps)
-        if (!kit::run(this, kit::Write.quiet(), [&](int h) { return TSL_NET_FSU_SetRegisterMap(h, map); }))
-            return;
-    kit::run(this, kit::Write, [&](int h) {
+        steps.run(kit::BelowZeroTight, [&](int h) { return TSL_NET_FSU_SetRegisterMap(h, map); });
+    steps.run(kit::BelowZeroTight, [&](int h) {
         return TSL_NET_FSU_SetStructFile(h, reinterpret_cast<const uint8_t*>(bytes.constData()),
                                          bytes.size());
     });
+    steps.finish();
 }
 
 // ---------------------------------------------------------------- register map
@@ -96,8 +98,8 @@ void FsuOtherForm::on_uploadButton_clicked() {
 void FsuOtherForm::on_mapGetButton_clicked() {
     Np_FsuRegisterMap rec{};
     rec.typeNo = static_cast<uint8_t>(ui.mapSpinBox->value());
-    kit::run(
-        this, kit::Read.quiet(), [&](int h) { return TSL_NET_FSU_GetRegisterMap(h, &rec); },
+    kit::step(
+        this, kit::NonZeroSpaced, [&](int h) { return TSL_NET_FSU_GetRegisterMap(h, &rec); },
         [&] {
             for (size_t i = 0; i < addresses_.size(); ++i)
                 addresses_[i] = kit::load<uint16_t>(KIT_CFIELD(rec, regAddr) + 2 * i);

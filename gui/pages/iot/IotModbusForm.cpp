@@ -195,7 +195,7 @@ void IotModbusForm::on_regSetButton_clicked() {
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.regChannelComboBox));
     std::memset(rec.reserved, 0, sizeof rec.reserved);
     // Whatever the device says, the display goes back to entry 1 (the copy keeps the edits).
-    kit::attempt(
+    kit::run(
         this, kit::Write, [&](int h) { return TSL_NET_IoT_SetRegisterParams(h, rec); }, {},
         [&] {
             showFirstRegister();

@@ -47,12 +47,13 @@ QLabel* IotStateForm::groupLabel(int group) const {
 
 void IotStateForm::on_getButton_clicked() {
     bool online[kGroups] = {};
+    kit::Steps steps(this);
     for (int g = 1; g <= kGroups; ++g) {
         Np_IoTInputState in{};
         Np_IoTOutputState out{};
         in.group = out.group = static_cast<uint8_t>(g);
-        const bool ok = kit::run(
-            this, kit::Read.quiet(),
+        steps.run(
+            kit::NonZeroSpaced,
             [&](int h) {
                 // Both are asked before either answer counts; the input's failure is the one shown.
                 const int inResult = TSL_NET_IoT_GetInputState(h, &in);
@@ -68,10 +69,10 @@ void IotStateForm::on_getButton_clicked() {
                         r->showState(out.ports[p]);
                 }
             });
-        if (!ok) return;
     }
-    for (int g = 1; g <= kGroups; ++g) groupLabel(g)->setPixmap(icon(online[g - 1]));
-    kit::showSuccess(this);
+    steps.finish([&] {
+        for (int g = 1; g <= kGroups; ++g) groupLabel(g)->setPixmap(icon(online[g - 1]));
+    });
 }
 
 void IotStateForm::controlAll(uint8_t action) {

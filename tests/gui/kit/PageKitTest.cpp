@@ -1,14 +1,19 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QTest>
 #include <QTextCodec>
 #include <QWidget>
 
+#include <atomic>
 #include <cfloat>
+#include <chrono>
+#include <thread>
 
 #include "ClickedComboBox.h"
 #include "GuiHarness.h"
@@ -16,6 +21,7 @@
 #include "PageKitLists.h"
 #include "PageKitEdits.h"
 #include "PageKitFiles.h"
+#include "PageKitTimes.h"
 #include "ReplacedTargets.h"
 
 using guitest::Box;
@@ -61,7 +67,7 @@ TEST_F(KitTest, RunnerShowsTheThreeMessagesWithCodeAndText) {
     EXPECT_EQ(b.title, kTitle);
     EXPECT_EQ(b.text, QString::fromUtf8("执行成功！"));
 
-    EXPECT_TRUE(kit::run(&page, kit::Write.quiet(), [&](int h) { return TSL_NET_DEV_SetTime(h, t); }));
+    EXPECT_TRUE(kit::step(&page, kit::BelowZeroTight, [&](int h) { return TSL_NET_DEV_SetTime(h, t); }));
     EXPECT_TRUE(prompt.boxes.empty());
 }
 
@@ -89,6 +95,109 @@ TEST_F(KitTest, AClearAsksFirstAndNoSendsNothing) {
     EXPECT_TRUE(kit::run(&page, kit::Clear, clear));
     EXPECT_EQ(prompt.takeAll().size(), 2u);
     EXPECT_EQ(unit.count(1040), 1u);
+}
+
+namespace {
+
+// Runs `action` on the GUI thread from a call that is waited on, and returns
+// once it has run: what a user or the registry does while a device is slow.
+void duringTheCall(const std::function<void()>& action) {
+    std::atomic<bool> done{false};
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            action();
+            done = true;
+        },
+        Qt::QueuedConnection);
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+enum class Meanwhile { Nothing, PageDeleted, SwitchedDuringCall, SwitchedAfterFill };
+
+struct StepsCase {
+    const char* name;
+    kit::Check check;
+    kit::Ask ask;
+    std::deque<bool> answers;
+    std::vector<int> results;  // one step per result
+    Meanwhile meanwhile;
+    int at;  // the step (from 0) during or after which it happens
+    int sent;
+    int fills;
+    std::vector<std::pair<Prompt::Kind, const char*>> boxes;
+};
+
+}  // namespace
+
+TEST_F(KitTest, StepsStopAtTheFirstFailureAndEndInOneBox) {
+    addDevice(100, "a");
+    addDevice(100, "b", true, false);
+    using K = Prompt::Kind;
+    const char* const ok = "执行成功！";
+    // clang-format off
+    const StepsCase cases[] = {
+        {"all succeed, a positive write is no failure", kit::BelowZeroTight, kit::Ask::Never, {}, {0, 3, 0},
+         Meanwhile::Nothing, 0, 3, 3, {{K::Information, ok}}},
+        {"the second fails below zero", kit::BelowZeroTight, kit::Ask::Never, {}, {0, -1004, 0},
+         Meanwhile::Nothing, 0, 2, 1, {{K::Warning, "执行失败！ret = -1004,命令无效"}}},
+        {"the last fails on non-zero", kit::NonZeroSpaced, kit::Ask::Never, {}, {0, 0, 1}, Meanwhile::Nothing,
+         0, 3, 2, {{K::Warning, "执行失败！ret = 1, UNKNOWN ERROR"}}},
+        {"the first fails in the tight wording", kit::NonZeroTight, kit::Ask::Never, {}, {-1, 0, 0},
+         Meanwhile::Nothing, 0, 1, 0, {{K::Warning, "执行失败！ret = -1,无效句柄"}}},
+        {"declined", kit::BelowZeroTight, kit::Ask::First, {false}, {0, 0, 0}, Meanwhile::Nothing, 0, 0, 0,
+         {{K::Question, "请确认是否进行操作！！！"}}},
+        {"confirmed once for all", kit::BelowZeroTight, kit::Ask::First, {true}, {0, 0, 0}, Meanwhile::Nothing,
+         0, 3, 3, {{K::Question, "请确认是否进行操作！！！"}, {K::Information, ok}}},
+        {"page deleted during the second", kit::BelowZeroTight, kit::Ask::Never, {}, {0, 0, 0},
+         Meanwhile::PageDeleted, 1, 2, 1, {}},
+        {"device switched during the second", kit::BelowZeroTight, kit::Ask::Never, {}, {0, 0, 0},
+         Meanwhile::SwitchedDuringCall, 1, 2, 1, {}},
+        {"device switched between the first and the second", kit::BelowZeroTight, kit::Ask::Never, {},
+         {0, 0, 0}, Meanwhile::SwitchedAfterFill, 0, 1, 1, {}},
+    };
+    // clang-format on
+    for (const StepsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceRegistry::instance().setCurrent("a");
+        auto* page = new QWidget;
+        QPointer<QWidget> alive(page);
+        prompt.answers = c.answers;
+        int sent = 0;
+        int fills = 0;
+        bool finished = false;
+        {
+            kit::Steps steps(page, c.ask);
+            for (int i = 0; i < static_cast<int>(c.results.size()); ++i) {
+                steps.run(
+                    c.check,
+                    [&, i](int) {
+                        ++sent;
+                        if (i == c.at && c.meanwhile == Meanwhile::PageDeleted)
+                            duringTheCall([page] { delete page; });
+                        if (i == c.at && c.meanwhile == Meanwhile::SwitchedDuringCall)
+                            duringTheCall([] { DeviceRegistry::instance().setCurrent("b"); });
+                        return c.results[static_cast<size_t>(i)];
+                    },
+                    [&, i] {
+                        ++fills;
+                        if (i == c.at && c.meanwhile == Meanwhile::SwitchedAfterFill)
+                            DeviceRegistry::instance().setCurrent("b");
+                    });
+            }
+            steps.finish([&] { finished = true; });
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(fills, c.fills);
+        EXPECT_EQ(finished, !c.boxes.empty() && c.boxes.back().first == K::Information);
+        const std::vector<Box> boxes = prompt.takeAll();
+        ASSERT_EQ(boxes.size(), c.boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].kind, c.boxes[i].first);
+            EXPECT_EQ(boxes[i].text, QString::fromUtf8(c.boxes[i].second));
+        }
+        delete alive.data();
+    }
 }
 
 TEST_F(KitTest, NumbersAreCheckedAgainstTheirFields) {

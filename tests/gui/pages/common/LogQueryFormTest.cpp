@@ -16,6 +16,7 @@
 #include "GuiHarness.h"
 #include "LogQueryForm.h"
 #include "PageKit.h"
+#include "PageKitTimes.h"
 #include "WorkbookCheck.h"
 
 using guitest::Box;

@@ -7,6 +7,7 @@
 #include "GuiHarness.h"
 #include "NetworkConfigForm.h"
 #include "PageKit.h"
+#include "PageKitTimes.h"
 
 using guitest::bytesOf;
 using guitest::child;
