@@ -1,4 +1,4 @@
-#include "Base/ReplacingFile.h"
+#include "Files/ReplacingFile.h"
 
 #include <fcntl.h>
 #include <sys/fsuid.h>
