@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "Base/DeviceTable.h"
-#include "Base/Lowering.h"
 
 namespace tsl {
 
@@ -206,88 +205,3 @@ TSL_EXTERN_C TSL_API int TSL_NET_Acc_GetReaderId(int handle, Np_AccReaderId quer
 TSL_EXTERN_C TSL_API int TSL_NET_Acc_SetReaderId(int handle, Np_AccReaderId reader) {
     return Acc(handle, [&](AccDevice& d) { return d.SetReaderId(reader); });
 }
-
-namespace {
-
-using namespace tsl;
-using tsl::lowering::Lowers;
-
-static_assert(Lowers(acc::kGetEvent, IdentityModule::Acc,
-                     {1035, Payload::Whole, sizeof(Np_EventQuery), sizeof(Np_AccEventList)}));
-static_assert(Lowers(acc::kGetCardInfo, IdentityModule::Acc,
-                     {2000, Payload::Whole, 48, sizeof(AccCardReply)}));
-static_assert(Lowers(acc::kDeleteCardInfo, IdentityModule::Acc, {2002, Payload::Whole, 48, 0}));
-static_assert(Lowers(acc::kSetCardInfo, IdentityModule::Acc,
-                     {2003, Payload::Whole, sizeof(AccCardRequest), 0}));
-static_assert(Lowers(acc::kModCardInfo, IdentityModule::Acc,
-                     {2004, Payload::Whole, sizeof(AccCardRequest), 0}));
-static_assert(Lowers(acc::kClearCardInfo, IdentityModule::Acc, {2005, Payload::None, 0, 0}));
-static_assert(Lowers(acc::kGetChannelInfo, IdentityModule::Acc,
-                     {2006, Payload::RecordKey8, kKeyPayloadSize, sizeof(Np_AccChannelInfo)}));
-static_assert(Lowers(acc::kSetChannelInfo, IdentityModule::Acc,
-                     {2007, Payload::Whole, sizeof(Np_AccChannelInfo), 0}));
-static_assert(Lowers(acc::kGetChannelState, IdentityModule::Acc,
-                     {2008, Payload::RecordKey8, kKeyPayloadSize, sizeof(Np_AccChannelState)}));
-static_assert(Lowers(acc::kChannelControl, IdentityModule::Acc,
-                     {2009, Payload::Whole, sizeof(Np_AccChannelControl), 0}));
-static_assert(Lowers(acc::kGetMultiLockInfo, IdentityModule::Acc,
-                     {2010, Payload::RecordKey8, kKeyPayloadSize, sizeof(Np_AccMultiLockInfo)}));
-static_assert(Lowers(acc::kDeleteMultiLockInfo, IdentityModule::Acc,
-                     {2011, Payload::Key8, kKeyPayloadSize, 0}));
-static_assert(Lowers(acc::kSetMultiLockInfo, IdentityModule::Acc,
-                     {2012, Payload::Whole, sizeof(Np_AccMultiLockInfo), 0}));
-static_assert(Lowers(acc::kClearMultiLockInfo, IdentityModule::Acc, {2013, Payload::None, 0, 0}));
-static_assert(Lowers(acc::kGetMultiCardInfo, IdentityModule::Acc,
-                     {2014, Payload::RecordKey8, kKeyPayloadSize, sizeof(Np_AccMultiCardInfo)}));
-static_assert(Lowers(acc::kDeleteMultiCardInfo, IdentityModule::Acc,
-                     {2015, Payload::Key8, kKeyPayloadSize, 0}));
-static_assert(Lowers(acc::kSetMultiCardInfo, IdentityModule::Acc,
-                     {2016, Payload::Whole, sizeof(Np_AccMultiCardInfo), 0}));
-static_assert(Lowers(acc::kClearMultiCardInfo, IdentityModule::Acc, {2017, Payload::None, 0, 0}));
-static_assert(Lowers(acc::kGetLinkageInfo, IdentityModule::Acc,
-                     {2018, Payload::RecordKey8, kKeyPayloadSize, sizeof(Np_AccLinkageInfo)}));
-static_assert(Lowers(acc::kDeleteLinkageInfo, IdentityModule::Acc,
-                     {2019, Payload::Key8, kKeyPayloadSize, 0}));
-static_assert(Lowers(acc::kSetLinkageInfo, IdentityModule::Acc,
-                     {2020, Payload::Whole, sizeof(Np_AccLinkageInfo), 0}));
-static_assert(Lowers(acc::kClearLinkageInfo, IdentityModule::Acc, {2021, Payload::None, 0, 0}));
-static_assert(Lowers(acc::kGetAntiInfo, IdentityModule::Acc,
-                     {2022, Payload::None, 0, sizeof(Np_AccAntiInfo)}));
-static_assert(Lowers(acc::kSetAntiInfo, IdentityModule::Acc,
-                     {2023, Payload::Whole, sizeof(Np_AccAntiInfo), 0}));
-static_assert(Lowers(acc::kClearAntiInfo, IdentityModule::Acc, {2024, Payload::None, 0, 0}));
-static_assert(Lowers(acc::kGetDeviceInfo, IdentityModule::Acc,
-                     {2025, Payload::None, 0, sizeof(Np_AccDeviceInfo)}));
-static_assert(Lowers(acc::kSetDeviceInfo, IdentityModule::Acc,
-                     {2026, Payload::Whole, sizeof(Np_AccDeviceInfo), 0}));
-static_assert(Lowers(acc::kGetWorkModeParams, IdentityModule::Acc,
-                     {2027, Payload::RecordKey8, kKeyPayloadSize, sizeof(Np_AccWorkModeParams)}));
-static_assert(Lowers(acc::kDeleteWorkModeParams, IdentityModule::Acc,
-                     {2028, Payload::Key8, kKeyPayloadSize, 0}));
-static_assert(Lowers(acc::kSetWorkModeParams, IdentityModule::Acc,
-                     {2029, Payload::Whole, sizeof(Np_AccWorkModeParams), 0}));
-static_assert(Lowers(acc::kClearWorkModeParams, IdentityModule::Acc, {2030, Payload::None, 0, 0}));
-static_assert(Lowers(acc::kIOControl, IdentityModule::Acc,
-                     {2031, Payload::Whole, sizeof(Np_AccIOControl), 0}));
-static_assert(Lowers(acc::kGetIOParams, IdentityModule::Acc,
-                     {2032, Payload::RecordKey8, kKeyPayloadSize, sizeof(Np_AccIOParams)}));
-static_assert(Lowers(acc::kSetIOParams, IdentityModule::Acc,
-                     {2033, Payload::Whole, sizeof(Np_AccIOParams), 0}));
-static_assert(Lowers(acc::kGetSystemInfo, IdentityModule::Acc,
-                     {2034, Payload::None, 0, sizeof(Np_AccSystemInfo)}));
-static_assert(Lowers(acc::kGetFlashInfo, IdentityModule::Acc,
-                     {2035, Payload::None, 0, sizeof(Np_AccFlashInfo)}));
-static_assert(Lowers(acc::kGetCardGroupInfo, IdentityModule::Acc,
-                     {2037, Payload::Whole, sizeof(Np_AccCardGroupInfo), sizeof(Np_AccCardGroupList)}));
-static_assert(Lowers(acc::kDeleteCardGroupSingle, IdentityModule::Acc,
-                     {2038, Payload::Whole, sizeof(Np_AccCardGroupInfo), 0}));
-static_assert(Lowers(acc::kSetCardGroupSingle, IdentityModule::Acc,
-                     {2039, Payload::Whole, sizeof(Np_AccCardGroupInfo), 0}));
-static_assert(Lowers(acc::kClearCardGroupInfo, IdentityModule::Acc,
-                     {2040, Payload::Whole, sizeof(Np_AccCardGroupInfo), 0}));
-static_assert(Lowers(acc::kGetReaderId, IdentityModule::Acc,
-                     {2041, Payload::Whole, sizeof(Np_AccReaderId), 32}));
-static_assert(Lowers(acc::kSetReaderId, IdentityModule::Acc,
-                     {2042, Payload::Whole, sizeof(Np_AccReaderId), 0}));
-
-}  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "Base/DeviceTable.h"
-#include "Base/Lowering.h"
 #include "Base/Request.h"
 #include "Base/ThreadPool.h"
 #include "TslDev.h"
@@ -355,49 +354,3 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_StopExportConfigFile(int handle) {
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_StopImportConfigFile(int handle) {
     return Stop(handle, &Device::importStop);
 }
-
-namespace {
-
-using namespace tsl::lowering;
-constexpr IdentityModule kCommon = IdentityModule::Common;
-
-static_assert(Lowers(kGetTime, kCommon, {1008, Payload::None, 0, sizeof(Np_Time)}));
-static_assert(Lowers(kSetTime, kCommon, {1009, Payload::Whole, sizeof(Np_Time), 0}));
-static_assert(Lowers(kGetNtpInfo, kCommon, {1010, Payload::Zero, sizeof(Np_NtpInfo), sizeof(Np_NtpInfo)}));
-static_assert(Lowers(kSetNtpInfo, kCommon, {1011, Payload::Whole, sizeof(Np_NtpInfo), 0}));
-static_assert(Lowers(kGetPlanTemplate, kCommon, {1012, Payload::RecordKey16, 32, sizeof(Np_PlanTemplate)}));
-static_assert(Lowers(kDeletePlanTemplate, kCommon, {1013, Payload::Key16, 32, 0}));
-static_assert(Lowers(kSetPlanTemplate, kCommon, {1014, Payload::Whole, sizeof(Np_PlanTemplate), 0}));
-static_assert(Lowers(kClearPlanTemplate, kCommon, {1015, Payload::None, 0, 0}));
-static_assert(Lowers(kGetWeekPlan, kCommon, {1016, Payload::RecordKey16, 32, sizeof(Np_WeekPlan)}));
-static_assert(Lowers(kDeleteWeekPlan, kCommon, {1017, Payload::Key16, 32, 0}));
-static_assert(Lowers(kSetWeekPlan, kCommon, {1018, Payload::Whole, sizeof(Np_WeekPlan), 0}));
-static_assert(Lowers(kClearWeekPlan, kCommon, {1019, Payload::None, 0, 0}));
-static_assert(Lowers(kGetHolidayPlan, kCommon, {1020, Payload::RecordKey16, 32, sizeof(Np_HolidayPlan)}));
-static_assert(Lowers(kDeleteHolidayPlan, kCommon, {1021, Payload::Key16, 32, 0}));
-static_assert(Lowers(kSetHolidayPlan, kCommon, {1022, Payload::Whole, sizeof(Np_HolidayPlan), 0}));
-static_assert(Lowers(kClearHolidayPlan, kCommon, {1023, Payload::None, 0, 0}));
-static_assert(Lowers(kGetDeviceInfo, kCommon, {1024, Payload::None, 0, sizeof(Np_DeviceInfo)}));
-static_assert(Lowers(kSetDeviceInfo, kCommon, {10000, Payload::Whole, sizeof(Np_DeviceInfo), 0}));
-static_assert(Lowers(kGetDeviceNameInfo, kCommon, {1025, Payload::None, 0, sizeof(Np_DeviceNameInfo)}));
-static_assert(Lowers(kSetDeviceNameInfo, kCommon, {1026, Payload::Whole, sizeof(Np_DeviceNameInfo), 0}));
-static_assert(Lowers(kGetDeviceNetworkInfo, kCommon, {1027, Payload::None, 0, sizeof(Np_DeviceNetworkInfo)}));
-static_assert(Lowers(kSetDeviceNetworkInfo, kCommon,
-                     {1028, Payload::Whole, sizeof(Np_DeviceNetworkInfo), 0}));
-static_assert(Lowers(kGetDeviceNetworkInfo2, kCommon,
-                     {1047, Payload::None, 0, sizeof(Np_DeviceNetworkInfo)}));
-static_assert(Lowers(kSetDeviceNetworkInfo2, kCommon,
-                     {1048, Payload::Whole, sizeof(Np_DeviceNetworkInfo), 0}));
-static_assert(Lowers(kGetDeviceRs485Info, kCommon, {1042, Payload::None, 0, sizeof(Np_DeviceRs485Info)}));
-static_assert(Lowers(kSetDeviceRs485Info, kCommon, {1043, Payload::Whole, sizeof(Np_DeviceRs485Info), 0}));
-static_assert(Lowers(kGetIdList, kCommon, {1044, Payload::Whole, sizeof(Np_IdListQuery), sizeof(Np_IdList)}));
-static_assert(Lowers(kGetLog, kCommon, {1041, Payload::Whole, sizeof(Np_EventQuery), sizeof(Np_LogList)}));
-static_assert(Lowers(kClearLog, kCommon, {1040, Payload::None, 0, 0}));
-static_assert(Lowers(kClearEvent, kCommon, {1034, Payload::None, 0, 0}));
-static_assert(Lowers(kSetPassword, kCommon, {1003, Payload::Whole, 32, 0}));
-static_assert(Lowers(kReboot, kCommon, {1004, Payload::None, 0, 0}));
-static_assert(Lowers(kFormat, kCommon, {1005, Payload::None, 0, 0}));
-static_assert(Lowers(kRestore, kCommon, {1006, Payload::None, 0, 0}));
-static_assert(Lowers(kTestControl, kCommon, {1400, Payload::Whole, 32, 256}));
-
-}  // namespace

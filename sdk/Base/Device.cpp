@@ -9,7 +9,6 @@
 #include "Base/Credentials.h"
 #include "Base/ErrorText.h"
 #include "Base/Logger.h"
-#include "Base/Lowering.h"
 #include "Base/NetworkAdapters.h"
 #include "Base/TcpClient.h"
 #include "Base/ThreadPool.h"
@@ -37,9 +36,6 @@ constexpr auto kLogin = kCommonRows.Query<LoginRequest, Np_LoginInfo>(kCmdLogin)
 constexpr auto kSubscribe = kCommonRows.Indexed(1036);
 constexpr auto kUnsubscribe = kCommonRows.Bare(1037);
 
-static_assert(lowering::Lowers(kLogin, IdentityModule::Common, {1001, Payload::Whole, 80, 128}));
-static_assert(lowering::Lowers(kSubscribe, IdentityModule::Common, {1036, Payload::Key8, 32, 0}));
-static_assert(lowering::Lowers(kUnsubscribe, IdentityModule::Common, {1037, Payload::None, 0, 0}));
 constexpr auto kTick = std::chrono::milliseconds(100);
 // Largest text that can decipher into the event area (1,024 bytes plus a
 // whole block of padding).

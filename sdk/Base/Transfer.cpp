@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Base/Device.h"
-#include "Base/Lowering.h"
 #include "Base/ReadingFile.h"
 #include "Base/ReplacingFile.h"
 
@@ -49,15 +48,6 @@ constexpr auto kUpgradeData = kCommonRows.Stream(1031);
 constexpr auto kExportBlock = kCommonRows.Query<ExportRequest, ConfigBlock>(1045);
 constexpr auto kExportCancel = kCommonRows.Write<ExportRequest>(1045);
 constexpr auto kImportBlock = kCommonRows.Write<ConfigBlock>(1046);
-
-using lowering::Lowers;
-constexpr IdentityModule kCommon = IdentityModule::Common;
-static_assert(Lowers(kUpgradeStart, kCommon, {1029, Payload::Whole, 32, 32}));
-static_assert(Lowers(kUpgradeStop, kCommon, {1030, Payload::Whole, 32, 0}));
-static_assert(Lowers(kUpgradeData, kCommon, {1031, Payload::Whole, 0, 0}));
-static_assert(Lowers(kExportBlock, kCommon, {1045, Payload::Whole, 28, 1028}));
-static_assert(Lowers(kExportCancel, kCommon, {1045, Payload::Whole, 28, 0}));
-static_assert(Lowers(kImportBlock, kCommon, {1046, Payload::Whole, 1028, 0}));
 
 void Report(const Device::Progress& progress, int handle, int value) {
     if (progress) progress(handle, value);

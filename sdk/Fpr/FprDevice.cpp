@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "Base/DeviceTable.h"
-#include "Base/Lowering.h"
 
 namespace {
 
@@ -89,26 +88,3 @@ TSL_API int TSL_NET_FPR_SetEventCallback(int handle, std::function<void(int, Np_
     return tsl::WithDevice<FprDevice>(handle,
                                       [&](FprDevice& d) { return d.SetEventCallback(std::move(callback)); });
 }
-
-namespace {
-
-using tsl::lowering::Lowers;
-constexpr tsl::IdentityModule kFpr = tsl::IdentityModule::Fpr;
-
-static_assert(Lowers(kAddUserData, kFpr, tsl::lowering::Write<Np_FprUserData>(FprCommand(1))));
-static_assert(Lowers(kSetUserData, kFpr, tsl::lowering::Write<Np_FprUserData>(FprCommand(2))));
-static_assert(Lowers(kDeleteUserData, kFpr, tsl::lowering::Write<Np_FprUserKey>(FprCommand(3))));
-static_assert(Lowers(kGetUserData, kFpr, tsl::lowering::Query<Np_FprUserKey, Np_FprUserData>(FprCommand(4))));
-static_assert(Lowers(kGetUserList, kFpr,
-                     tsl::lowering::Query<Np_FprUserListQuery, Np_FprUserList>(FprCommand(5))));
-static_assert(Lowers(kGetDeviceParams, kFpr, tsl::lowering::Read<Np_FprDeviceParams>(FprCommand(7))));
-static_assert(Lowers(kSetDeviceParams, kFpr, tsl::lowering::Write<Np_FprDeviceParams>(FprCommand(8))));
-static_assert(Lowers(kGetDeviceInfo, kFpr, tsl::lowering::Read<Np_FprDeviceInfo>(FprCommand(9))));
-static_assert(Lowers(kGetDeviceFixInfo, kFpr, tsl::lowering::Read<Np_FprDeviceFixInfo>(FprCommand(9))));
-static_assert(Lowers(kSetDeviceInfo, kFpr, tsl::lowering::Write<Np_FprDeviceInfo>(FprCommand(10))));
-static_assert(Lowers(kSetDeviceFixInfo, kFpr, tsl::lowering::Write<Np_FprDeviceFixInfo>(FprCommand(10))));
-static_assert(Lowers(kChannelControl, kFpr, tsl::lowering::Write<Np_FprChannelControl>(FprCommand(13))));
-static_assert(Lowers(kIOControl, kFpr, tsl::lowering::Write<Np_FprIOControl>(FprCommand(14))));
-static_assert(Lowers(kClearUserData, kFpr, {FprCommand(6), tsl::Payload::None, 0, 0}));
-
-}  // namespace

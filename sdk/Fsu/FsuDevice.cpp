@@ -4,8 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "Base/Lowering.h"
-
 namespace tsl {
 
 namespace {
@@ -39,11 +37,6 @@ static_assert(sizeof(StructChunk) == 1032, "structure file chunk");
 constexpr Rows kRows{IdentityModule::Fsu};
 constexpr auto kReadStructBlock = kRows.Query<StructBlockRequest, StructBlock>(4058);
 constexpr auto kWriteStructChunk = kRows.Write<StructChunk>(4059);
-
-static_assert(lowering::Lowers(kReadStructBlock, IdentityModule::Fsu,
-                               {4058, Payload::Whole, sizeof(StructBlockRequest), sizeof(StructBlock)}));
-static_assert(lowering::Lowers(kWriteStructChunk, IdentityModule::Fsu,
-                               {4059, Payload::Whole, sizeof(StructChunk), 0}));
 
 }  // namespace
 

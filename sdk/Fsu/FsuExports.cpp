@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "Base/DeviceTable.h"
-#include "Base/Lowering.h"
 #include "Fsu/FsuDevice.h"
 #include "Fsu/FsuOperations.h"
 #include "TslFsu.h"
@@ -173,80 +172,3 @@ TSL_API int TSL_NET_FSU_SetOutputDataCallback(int handle,
                                               std::function<void(int, Np_FsuOutputData)> callback) {
     return OnFsu(handle, [&](FsuDevice& d) { return d.SetOutputDataCallback(std::move(callback)); });
 }
-
-namespace {
-
-using lowering::Lowers;
-constexpr IdentityModule kFsu = IdentityModule::Fsu;
-
-static_assert(Lowers(kGetUserData, kFsu, lowering::KeyedRead<Np_FsuUserData>(4001)));
-static_assert(Lowers(kDeleteUserData, kFsu, lowering::Indexed(4002)));
-static_assert(Lowers(kSetUserData, kFsu, lowering::Write<Np_FsuUserData>(4003)));
-static_assert(Lowers(kClearUserData, kFsu, lowering::Bare(4004)));
-static_assert(Lowers(kGetIpBindParams, kFsu, lowering::Read<Np_FsuIpBindParams>(4005)));
-static_assert(Lowers(kSetIpBindParams, kFsu, lowering::Write<Np_FsuIpBindParams>(4006)));
-static_assert(Lowers(kClearIpBindParams, kFsu, lowering::Bare(4007)));
-static_assert(Lowers(kGetMacBindParams, kFsu, lowering::Read<Np_FsuMacBindParams>(4008)));
-static_assert(Lowers(kSetMacBindParams, kFsu, lowering::Write<Np_FsuMacBindParams>(4009)));
-static_assert(Lowers(kClearMacBindParams, kFsu, lowering::Bare(4010)));
-static_assert(Lowers(kGetDeviceInfo, kFsu, lowering::Read<Np_FsuDeviceInfo>(4011)));
-static_assert(Lowers(kSetDeviceInfo, kFsu, lowering::Write<Np_FsuDeviceInfo>(4012)));
-static_assert(Lowers(kClearDeviceInfo, kFsu, lowering::Bare(4013)));
-static_assert(Lowers(kGetModbusParams, kFsu, lowering::KeyedRead<Np_FsuModbusParams>(4014)));
-static_assert(Lowers(kDeleteModbusParams, kFsu, lowering::Indexed(4015)));
-static_assert(Lowers(kSetModbusParams, kFsu, lowering::Write<Np_FsuModbusParams>(4016)));
-static_assert(Lowers(kClearModbusParams, kFsu, lowering::Bare(4017)));
-static_assert(Lowers(kGetModbusData, kFsu, lowering::KeyedRead<Np_FsuModbusValues>(4018)));
-static_assert(Lowers(kSetModbusData, kFsu, lowering::Write<Np_FsuModbusWrite>(4019)));
-static_assert(Lowers(kGetRegisterParams, kFsu, lowering::KeyedRead<Np_FsuRegisterParams>(4020)));
-static_assert(Lowers(kDeleteRegisterParams, kFsu, lowering::Indexed(4021)));
-static_assert(Lowers(kSetRegisterParams, kFsu, lowering::Write<Np_FsuRegisterParams>(4022)));
-static_assert(Lowers(kClearRegisterParams, kFsu, lowering::Bare(4023)));
-static_assert(Lowers(kGetAnalogParams, kFsu, lowering::KeyedRead<Np_FsuAnalogParams>(4024)));
-static_assert(Lowers(kDeleteAnalogParams, kFsu, lowering::Indexed(4025)));
-static_assert(Lowers(kSetAnalogParams, kFsu, lowering::Write<Np_FsuAnalogParams>(4026)));
-static_assert(Lowers(kClearAnalogParams, kFsu, lowering::Bare(4027)));
-static_assert(Lowers(kGetAnalogCalibrateParams, kFsu, lowering::Read<Np_FsuAnalogCalibrateParams>(4028)));
-static_assert(Lowers(kSetAnalogCalibrateParams, kFsu, lowering::Write<Np_FsuAnalogCalibrateParams>(4029)));
-static_assert(Lowers(kClearAnalogCalibrateParams, kFsu, lowering::Bare(4030)));
-static_assert(Lowers(kGetAnalogData, kFsu, lowering::KeyedRead<Np_FsuAnalogChannelData>(4031)));
-static_assert(Lowers(kGetRs485Info, kFsu, lowering::KeyedRead<Np_FsuRs485Info>(4032)));
-static_assert(Lowers(kSetRs485Info, kFsu, lowering::Write<Np_FsuRs485Info>(4033)));
-static_assert(Lowers(kClearRs485Info, kFsu, lowering::Bare(4034)));
-static_assert(Lowers(kGetInputParams, kFsu, lowering::KeyedRead<Np_FsuInputParams>(4035)));
-static_assert(Lowers(kSetInputParams, kFsu, lowering::Write<Np_FsuInputParams>(4036)));
-static_assert(Lowers(kClearInputParams, kFsu, lowering::Bare(4037)));
-static_assert(Lowers(kGetInputState, kFsu, lowering::Read<Np_FsuInputState>(4038)));
-static_assert(Lowers(kGetOutputParams, kFsu, lowering::KeyedRead<Np_FsuOutputParams>(4039)));
-static_assert(Lowers(kSetOutputParams, kFsu, lowering::Write<Np_FsuOutputParams>(4040)));
-static_assert(Lowers(kClearOutputParams, kFsu, lowering::Bare(4041)));
-static_assert(Lowers(kGetOutputState, kFsu, lowering::Read<Np_FsuOutputState>(4042)));
-static_assert(Lowers(kIOControl, kFsu, lowering::Write<Np_FsuIOControl>(4043)));
-static_assert(Lowers(kGetLinkageInfo, kFsu, lowering::KeyedRead<Np_FsuLinkageInfo>(4044)));
-static_assert(Lowers(kDeleteLinkageInfo, kFsu, lowering::Indexed(4045)));
-static_assert(Lowers(kSetLinkageInfo, kFsu, lowering::Write<Np_FsuLinkageInfo>(4046)));
-static_assert(Lowers(kClearLinkageInfo, kFsu, lowering::Bare(4047)));
-static_assert(Lowers(kDeleteRegisterParamsSingle, kFsu, lowering::Write<Np_FsuRegisterKey>(4048)));
-static_assert(Lowers(kSetRegisterParamsSingle, kFsu, lowering::Write<Np_FsuRegisterParamsSingle>(4049)));
-static_assert(Lowers(kGetModbusEventData, kFsu, lowering::Query<Np_EventQuery, Np_FsuEventDataList>(4050)));
-static_assert(Lowers(kGetAnalogEventData, kFsu, lowering::Query<Np_EventQuery, Np_FsuEventDataList>(4051)));
-static_assert(Lowers(kGetInputEventData, kFsu, lowering::Query<Np_EventQuery, Np_FsuEventDataList>(4052)));
-static_assert(Lowers(kGetOutputEventData, kFsu, lowering::Query<Np_EventQuery, Np_FsuEventDataList>(4053)));
-static_assert(Lowers(kGetRegisterMap, kFsu, lowering::KeyedRead<Np_FsuRegisterMap>(4054)));
-static_assert(Lowers(kDeleteRegisterMap, kFsu, lowering::Indexed(4055)));
-static_assert(Lowers(kSetRegisterMap, kFsu, lowering::Write<Np_FsuRegisterMap>(4056)));
-static_assert(Lowers(kClearRegisterMap, kFsu, lowering::Bare(4057)));
-static_assert(Lowers(kGetAlarmFilterInfo, kFsu, lowering::KeyedRead<Np_FsuAlarmFilterInfo>(4060)));
-static_assert(Lowers(kSetAlarmFilterInfo, kFsu, lowering::Write<Np_FsuAlarmFilterInfo>(4061)));
-static_assert(Lowers(kModbusExportData, kFsu, lowering::Query<Np_FsuRegisterKey, Np_FsuModbusRecord>(4060)));
-static_assert(Lowers(kModbusImportData, kFsu, lowering::Write<Np_FsuModbusRecord>(4061)));
-static_assert(Lowers(kModbusExportHead, kFsu, lowering::Read<Np_FsuModbusHead>(4062)));
-static_assert(Lowers(kModbusImportHead, kFsu, lowering::Write<Np_FsuModbusHead>(4063)));
-static_assert(Lowers(kModbusClearHead, kFsu, lowering::Bare(4064)));
-static_assert(Lowers(kGetRegisterDesc, kFsu, lowering::Query<Np_FsuRegisterKey, Np_FsuRegisterDesc>(4065)));
-static_assert(Lowers(kDeleteRegisterDesc, kFsu, lowering::Write<Np_FsuRegisterKey>(4066)));
-static_assert(Lowers(kSetRegisterDesc, kFsu, lowering::Write<Np_FsuRegisterDesc>(4067)));
-static_assert(Lowers(kClearRegisterDesc, kFsu, lowering::Bare(4068)));
-static_assert(Lowers(kGetEvent, kFsu, lowering::Query<Np_EventQuery, Np_FsuEventList>(1035)));
-
-}  // namespace

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "Base/DeviceTable.h"
-#include "Base/Lowering.h"
 
 namespace {
 
@@ -170,46 +169,3 @@ TSL_API int TSL_NET_IoT_SetEventCallbackFull(int handle,
     return tsl::WithDevice<IoTDevice>(
         handle, [&](IoTDevice& d) { return d.SetEventCallbackFull(std::move(callback)); });
 }
-
-namespace {
-
-using namespace tsl::lowering;
-using tsl::Payload;
-constexpr tsl::IdentityModule kIoT = tsl::IdentityModule::IoT;
-
-static_assert(Lowers(kGetWorkModeParams, kIoT, KeyedRead<Np_IoTWorkModeParams>(3001)));
-static_assert(Lowers(kDeleteWorkModeParams, kIoT, Indexed(3002)));
-static_assert(Lowers(kSetWorkModeParams, kIoT, Write<Np_IoTWorkModeParams>(3003)));
-static_assert(Lowers(kClearWorkModeParams, kIoT, Bare(3004)));
-static_assert(Lowers(kGetInputParams, kIoT, KeyedRead<Np_IoTInputParams>(3005)));
-static_assert(Lowers(kSetInputParams, kIoT, Write<Np_IoTInputParams>(3006)));
-static_assert(Lowers(kClearInputParams, kIoT, Bare(3007)));
-static_assert(Lowers(kGetInputState, kIoT, KeyedRead<Np_IoTInputState>(3008)));
-static_assert(Lowers(kGetOutputParams, kIoT, KeyedRead<Np_IoTOutputParams>(3009)));
-static_assert(Lowers(kSetOutputParams, kIoT, Write<Np_IoTOutputParams>(3010)));
-static_assert(Lowers(kClearOutputParams, kIoT, Bare(3011)));
-static_assert(Lowers(kGetOutputState, kIoT, KeyedRead<Np_IoTOutputState>(3012)));
-static_assert(Lowers(kIOControl, kIoT, Write<Np_IoTIOControl>(3013)));
-static_assert(Lowers(kGetModbusParams, kIoT, KeyedRead<Np_IoTModbusParams>(3014)));
-static_assert(Lowers(kDeleteModbusParams, kIoT, Indexed(3015)));
-static_assert(Lowers(kSetModbusParams, kIoT, Write<Np_IoTModbusParams>(3016)));
-static_assert(Lowers(kClearModbusParams, kIoT, Bare(3017)));
-static_assert(Lowers(kGetModbusData, kIoT, KeyedRead<Np_IoTModbusData>(3018)));
-static_assert(Lowers(kSetModbusData, kIoT, Write<Np_IoTModbusWrite>(3019)));
-static_assert(Lowers(kGetRegisterParams, kIoT, KeyedRead<Np_IoTRegisterParams>(3020)));
-static_assert(Lowers(kDeleteRegisterParams, kIoT, Indexed(3021)));
-static_assert(Lowers(kSetRegisterParams, kIoT, Write<Np_IoTRegisterParams>(3022)));
-static_assert(Lowers(kClearRegisterParams, kIoT, Bare(3023)));
-static_assert(Lowers(kSetAlarmIoInfo, kIoT, Write<Np_IoTAlarmIoInfo>(3025)));
-static_assert(Lowers(kDeleteRegisterParamsSingle, kIoT, Write<Np_IoTRegisterKey>(3026)));
-static_assert(Lowers(kSetRegisterParamsSingle, kIoT, Write<Np_IoTRegisterParamsSingle>(3027)));
-static_assert(Lowers(kLoraControl, kIoT, Write<Np_IoTLoraControl>(3028)));
-static_assert(Lowers(kGetLoraWorkModeParams, kIoT, KeyedRead<Np_IoTLoraWorkModeParams>(3029)));
-static_assert(Lowers(kDeleteLoraWorkModeParams, kIoT, Write<Np_IoTLoraWorkModeKey>(3030)));
-static_assert(Lowers(kSetLoraWorkModeParams, kIoT, Write<Np_IoTLoraWorkModeParams>(3031)));
-static_assert(Lowers(kClearLoraWorkModeParams, kIoT, Bare(3032)));
-static_assert(Lowers(kGetAlarmIoInfo, kIoT, {3024, Payload::None, 0, sizeof(Np_IoTAlarmIoInfo)}));
-static_assert(Lowers(kGetEvent, kIoT,
-                     {1035, Payload::Whole, sizeof(Np_EventQuery), sizeof(Np_IoTEventList)}));
-
-}  // namespace

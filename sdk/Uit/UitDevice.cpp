@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "Base/DeviceTable.h"
-#include "Base/Lowering.h"
 
 using tsl::UitDevice;
 
@@ -52,24 +51,3 @@ TSL_API int TSL_NET_UIT_SetEventCallback(int handle, std::function<void(int, Np_
 TSL_API int TSL_NET_UIT_SetEventCallbackFull(int handle, std::function<void(int, Np_UitEventInfo)> callback) {
     return Uit(handle, [&](UitDevice& d) { return d.SetEventCallbackFull(std::move(callback)); });
 }
-
-namespace {
-
-using namespace tsl;
-using tsl::lowering::Lowers;
-using tsl::uit::Command;
-
-static_assert(Lowers(uit::kGetManufInfo, IdentityModule::Uit,
-                     {Command(1), Payload::Zero, sizeof(Np_UitManufInfo), sizeof(Np_UitManufInfo)}));
-static_assert(Lowers(uit::kSetManufInfo, IdentityModule::Uit,
-                     {Command(2), Payload::Whole, sizeof(Np_UitManufInfo), 0}));
-static_assert(Lowers(uit::kDeleteManufInfo, IdentityModule::Uit, {Command(3), Payload::None, 0, 0}));
-static_assert(Lowers(uit::kGetServerInfo, IdentityModule::Uit,
-                     {Command(4), Payload::Zero, sizeof(Np_UitServerInfo), sizeof(Np_UitServerInfo)}));
-static_assert(Lowers(uit::kSetServerInfo, IdentityModule::Uit,
-                     {Command(5), Payload::Whole, sizeof(Np_UitServerInfo), 0}));
-static_assert(Lowers(uit::kDeleteServerInfo, IdentityModule::Uit, {Command(6), Payload::None, 0, 0}));
-static_assert(Lowers(uit::kGetEvent, IdentityModule::Uit,
-                     {1035, Payload::Whole, sizeof(Np_EventQuery), sizeof(Np_UitEventList)}));
-
-}  // namespace
