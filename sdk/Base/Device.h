@@ -67,6 +67,7 @@ class Device : public std::enable_shared_from_this<Device> {
     int32_t Perform(const Row<Req, Rep>& row, const Req& in, Rep* out) {
         return Exchange(row, &in, 0, out);
     }
+    // The row alone decides the key's width; the caller's number converts.
     template <class K>
     int32_t Perform(const Row<Key<K>, None>& row, typename std::common_type<K>::type key) {
         return Exchange(row, nullptr, key, nullptr);
