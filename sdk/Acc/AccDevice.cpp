@@ -13,38 +13,38 @@ namespace {
 
 // Fills the 48-byte request with the number and its NUL; false when the
 // number does not fit. Reads at most the 32 bytes of a card-number field.
-bool CardText(const char* cardNo, uint8_t (&request)[kAccCardTextSize]) {
-    const size_t length = strnlen(cardNo, kAccCardNoSize);
-    if (length >= kAccCardNoSize) return false;
-    std::memset(request, 0, sizeof request);
-    std::memcpy(request, cardNo, length);
+bool CardText(const char* cardNo, AccCardNumber& request) {
+    const size_t length = strnlen(cardNo, sizeof request.cardNo);
+    if (length >= sizeof request.cardNo) return false;
+    request = AccCardNumber{};
+    std::memcpy(request.cardNo, cardNo, length);
     return true;
 }
 
 }  // namespace
 
 int32_t AccDevice::GetCardInfo(Np_AccCardInfo* card) {
-    uint8_t request[kAccCardTextSize];
+    AccCardNumber request;
     if (!CardText(card->cardNo, request)) return ERR_SDK_UNKNOWN;
     // The first slot is copied whatever the status: on failure it is still
     // the zeros it started as.
     AccCardReply reply{};
-    const int32_t status = Run(acc::kGetCardInfo, request, 0, &reply);
+    const int32_t status = Perform(acc::kGetCardInfo, request, &reply);
     std::memcpy(card, &reply.cards[0], sizeof *card);
     return status;
 }
 
 int32_t AccDevice::DeleteCardInfo(const char* cardNo) {
-    uint8_t request[kAccCardTextSize];
+    AccCardNumber request;
     if (!CardText(cardNo, request)) return ERR_SDK_UNKNOWN;
-    return Run(acc::kDeleteCardInfo, request);
+    return Perform(acc::kDeleteCardInfo, request);
 }
 
-int32_t AccDevice::WriteCard(const Operation& op, const Np_AccCardInfo& card) {
+int32_t AccDevice::WriteCard(const Row<AccCardRequest, None>& row, const Np_AccCardInfo& card) {
     AccCardRequest request;
     request.count = 1;
     request.cards[0] = card;
-    return Run(op, &request);
+    return Perform(row, request);
 }
 
 }  // namespace tsl

@@ -15,18 +15,59 @@ using namespace tsl;
 
 namespace {
 
-constexpr IdentityModule kCommon = IdentityModule::Common;
+#pragma pack(push, 1)
+struct PasswordRequest {
+    char password[16];
+    uint8_t reserved[16];
+};
+struct TestControlRequest {
+    uint8_t on;  // 1 on, 2 off
+    uint8_t reserved[31];
+};
+#pragma pack(pop)
 
-int Run(int handle, const Operation& op, const void* in = nullptr, uint32_t key = 0, void* out = nullptr) {
-    return WithDevice(handle, [&](Device& d) { return Perform(d, kCommon, op, in, key, out); });
-}
+constexpr auto kGetTime = kCommonRows.Read<Np_Time>(1008);
+constexpr auto kSetTime = kCommonRows.Write<Np_Time>(1009);
+constexpr auto kGetNtpInfo = kCommonRows.ZeroRead<Np_NtpInfo>(1010);
+constexpr auto kSetNtpInfo = kCommonRows.Write<Np_NtpInfo>(1011);
+constexpr auto kGetPlanTemplate = kCommonRows.KeyedRead16<Np_PlanTemplate>(1012);
+constexpr auto kDeletePlanTemplate = kCommonRows.Indexed16(1013);
+constexpr auto kSetPlanTemplate = kCommonRows.Write<Np_PlanTemplate>(1014);
+constexpr auto kClearPlanTemplate = kCommonRows.Bare(1015);
+constexpr auto kGetWeekPlan = kCommonRows.KeyedRead16<Np_WeekPlan>(1016);
+constexpr auto kDeleteWeekPlan = kCommonRows.Indexed16(1017);
+constexpr auto kSetWeekPlan = kCommonRows.Write<Np_WeekPlan>(1018);
+constexpr auto kClearWeekPlan = kCommonRows.Bare(1019);
+constexpr auto kGetHolidayPlan = kCommonRows.KeyedRead16<Np_HolidayPlan>(1020);
+constexpr auto kDeleteHolidayPlan = kCommonRows.Indexed16(1021);
+constexpr auto kSetHolidayPlan = kCommonRows.Write<Np_HolidayPlan>(1022);
+constexpr auto kClearHolidayPlan = kCommonRows.Bare(1023);
+constexpr auto kGetDeviceInfo = kCommonRows.Read<Np_DeviceInfo>(1024);
+constexpr auto kSetDeviceInfo = kCommonRows.Write<Np_DeviceInfo>(10000);
+constexpr auto kGetDeviceNameInfo = kCommonRows.Read<Np_DeviceNameInfo>(1025);
+constexpr auto kSetDeviceNameInfo = kCommonRows.Write<Np_DeviceNameInfo>(1026);
+constexpr auto kGetDeviceNetworkInfo = kCommonRows.Read<Np_DeviceNetworkInfo>(1027);
+constexpr auto kSetDeviceNetworkInfo = kCommonRows.Write<Np_DeviceNetworkInfo>(1028);
+constexpr auto kGetDeviceNetworkInfo2 = kCommonRows.Read<Np_DeviceNetworkInfo>(1047);
+constexpr auto kSetDeviceNetworkInfo2 = kCommonRows.Write<Np_DeviceNetworkInfo>(1048);
+constexpr auto kGetDeviceRs485Info = kCommonRows.Read<Np_DeviceRs485Info>(1042);
+constexpr auto kSetDeviceRs485Info = kCommonRows.Write<Np_DeviceRs485Info>(1043);
+constexpr auto kGetIdList = kCommonRows.Query<Np_IdListQuery, Np_IdList>(1044);
+constexpr auto kGetLog = kCommonRows.Query<Np_EventQuery, Np_LogList>(1041);
+constexpr auto kClearLog = kCommonRows.Bare(1040);
+constexpr auto kClearEvent = kCommonRows.Bare(1034);
+constexpr auto kSetPassword = kCommonRows.Write<PasswordRequest>(1003);
+constexpr auto kReboot = kCommonRows.Bare(1004);
+constexpr auto kFormat = kCommonRows.Bare(1005);
+constexpr auto kRestore = kCommonRows.Bare(1006);
+constexpr auto kTestControl = kCommonRows.Query<TestControlRequest, Chars<256>>(1400);
 
 // Reboot, Format and Restore end the registration: the caller hears of it
 // through its disconnect callback before the export returns.
-int RunRemoving(int handle, uint32_t cmd) {
+int RunRemoving(int handle, const Row<None, None>& row) {
     return WithDevice(handle, [&](Device& d) {
         d.BeginOwnRemoval();
-        int32_t status = Perform(d, kCommon, {cmd, Payload::None, 0, 0}, nullptr, 0, nullptr);
+        int32_t status = d.Perform(row);
         if (status != 0) {
             if (d.EndOwnRemoval()) QueueDisconnect(d.weak_from_this(), d.handle());
             return status;
@@ -142,118 +183,117 @@ TSL_API int TSL_NET_DEV_SetDisconnectCallback(int handle, std::function<void(int
     });
 }
 
-// Common operations: command, payload shape, request bytes, reply bytes.
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetTime(int handle, Np_Time* time) {
-    return Run(handle, {1008, Payload::None, 0, sizeof(Np_Time)}, nullptr, 0, time);
+    return PerformOn(handle, kGetTime, time);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetTime(int handle, Np_Time time) {
-    return Run(handle, {1009, Payload::Whole, sizeof time, 0}, &time);
+    return PerformOn(handle, kSetTime, time);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetNtpInfo(int handle, Np_NtpInfo* info) {
-    return Run(handle, {1010, Payload::Zero, sizeof(Np_NtpInfo), sizeof(Np_NtpInfo)}, nullptr, 0, info);
+    return PerformOn(handle, kGetNtpInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetNtpInfo(int handle, Np_NtpInfo info) {
-    return Run(handle, {1011, Payload::Whole, sizeof info, 0}, &info);
+    return PerformOn(handle, kSetNtpInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetPlanTemplate(int handle, Np_PlanTemplate* plan) {
-    return Run(handle, {1012, Payload::RecordKey16, 32, sizeof(Np_PlanTemplate)}, nullptr, 0, plan);
+    return PerformOn(handle, kGetPlanTemplate, plan);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_DeletePlanTemplate(int handle, int id) {
-    return Run(handle, {1013, Payload::Key16, 32, 0}, nullptr, static_cast<uint32_t>(id));
+    return PerformOn(handle, kDeletePlanTemplate, static_cast<uint16_t>(id));
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetPlanTemplate(int handle, Np_PlanTemplate plan) {
-    return Run(handle, {1014, Payload::Whole, sizeof plan, 0}, &plan);
+    return PerformOn(handle, kSetPlanTemplate, plan);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ClearPlanTemplate(int handle) {
-    return Run(handle, {1015, Payload::None, 0, 0});
+    return PerformOn(handle, kClearPlanTemplate);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetWeekPlan(int handle, Np_WeekPlan* plan) {
-    return Run(handle, {1016, Payload::RecordKey16, 32, sizeof(Np_WeekPlan)}, nullptr, 0, plan);
+    return PerformOn(handle, kGetWeekPlan, plan);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_DeleteWeekPlan(int handle, int id) {
-    return Run(handle, {1017, Payload::Key16, 32, 0}, nullptr, static_cast<uint32_t>(id));
+    return PerformOn(handle, kDeleteWeekPlan, static_cast<uint16_t>(id));
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetWeekPlan(int handle, Np_WeekPlan plan) {
-    return Run(handle, {1018, Payload::Whole, sizeof plan, 0}, &plan);
+    return PerformOn(handle, kSetWeekPlan, plan);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ClearWeekPlan(int handle) {
-    return Run(handle, {1019, Payload::None, 0, 0});
+    return PerformOn(handle, kClearWeekPlan);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetHolidayPlan(int handle, Np_HolidayPlan* plan) {
-    return Run(handle, {1020, Payload::RecordKey16, 32, sizeof(Np_HolidayPlan)}, nullptr, 0, plan);
+    return PerformOn(handle, kGetHolidayPlan, plan);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_DeleteHolidayPlan(int handle, int id) {
-    return Run(handle, {1021, Payload::Key16, 32, 0}, nullptr, static_cast<uint32_t>(id));
+    return PerformOn(handle, kDeleteHolidayPlan, static_cast<uint16_t>(id));
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetHolidayPlan(int handle, Np_HolidayPlan plan) {
-    return Run(handle, {1022, Payload::Whole, sizeof plan, 0}, &plan);
+    return PerformOn(handle, kSetHolidayPlan, plan);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ClearHolidayPlan(int handle) {
-    return Run(handle, {1023, Payload::None, 0, 0});
+    return PerformOn(handle, kClearHolidayPlan);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetDeviceInfo(int handle, Np_DeviceInfo* info) {
-    return Run(handle, {1024, Payload::None, 0, sizeof(Np_DeviceInfo)}, nullptr, 0, info);
+    return PerformOn(handle, kGetDeviceInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetDeviceInfo(int handle, Np_DeviceInfo info) {
-    return Run(handle, {10000, Payload::Whole, sizeof info, 0}, &info);
+    return PerformOn(handle, kSetDeviceInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetDeviceNameInfo(int handle, Np_DeviceNameInfo* info) {
-    return Run(handle, {1025, Payload::None, 0, sizeof(Np_DeviceNameInfo)}, nullptr, 0, info);
+    return PerformOn(handle, kGetDeviceNameInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetDeviceNameInfo(int handle, Np_DeviceNameInfo info) {
-    return Run(handle, {1026, Payload::Whole, sizeof info, 0}, &info);
+    return PerformOn(handle, kSetDeviceNameInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetDeviceNetworkInfo(int handle, Np_DeviceNetworkInfo* info) {
-    return Run(handle, {1027, Payload::None, 0, sizeof(Np_DeviceNetworkInfo)}, nullptr, 0, info);
+    return PerformOn(handle, kGetDeviceNetworkInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetDeviceNetworkInfo(int handle, Np_DeviceNetworkInfo info) {
-    return Run(handle, {1028, Payload::Whole, sizeof info, 0}, &info);
+    return PerformOn(handle, kSetDeviceNetworkInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetDeviceNetworkInfo2(int handle, Np_DeviceNetworkInfo* info) {
-    return Run(handle, {1047, Payload::None, 0, sizeof(Np_DeviceNetworkInfo)}, nullptr, 0, info);
+    return PerformOn(handle, kGetDeviceNetworkInfo2, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetDeviceNetworkInfo2(int handle, Np_DeviceNetworkInfo info) {
-    return Run(handle, {1048, Payload::Whole, sizeof info, 0}, &info);
+    return PerformOn(handle, kSetDeviceNetworkInfo2, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetDeviceRs485Info(int handle, Np_DeviceRs485Info* info) {
-    return Run(handle, {1042, Payload::None, 0, sizeof(Np_DeviceRs485Info)}, nullptr, 0, info);
+    return PerformOn(handle, kGetDeviceRs485Info, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetDeviceRs485Info(int handle, Np_DeviceRs485Info info) {
-    return Run(handle, {1043, Payload::Whole, sizeof info, 0}, &info);
+    return PerformOn(handle, kSetDeviceRs485Info, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetIdList(int handle, Np_IdListQuery query, Np_IdList* list) {
-    return Run(handle, {1044, Payload::Whole, sizeof query, sizeof(Np_IdList)}, &query, 0, list);
+    return PerformOn(handle, kGetIdList, query, list);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_GetLog(int handle, Np_EventQuery query, Np_LogList* list) {
-    return Run(handle, {1041, Payload::Whole, sizeof query, sizeof(Np_LogList)}, &query, 0, list);
+    return PerformOn(handle, kGetLog, query, list);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ClearLog(int handle) {
-    return Run(handle, {1040, Payload::None, 0, 0});
+    return PerformOn(handle, kClearLog);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ClearEvent(int handle) {
-    return Run(handle, {1034, Payload::None, 0, 0});
+    return PerformOn(handle, kClearEvent);
 }
 
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetPassword(int handle, const char* password) {
-    char payload[32] = {};
-    std::snprintf(payload, 16, "%s", password ? password : "");
-    return Run(handle, {1003, Payload::Whole, sizeof payload, 0}, payload);
+    PasswordRequest request{};
+    std::snprintf(request.password, sizeof request.password, "%s", password ? password : "");
+    return PerformOn(handle, kSetPassword, request);
 }
 
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_Reboot(int handle) {
-    return RunRemoving(handle, 1004);
+    return RunRemoving(handle, kReboot);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_Format(int handle) {
-    return RunRemoving(handle, 1005);
+    return RunRemoving(handle, kFormat);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_Restore(int handle) {
-    return RunRemoving(handle, 1006);
+    return RunRemoving(handle, kRestore);
 }
 
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_TestControl(int handle, bool on, char* text) {
-    uint8_t payload[32] = {};
-    payload[0] = on ? 1 : 2;
-    return Run(handle, {1400, Payload::Whole, sizeof payload, 256}, payload, 0, text);
+    TestControlRequest request{};
+    request.on = on ? 1 : 2;
+    return PerformOn(handle, kTestControl, request, text);
 }
 
 // Transfers, in both callback forms.

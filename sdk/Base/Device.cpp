@@ -19,8 +19,23 @@ namespace {
 
 constexpr uint32_t kCmdLogin = 1001;
 constexpr uint32_t kCmdHeartbeat = 1007;
-constexpr uint32_t kLoginPayloadSize = 80;
 constexpr uint32_t kHeartbeatPayloadSize = 20;
+
+#pragma pack(push, 1)
+struct LoginRequest {
+    char user[16];
+    char password[16];
+    char mac[18];
+    char ip[16];
+    uint8_t reserved[14];
+};
+#pragma pack(pop)
+static_assert(sizeof(LoginRequest) == 80, "login request");
+
+constexpr auto kLogin = kCommonRows.Query<LoginRequest, Np_LoginInfo>(kCmdLogin);
+constexpr auto kSubscribe = kCommonRows.Indexed(1036);
+constexpr auto kUnsubscribe = kCommonRows.Bare(1037);
+
 constexpr auto kTick = std::chrono::milliseconds(100);
 // Largest text that can decipher into the event area (1,024 bytes plus a
 // whole block of padding).
@@ -107,14 +122,13 @@ int32_t Device::Connect() {
     return 0;
 }
 
-int32_t Device::Login(const char* user, const char* password, void* loginInfo) {
-    char payload[kLoginPayloadSize] = {};
-    std::snprintf(payload, 16, "%s", user ? user : "");
-    std::snprintf(payload + 16, 16, "%s", password ? password : "");
-    std::snprintf(payload + 32, 18, "%s", localMac().c_str());
-    std::snprintf(payload + 50, 16, "%s", localIp().c_str());
-    int32_t status =
-        Call(IdentityModule::Common, kCmdLogin, payload, kLoginPayloadSize, loginInfo, kLoginRecordSize);
+int32_t Device::Login(const char* user, const char* password, Np_LoginInfo* loginInfo) {
+    LoginRequest request{};
+    std::snprintf(request.user, sizeof request.user, "%s", user ? user : "");
+    std::snprintf(request.password, sizeof request.password, "%s", password ? password : "");
+    std::snprintf(request.mac, sizeof request.mac, "%s", localMac().c_str());
+    std::snprintf(request.ip, sizeof request.ip, "%s", localIp().c_str());
+    int32_t status = Perform(kLogin, request, loginInfo);
     if (status != 0) return status;
     {
         std::lock_guard<std::mutex> lock(heartbeatMutex_);
@@ -126,13 +140,11 @@ int32_t Device::Login(const char* user, const char* password, void* loginInfo) {
 }
 
 int32_t Device::Subscribe(uint8_t mode) {
-    uint8_t payload[32] = {};
-    payload[0] = mode;
-    return Call(IdentityModule::Common, 1036, payload, sizeof payload);
+    return Perform(kSubscribe, mode);
 }
 
 int32_t Device::Unsubscribe() {
-    return Call(IdentityModule::Common, 1037, nullptr, 0);
+    return Perform(kUnsubscribe);
 }
 
 int32_t Device::Logout() {
@@ -230,6 +242,41 @@ void Device::OnClosed() {
         hook = disconnectHook_;
     }
     if (hook) hook(handle());
+}
+
+int32_t Device::Exchange(IdentityModule module, uint32_t cmd, Payload shape, uint32_t length, const void* in,
+                         uint32_t key, void* out, uint32_t replySize) {
+    uint8_t small[256];
+    const void* payload = nullptr;
+    switch (shape) {
+        case Payload::None:
+            length = 0;
+            break;
+        case Payload::Whole:
+        case Payload::Bytes:
+            payload = in;
+            break;
+        case Payload::Zero:
+        case Payload::Key8:
+        case Payload::Key16:
+        case Payload::RecordKey8:
+        case Payload::RecordKey16: {
+            if (length > sizeof small) return ERR_SDK_UNKNOWN;
+            std::memset(small, 0, length);
+            if (shape == Payload::RecordKey8 || shape == Payload::RecordKey16) {
+                if (!out) return ERR_SDK_UNKNOWN;
+                std::memcpy(small, out, shape == Payload::RecordKey8 ? 1 : 2);
+            } else if (shape == Payload::Key8) {
+                small[0] = static_cast<uint8_t>(key);
+            } else if (shape == Payload::Key16) {
+                const uint16_t k = static_cast<uint16_t>(key);
+                std::memcpy(small, &k, 2);
+            }
+            payload = small;
+            break;
+        }
+    }
+    return Call(module, cmd, payload, length, out, replySize);
 }
 
 int32_t Device::Call(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length, void* reply,

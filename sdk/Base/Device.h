@@ -10,11 +10,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Base/CallbackSlot.h"
 #include "Base/MessageHead.h"
+#include "Base/Request.h"
 #include "TslDefs.h"
+#include "TslDev.h"
 
 namespace tsl {
 
@@ -28,7 +31,6 @@ struct EventMessage {
 
 constexpr size_t kEventAreaSize = 1024;
 constexpr int32_t kMaxQueuedEvents = 1024;
-constexpr uint32_t kLoginRecordSize = 128;
 
 class Device : public std::enable_shared_from_this<Device> {
   public:
@@ -44,27 +46,44 @@ class Device : public std::enable_shared_from_this<Device> {
 
     int32_t Connect();
     // Login exchange (1001); on success starts the heartbeat.
-    int32_t Login(const char* user, const char* password, void* loginInfo);
+    int32_t Login(const char* user, const char* password, Np_LoginInfo* loginInfo);
     int32_t Logout();
 
-    // Exchanges a request built in `request` (head then plain payload, at
-    // least kRequestBufferSize bytes). replySize 0: status only. A null
-    // `reply` with a record size succeeds without a length check. On a
-    // connection that has ended, or ends while it waits, it fails at once
-    // with ERR_SOCKET_NOT_CONNECTED.
-    int32_t SendAndReceive(uint8_t* request, void* reply, uint32_t replySize);
-    template <class Record>
-    int32_t SendAndReceive(uint8_t* request, Record* reply) {
-        return SendAndReceive(request, reply, sizeof(Record));
+    // The exchange of every request: a row with its own records and no
+    // others. A reply record is written only on success and only in full; a
+    // null one succeeds without a length check. On a connection that has
+    // ended, or ends while it waits, it fails at once with
+    // ERR_SOCKET_NOT_CONNECTED.
+    int32_t Perform(const Row<None, None>& row) { return Exchange(row, nullptr, 0, nullptr); }
+    template <class Req>
+    int32_t Perform(const Row<Req, None>& row, const Req& in) {
+        return Exchange(row, &in, 0, nullptr);
     }
-    int32_t SendAndReceive(uint8_t* request) { return SendAndReceive(request, nullptr, 0); }
-    // One-way: enciphers and sends, reports nothing.
-    void Send(uint8_t* request);
-
-    // Builds one request in its own buffer (head with this device's type and
-    // the module's next identity, then `length` payload bytes) and exchanges it.
-    int32_t Call(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length,
-                 void* reply = nullptr, uint32_t replySize = 0);
+    template <class Rep>
+    int32_t Perform(const Row<None, Rep>& row, Rep* out) {
+        return Exchange(row, nullptr, 0, out);
+    }
+    template <class Req, class Rep>
+    int32_t Perform(const Row<Req, Rep>& row, const Req& in, Rep* out) {
+        return Exchange(row, &in, 0, out);
+    }
+    // The row alone decides the key's width; the caller's number converts.
+    template <class K>
+    int32_t Perform(const Row<Key<K>, None>& row, typename std::common_type<K>::type key) {
+        return Exchange(row, nullptr, key, nullptr);
+    }
+    // A text goes to the caller's character buffer, which holds N bytes.
+    template <size_t N>
+    int32_t Perform(const Row<None, Chars<N>>& row, char* out) {
+        return Exchange(row, nullptr, 0, out);
+    }
+    template <class Req, size_t N>
+    int32_t Perform(const Row<Req, Chars<N>>& row, const Req& in, char* out) {
+        return Exchange(row, &in, 0, out);
+    }
+    int32_t Perform(const Row<Bytes, None>& row, const uint8_t* data, uint32_t length) {
+        return Exchange(row.module, row.cmd, row.payload, length, data, 0, nullptr, 0);
+    }
 
     // Event subscription: 1036 with mode 1 (basic) or 2 (full); 1037 ends it.
     int32_t Subscribe(uint8_t mode);
@@ -129,12 +148,36 @@ class Device : public std::enable_shared_from_this<Device> {
     std::atomic<bool> importStop{false};
 
   protected:
+    // Bytes of firmware per upgrade message: the family's.
+    virtual uint32_t upgradeChunkSize() const { return 1024; }
+
     // Stops the heartbeat and joins the device's threads; family destructors
     // call it first so that no callback of theirs runs while they tear down.
     void Shutdown();
 
   private:
     struct Waiter;
+
+    template <class Req, class Rep>
+    int32_t Exchange(const Row<Req, Rep>& row, const void* in, uint32_t key, void* out) {
+        return Exchange(row.module, row.cmd, row.payload, row.requestSize(), in, key, out, row.replySize);
+    }
+    // Builds the payload the shape asks for: `in` for Whole and Bytes, `key`
+    // for Key8/Key16, the first bytes of `out` for RecordKey*.
+    int32_t Exchange(IdentityModule module, uint32_t cmd, Payload payload, uint32_t length, const void* in,
+                     uint32_t key, void* out, uint32_t replySize);
+    // Builds one request in its own buffer (head with this device's type and
+    // the module's next identity, then `length` payload bytes) and exchanges it.
+    int32_t Call(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length,
+                 void* reply = nullptr, uint32_t replySize = 0);
+    // Exchanges a request built in `request` (head then plain payload, at
+    // least kRequestBufferSize bytes). replySize 0: status only. A null
+    // `reply` with a record size succeeds without a length check. On a
+    // connection that has ended, or ends while it waits, it fails at once
+    // with ERR_SOCKET_NOT_CONNECTED.
+    int32_t SendAndReceive(uint8_t* request, void* reply, uint32_t replySize);
+    // One-way: enciphers and sends, reports nothing.
+    void Send(uint8_t* request);
 
     void OnReceive(const std::vector<uint8_t>& message);
     // The connection ended: every waiting request fails at once.

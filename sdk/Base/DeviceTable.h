@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Base/Device.h"
@@ -62,6 +63,13 @@ int WithDevice(int handle, F&& body) noexcept {
     } catch (...) {
         return ERR_SDK_UNKNOWN;
     }
+}
+
+// One request on the handle's device: the row with its own records, as the
+// device's exchange takes them.
+template <class D = Device, class R, class... Records>
+int PerformOn(int handle, const R& row, Records&&... records) noexcept {
+    return WithDevice<D>(handle, [&](D& d) { return d.Perform(row, std::forward<Records>(records)...); });
 }
 
 }  // namespace tsl

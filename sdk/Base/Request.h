@@ -1,97 +1,128 @@
-// The one request path of every export: an operation is a command, a payload
-// shape and a reply size; Perform builds and exchanges it.
+// How a request is described: a row names the command, the module whose
+// identities it takes and how its payload is built, and its type names the
+// records on both sides, so the device's exchange takes those records and no
+// others. Every size comes from a record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <type_traits>
 
-#include "Base/Device.h"
+#include "Base/MessageHead.h"
 
 namespace tsl {
 
+// No record on this side of the exchange.
+struct None {};
+// Bytes whose count varies from message to message.
+struct Bytes {};
+// A key the caller gives as a number; it travels in front of zero bytes.
+template <class K>
+struct Key {};
+// A text the device fills; the caller's buffer holds N characters.
+template <size_t N>
+struct Chars {
+    char text[N];
+};
+
 enum class Payload : uint8_t {
     None,         // length 0
-    Whole,        // the caller's record, requestSize bytes
-    Zero,         // requestSize zero bytes
-    Key8,         // requestSize bytes, zero but an 8-bit key at 0
-    Key16,        // requestSize bytes, zero but a 16-bit key at 0-1
+    Whole,        // the caller's record
+    Zero,         // a zero reply record
+    Key8,         // kKeyPayloadSize zero bytes but an 8-bit key at 0
+    Key16,        // kKeyPayloadSize zero bytes but a 16-bit key at 0-1
     RecordKey8,   // like Key8, the key is the first byte of the reply record
     RecordKey16,  // like Key16, the key is the first two bytes of the reply record
+    Bytes,        // the caller's bytes, as many as it says
 };
 
-struct Operation {
-    uint32_t cmd;
-    Payload payload;
-    uint32_t requestSize;  // bytes of payload (0 for None)
-    uint32_t replySize;    // reply record bytes; 0: status only
-};
-
-// Row builders; the record types give the sizes, so a row cannot disagree
-// with its record.
 constexpr uint32_t kKeyPayloadSize = 32;
 
-constexpr Operation Bare(uint32_t cmd) {
-    return {cmd, Payload::None, 0, 0};
-}
-// The caller's record, status reply.
-template <class Record>
-constexpr Operation Write(uint32_t cmd) {
-    return {cmd, Payload::Whole, sizeof(Record), 0};
-}
-// No payload, a record back.
-template <class Reply>
-constexpr Operation Read(uint32_t cmd) {
-    return {cmd, Payload::None, 0, sizeof(Reply)};
-}
-// Keyed by the first byte of the caller's record, which the reply overwrites.
-template <class Reply>
-constexpr Operation KeyedRead(uint32_t cmd) {
-    return {cmd, Payload::RecordKey8, kKeyPayloadSize, sizeof(Reply)};
-}
-// An 8-bit index in front of 32 zero bytes, status reply.
-constexpr Operation Indexed(uint32_t cmd) {
-    return {cmd, Payload::Key8, kKeyPayloadSize, 0};
-}
-// The caller's query record, a record back.
-template <class Request, class Reply>
-constexpr Operation Query(uint32_t cmd) {
-    return {cmd, Payload::Whole, sizeof(Request), sizeof(Reply)};
+template <class T>
+constexpr uint32_t RecordSize() {
+    if constexpr (std::is_same_v<T, None>)
+        return 0;
+    else
+        return static_cast<uint32_t>(sizeof(T));
 }
 
-// `in`: the caller's record for Whole; `key`: for Key8/Key16; `out`: the
-// reply record (also the key's source for RecordKey*), written only on success.
-inline int32_t Perform(Device& device, IdentityModule module, const Operation& op, const void* in,
-                       uint32_t key, void* out) {
-    uint8_t small[256];
-    const void* payload = nullptr;
-    uint32_t length = op.payload == Payload::None ? 0 : op.requestSize;
-    switch (op.payload) {
-        case Payload::None:
-            break;
-        case Payload::Whole:
-            payload = in;
-            break;
-        case Payload::Zero:
-        case Payload::Key8:
-        case Payload::Key16:
-        case Payload::RecordKey8:
-        case Payload::RecordKey16: {
-            if (length > sizeof small) return ERR_SDK_UNKNOWN;
-            std::memset(small, 0, length);
-            if (op.payload == Payload::RecordKey8 || op.payload == Payload::RecordKey16) {
-                if (!out) return ERR_SDK_UNKNOWN;
-                std::memcpy(small, out, op.payload == Payload::RecordKey8 ? 1 : 2);
-            } else if (op.payload == Payload::Key8) {
-                small[0] = static_cast<uint8_t>(key);
-            } else if (op.payload == Payload::Key16) {
-                uint16_t k = static_cast<uint16_t>(key);
-                std::memcpy(small, &k, 2);
-            }
-            payload = small;
-            break;
+// Made only by the builders below, so that its shape always fits its records.
+template <class Req, class Rep>
+class Row {
+  public:
+    IdentityModule module;
+    uint32_t cmd;
+    Payload payload;
+
+    static constexpr uint32_t replySize = RecordSize<Rep>();
+    // Bytes of payload; a Bytes row's count is the caller's.
+    constexpr uint32_t requestSize() const {
+        switch (payload) {
+            case Payload::Whole:
+                return RecordSize<Req>();
+            case Payload::Zero:
+                return replySize;
+            case Payload::Key8:
+            case Payload::Key16:
+            case Payload::RecordKey8:
+            case Payload::RecordKey16:
+                return kKeyPayloadSize;
+            case Payload::None:
+            case Payload::Bytes:
+                break;
         }
+        return 0;
     }
-    return device.Call(module, op.cmd, payload, length, out, op.replySize);
-}
+
+  private:
+    friend struct Rows;
+    constexpr Row(IdentityModule m, uint32_t c, Payload p) : module(m), cmd(c), payload(p) {}
+};
+
+// The builders of one module's rows: the families' and the common
+// operations' alike.
+struct Rows {
+    IdentityModule module;
+
+    // No payload, status reply.
+    constexpr Row<None, None> Bare(uint32_t cmd) const { return {module, cmd, Payload::None}; }
+    // The caller's record, status reply.
+    template <class Req>
+    constexpr Row<Req, None> Write(uint32_t cmd) const {
+        return {module, cmd, Payload::Whole};
+    }
+    // No payload, a record back.
+    template <class Rep>
+    constexpr Row<None, Rep> Read(uint32_t cmd) const {
+        return {module, cmd, Payload::None};
+    }
+    // A zero record of the reply's size, a record back.
+    template <class Rep>
+    constexpr Row<None, Rep> ZeroRead(uint32_t cmd) const {
+        return {module, cmd, Payload::Zero};
+    }
+    // Keyed by the first byte (or two) of the caller's record, which the
+    // reply overwrites.
+    template <class Rep>
+    constexpr Row<None, Rep> KeyedRead(uint32_t cmd) const {
+        return {module, cmd, Payload::RecordKey8};
+    }
+    template <class Rep>
+    constexpr Row<None, Rep> KeyedRead16(uint32_t cmd) const {
+        return {module, cmd, Payload::RecordKey16};
+    }
+    // A key of the caller's, status reply.
+    constexpr Row<Key<uint8_t>, None> Indexed(uint32_t cmd) const { return {module, cmd, Payload::Key8}; }
+    constexpr Row<Key<uint16_t>, None> Indexed16(uint32_t cmd) const { return {module, cmd, Payload::Key16}; }
+    // The caller's query record, a record back.
+    template <class Req, class Rep>
+    constexpr Row<Req, Rep> Query(uint32_t cmd) const {
+        return {module, cmd, Payload::Whole};
+    }
+    // The caller's bytes, status reply.
+    constexpr Row<Bytes, None> Stream(uint32_t cmd) const { return {module, cmd, Payload::Bytes}; }
+};
+
+constexpr Rows kCommonRows{IdentityModule::Common};
 
 }  // namespace tsl

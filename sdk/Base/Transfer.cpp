@@ -1,6 +1,7 @@
 // Firmware upgrade and configuration export/import, block by block.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Base/Device.h"
@@ -11,11 +12,6 @@ namespace tsl {
 
 namespace {
 
-constexpr uint32_t kCmdUpgradeStart = 1029;
-constexpr uint32_t kCmdUpgradeStop = 1030;
-constexpr uint32_t kCmdUpgradeData = 1031;
-constexpr uint32_t kCmdExportBlock = 1045;
-constexpr uint32_t kCmdImportBlock = 1046;
 constexpr uint32_t kConfigBlockSize = 1028;
 constexpr uint32_t kLastBlockState = 2;
 // A configuration is a few dozen blocks; this is far beyond any, and a
@@ -23,6 +19,38 @@ constexpr uint32_t kLastBlockState = 2;
 // an export would otherwise fill the disk, or memory where it writes in place.
 constexpr uint32_t kMaxConfigBlocks = 65536;
 constexpr uint64_t kMaxImportSize = uint64_t(kMaxConfigBlocks) * kConfigBlockSize;
+
+#pragma pack(push, 1)
+struct UpgradeStart {
+    uint32_t size;
+    uint8_t reserved[28];
+};
+// The start's reply, and the stop that names the transfer.
+struct UpgradeTicket {
+    uint32_t transferId;
+    uint8_t reserved[28];
+};
+struct ExportRequest {
+    uint32_t all;
+    uint32_t index;
+    uint32_t reserved0;
+    uint32_t mode;
+    uint8_t reserved[12];
+};
+struct ConfigBlock {
+    uint8_t bytes[kConfigBlockSize];
+};
+#pragma pack(pop)
+static_assert(sizeof(UpgradeStart) == 32 && sizeof(UpgradeTicket) == 32, "upgrade start");
+static_assert(sizeof(ExportRequest) == 28, "export request");
+
+constexpr auto kUpgradeStart = kCommonRows.Query<UpgradeStart, UpgradeTicket>(1029);
+constexpr auto kUpgradeStop = kCommonRows.Write<UpgradeTicket>(1030);
+// The transfer id, the count, then that many bytes of the file.
+constexpr auto kUpgradeData = kCommonRows.Stream(1031);
+constexpr auto kExportBlock = kCommonRows.Query<ExportRequest, ConfigBlock>(1045);
+constexpr auto kExportCancel = kCommonRows.Write<ExportRequest>(1045);
+constexpr auto kImportBlock = kCommonRows.Write<ConfigBlock>(1046);
 
 void Report(const Device::Progress& progress, int handle, int value) {
     if (progress) progress(handle, value);
@@ -55,32 +83,31 @@ int32_t Device::StartUpgrade(const char* path, const Progress& progress) {
 
     // Cleared before the start request, so a stop pressed meanwhile counts.
     upgradeStop = false;
-    uint8_t start[32] = {};
-    PutU32(start, size);
-    uint8_t startReply[32] = {};
-    int32_t status =
-        Call(IdentityModule::Common, kCmdUpgradeStart, start, sizeof start, startReply, sizeof startReply);
+    UpgradeStart start{};
+    start.size = size;
+    UpgradeTicket ticket{};
+    int32_t status = Perform(kUpgradeStart, start, &ticket);
     if (status != 0) {
         upgradeStop = true;
         return Finish(progress, h, status);
     }
-    const uint32_t transferId = GetU32(startReply);
-    const uint32_t chunk = type() == 104 ? 51200 : 1024;
+    const uint32_t transferId = ticket.transferId;
+    const uint32_t chunk = upgradeChunkSize();
     std::vector<uint8_t> data(8 + chunk);
     PutU32(data.data(), transferId);
     uint64_t sent = 0;
     while (sent < size) {
         if (upgradeStop.load()) {
-            uint8_t stop[32] = {};
-            PutU32(stop, transferId);
-            Call(IdentityModule::Common, kCmdUpgradeStop, stop, sizeof stop);
+            UpgradeTicket stop{};
+            stop.transferId = transferId;
+            Perform(kUpgradeStop, stop);
             return Finish(progress, h, ERR_UPGRADE_INTERRUPTED);
         }
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(chunk, size - sent));
         if (!file.read(data.data() + 8, n)) return Finish(progress, h, ERR_FILE_OPEN);
         PutU32(data.data() + 4, n);
         sent += n;
-        status = Call(IdentityModule::Common, kCmdUpgradeData, data.data(), 8 + n);
+        status = Perform(kUpgradeData, data.data(), 8 + n);
         if (status != 0) return Finish(progress, h, status);
         uint64_t value = sent * 10000 / size;
         if (value < 1) value = 1;
@@ -102,27 +129,24 @@ int32_t Device::ExportConfigFile(const char* path, const Progress& progress) {
         return Finish(progress, h, status);
     };
     exportStop = false;
-    auto request = [](uint8_t* out, uint32_t index, uint32_t mode) {
-        std::memset(out, 0, 28);
-        PutU32(out, 0xFFFFFFFFu);
-        PutU32(out + 4, index);
-        PutU32(out + 12, mode);
+    auto request = [](uint32_t index, uint32_t mode) {
+        ExportRequest out{};
+        out.all = 0xFFFFFFFFu;
+        out.index = index;
+        out.mode = mode;
+        return out;
     };
-    uint8_t req[28];
-    std::vector<uint8_t> block(kConfigBlockSize);
+    auto block = std::make_unique<ConfigBlock>();
     for (uint32_t i = 0; !exportStop.load(); ++i) {
-        request(req, i, i == 0 ? 0 : 1);
-        int32_t status =
-            Call(IdentityModule::Common, kCmdExportBlock, req, sizeof req, block.data(), kConfigBlockSize);
+        int32_t status = Perform(kExportBlock, request(i, i == 0 ? 0 : 1), block.get());
         if (status != 0) return fail(status);
-        if (GetU32(block.data() + 4) != i || i >= kMaxConfigBlocks) return fail(ERR_SDK_UNKNOWN);
-        if (!file.write(block.data(), kConfigBlockSize)) return fail(ERR_FILE_OPEN);
+        if (GetU32(block->bytes + 4) != i || i >= kMaxConfigBlocks) return fail(ERR_SDK_UNKNOWN);
+        if (!file.write(block->bytes, kConfigBlockSize)) return fail(ERR_FILE_OPEN);
         Report(progress, h, static_cast<int>(i + 1));
-        if (GetU32(block.data() + 12) == kLastBlockState)
+        if (GetU32(block->bytes + 12) == kLastBlockState)
             return file.commit() ? Finish(progress, h, 0) : fail(ERR_FILE_OPEN);
     }
-    request(req, 0, 3);
-    Call(IdentityModule::Common, kCmdExportBlock, req, sizeof req);
+    Perform(kExportCancel, request(0, 3));
     return fail(ERR_EXPORT_STOPPED);
 }
 
@@ -143,8 +167,9 @@ int32_t Device::ImportConfigFile(const char* path, const Progress& progress) {
     const uint64_t count = content.size() / kConfigBlockSize;
     for (uint64_t k = 1; k <= count; ++k) {
         if (importStop.load()) return Finish(progress, h, ERR_IMPORT_STOPPED);
-        int32_t status = Call(IdentityModule::Common, kCmdImportBlock,
-                              content.data() + (k - 1) * kConfigBlockSize, kConfigBlockSize);
+        ConfigBlock block;
+        std::memcpy(block.bytes, content.data() + (k - 1) * kConfigBlockSize, kConfigBlockSize);
+        int32_t status = Perform(kImportBlock, block);
         if (status != 0) return Finish(progress, h, status);
         Report(progress, h, static_cast<int>(10000 * k / count));
     }

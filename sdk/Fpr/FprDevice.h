@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Base/Family.h"
-#include "Base/Request.h"
 #include "TslFpr.h"
 
 namespace tsl {
@@ -15,13 +14,10 @@ class FprDevice : public EventDevice<Np_FprEventInfo> {
   public:
     FprDevice(const char* ip, uint32_t port) : EventDevice<Np_FprEventInfo>(ip, port, 104) {}
 
-    // Every fingerprint-reader request; the operations are the rows in FprDevice.cpp.
-    int32_t Run(const Operation& op, const void* in, void* out) {
-        return Perform(*this, IdentityModule::Fpr, op, in, 0, out);
-    }
-
   protected:
     bool Accepts(uint32_t cmd) const override { return cmd == kEventCommand; }
+    // Its firmware travels in larger pieces than the other families'.
+    uint32_t upgradeChunkSize() const override { return 51200; }
 
   private:
     static constexpr uint32_t kEventCommand = 1800;

@@ -34,8 +34,9 @@ static_assert(sizeof(StructBlockRequest) == 32, "structure file read request");
 static_assert(sizeof(StructBlock) == 1032, "structure file block");
 static_assert(sizeof(StructChunk) == 1032, "structure file chunk");
 
-constexpr Operation kReadStructBlock{4058, Payload::Whole, sizeof(StructBlockRequest), sizeof(StructBlock)};
-constexpr Operation kWriteStructChunk{4059, Payload::Whole, sizeof(StructChunk), 0};
+constexpr Rows kRows{IdentityModule::Fsu};
+constexpr auto kReadStructBlock = kRows.Query<StructBlockRequest, StructBlock>(4058);
+constexpr auto kWriteStructChunk = kRows.Write<StructChunk>(4059);
 
 }  // namespace
 
@@ -105,7 +106,7 @@ int32_t FsuDevice::GetStructFile(uint8_t* buffer, uint32_t* length) {
         StructBlockRequest request{};
         request.index = index;
         StructBlock block{};
-        int32_t status = Perform(kReadStructBlock, &request, 0, &block);
+        int32_t status = Perform(kReadStructBlock, request, &block);
         if (status != 0) return status;
         if (block.length <= 0) return 0;
         if (block.length > static_cast<int32_t>(kStructBlockSize)) return ERR_RESPONSE_LENGTH;
@@ -126,14 +127,14 @@ int32_t FsuDevice::SetStructFile(const uint8_t* data, int length) {
         chunk.index = index;
         chunk.length = static_cast<uint32_t>(std::min<int>(length - offset, kStructBlockSize));
         std::memcpy(chunk.data, data + offset, chunk.length);
-        int32_t status = Perform(kWriteStructChunk, &chunk);
+        int32_t status = Perform(kWriteStructChunk, chunk);
         if (status != 0) return status;
     }
     // Always closed with the end chunk, a full-sized file too: the device
     // commits the file on it.
     StructChunk end{};
     end.index = index;
-    return Perform(kWriteStructChunk, &end);
+    return Perform(kWriteStructChunk, end);
 }
 
 }  // namespace tsl

@@ -5,7 +5,6 @@
 
 #include "Base/CallbackSlot.h"
 #include "Base/Family.h"
-#include "Base/Request.h"
 #include "TslFsu.h"
 
 namespace tsl {
@@ -23,10 +22,6 @@ class FsuDevice : public EventDevice<Np_FsuEventInfo> {
 
     FsuDevice(const char* ip, uint32_t port) : EventDevice<Np_FsuEventInfo>(ip, port, 102) {}
     ~FsuDevice() override;
-
-    int32_t Perform(const Operation& op, const void* in = nullptr, uint32_t key = 0, void* out = nullptr) {
-        return tsl::Perform(*this, IdentityModule::Fsu, op, in, key, out);
-    }
 
     // Data slots only store: no request goes to the device.
     int32_t SetModbusDataCallback(DataCallback<Np_FsuModbusData> callback);

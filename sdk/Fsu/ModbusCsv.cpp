@@ -202,7 +202,7 @@ int32_t FsuDevice::ModbusExportCsv(const char* path) {
     if (!FolderExists(path)) return ERR_FILE_OPEN;
 
     Np_FsuModbusHead head{};
-    int32_t status = Perform(fsu::kModbusExportHead, nullptr, 0, &head);
+    int32_t status = Perform(fsu::kModbusExportHead, &head);
     if (status != 0) return status;
     csv::Table table;
     csv::Row names;
@@ -217,7 +217,7 @@ int32_t FsuDevice::ModbusExportCsv(const char* path) {
                 key.b = b;
                 key.c = c;
                 Np_FsuModbusRecord record{};
-                status = Perform(fsu::kModbusExportData, &key, 0, &record);
+                status = Perform(fsu::kModbusExportData, key, &record);
                 if (status != 0) return status;
                 if (record.status != 0) break;
                 table.push_back(RowOf(record));
@@ -256,10 +256,10 @@ int32_t FsuDevice::ModbusImportCsv(const char* path) {
         for (size_t i = 1; i < table.size(); ++i)
             if (!RecordOf(table[i], records[i - 1])) return ERR_FILE_PARSE;
 
-        int32_t status = Perform(fsu::kModbusImportHead, &head);
+        int32_t status = Perform(fsu::kModbusImportHead, head);
         if (status != 0) return status;
         for (const Np_FsuModbusRecord& record : records) {
-            status = Perform(fsu::kModbusImportData, &record);
+            status = Perform(fsu::kModbusImportData, record);
             if (status != 0) return status;
         }
         return 0;

@@ -7,9 +7,9 @@
 namespace tsl {
 
 namespace ntp {
-// The caller's record is not sent: the request is 128 zero bytes.
-constexpr Operation kGetDeviceLocationInfo{(103u << 16) + 1, Payload::Zero, sizeof(Np_NtpLocationInfo),
-                                           sizeof(Np_NtpLocationInfo)};
+// The caller's record is not sent: the request is a zero record.
+constexpr auto kGetDeviceLocationInfo =
+    Rows{IdentityModule::Ntp}.ZeroRead<Np_NtpLocationInfo>((103u << 16) + 1);
 }  // namespace ntp
 
 // Pushed messages are deciphered and ignored (the base handler).
@@ -18,7 +18,7 @@ class NtpDevice : public Device {
     NtpDevice(const char* ip, uint32_t port) : Device(ip, port) { setType(103); }
 
     int32_t GetDeviceLocationInfo(Np_NtpLocationInfo* info) {
-        return Perform(*this, IdentityModule::Ntp, ntp::kGetDeviceLocationInfo, nullptr, 0, info);
+        return Perform(ntp::kGetDeviceLocationInfo, info);
     }
 };
 

@@ -37,6 +37,9 @@ using devsim::Fault;
 using tsl::Device;
 using tsl::IdentityModule;
 using Clock = std::chrono::steady_clock;
+// Requests of the test's own, in the form every request takes.
+constexpr tsl::Rows kCommon{IdentityModule::Common};
+constexpr tsl::Rows kAcc{IdentityModule::Acc};
 
 namespace {
 
@@ -85,15 +88,13 @@ struct Rig {
             // A short time-out is for the test's own requests; the login
             // itself gets time enough on a loaded machine.
             device->setTimeoutMs(std::max(timeoutMs, 2000));
-            uint8_t info[128];
-            EXPECT_EQ(0, device->Login("admin", "admin123", info));
+            Np_LoginInfo info;
+            EXPECT_EQ(0, device->Login("admin", "admin123", &info));
             device->setTimeoutMs(timeoutMs);
         }
     }
 
-    int32_t GetTime(uint8_t* record) {
-        return device->Call(IdentityModule::Common, 1008, nullptr, 0, record, 8);
-    }
+    int32_t GetTime(uint8_t (&record)[8]) { return device->Perform(kCommon.Read<uint8_t[8]>(1008), &record); }
 };
 
 }  // namespace
@@ -141,14 +142,14 @@ TEST(DeviceExchange, StatusTableThroughFaults) {
     // A null record wants no length check.
     rig.sim->ClearFaults();
     rig.sim->SetFault(1008, {Fault::SizeDelta, 1});
-    EXPECT_EQ(0, rig.device->Call(IdentityModule::Common, 1008, nullptr, 0, nullptr, 8));
+    EXPECT_EQ(0, rig.device->Perform(kCommon.Read<Np_Time>(1008), static_cast<Np_Time*>(nullptr)));
     // Status-only succeeds on any length once the code is 0.
-    EXPECT_EQ(0, rig.device->Call(IdentityModule::Common, 1008, nullptr, 0));
+    EXPECT_EQ(0, rig.device->Perform(kCommon.Bare(1008)));
 }
 
 TEST(DeviceExchange, EmptyRequestIsTheBareHead) {
     Rig rig;
-    EXPECT_EQ(0, rig.device->Call(IdentityModule::Common, 1004, nullptr, 0));
+    EXPECT_EQ(0, rig.device->Perform(kCommon.Bare(1004)));
     auto reboot = rig.server.RequestsFor(1004);
     ASSERT_EQ(1u, reboot.size());
     EXPECT_EQ(0u, reboot[0].head.length);
@@ -173,8 +174,7 @@ TEST(DeviceExchange, SixteenThreadsGetTheirOwnRepliesOutOfOrder) {
         threads.emplace_back([&, i] {
             for (int round = 0; round < 5; ++round) {
                 uint8_t reply[4] = {};
-                if (rig.device->Call(IdentityModule::Common, 5000 + i, nullptr, 0, reply, 4) == 0 &&
-                    reply[0] == i)
+                if (rig.device->Perform(kCommon.Read<uint8_t[4]>(5000 + i), &reply) == 0 && reply[0] == i)
                     ++ok;
             }
         });
@@ -198,11 +198,11 @@ TEST(DeviceExchange, EqualIdentitiesOfTwoModulesBothSucceed) {
     int32_t commonStatus = -99, accStatus = -99;
     std::thread first([&] {
         uint8_t t[8];
-        commonStatus = rig.device->Call(IdentityModule::Common, 1008, nullptr, 0, t, 8);
+        commonStatus = rig.device->Perform(kCommon.Read<uint8_t[8]>(1008), &t);
     });
     std::this_thread::sleep_for(50ms);
     uint8_t channel[65];
-    accStatus = rig.device->Call(IdentityModule::Acc, 2006, nullptr, 0, channel, 65);
+    accStatus = rig.device->Perform(kAcc.Read<uint8_t[65]>(2006), &channel);
     first.join();
     EXPECT_EQ(0, commonStatus);
     EXPECT_EQ(0, accStatus);
@@ -228,7 +228,7 @@ TEST(DeviceExchange, LateReplyDisturbsNothing) {
     rig.sim->SetFault(2006, slowAcc);
     rig.device->setTimeoutMs(1000);
     uint8_t channel[65];
-    EXPECT_EQ(0, rig.device->Call(IdentityModule::Acc, 2006, nullptr, 0, channel, 65));
+    EXPECT_EQ(0, rig.device->Perform(kAcc.Read<uint8_t[65]>(2006), &channel));
     EXPECT_EQ(0, rig.GetTime(t));
 }
 
@@ -372,15 +372,15 @@ TEST(DeviceExchange, RequestWaitingWhenTheConnectionEndsFailsAtOnce) {
         device->SetDisconnectHook([&](int) { ++hook; });
         device->setTimeoutMs(5000);
         ASSERT_EQ(0, device->Connect());
-        uint8_t info[128];
-        ASSERT_EQ(0, device->Login("admin", "admin123", info));
+        Np_LoginInfo info;
+        ASSERT_EQ(0, device->Login("admin", "admin123", &info));
         device->setTimeoutMs(c.timeoutMs);
         int32_t status = -99;
         uint8_t t[8] = {};
         Clock::duration took{};
         std::thread request([&] {
             const auto start = Clock::now();
-            status = device->Call(IdentityModule::Common, 1008, nullptr, 0, t, 8);
+            status = device->Perform(kCommon.Read<uint8_t[8]>(1008), &t);
             took = Clock::now() - start;
         });
         const bool in = peer.WaitForRequest();
@@ -405,21 +405,21 @@ TEST(DeviceDispatch, PushedMessagesAreNeverResponses) {
         devsim::CommandRule status;
         rig.sim->SetRule(cmd, status);
         // A request with that command waits in vain: its reply is an event.
-        EXPECT_EQ(-4, rig.device->Call(IdentityModule::Common, cmd, nullptr, 0)) << cmd;
+        EXPECT_EQ(-4, rig.device->Perform(kCommon.Bare(cmd))) << cmd;
     }
     EXPECT_EQ(4u, rig.device->WaitForEvents(4, 10s));
     // Nor is a heartbeat reply.
-    EXPECT_EQ(-4, rig.device->Call(IdentityModule::Common, 1007, nullptr, 0));
+    EXPECT_EQ(-4, rig.device->Perform(kCommon.Bare(1007)));
 }
 
 TEST(DeviceDispatch, LoginReplyMatchedWhateverItsIdentity) {
     Rig rig(500, false);
     rig.sim->SetFault(1001, {Fault::WrongIdentity, 12345});
-    uint8_t info[128];
-    EXPECT_EQ(0, rig.device->Login("admin", "admin123", info));
+    Np_LoginInfo info;
+    EXPECT_EQ(0, rig.device->Login("admin", "admin123", &info));
     rig.sim->ClearFaults();
     Rig bad(500, false);
-    EXPECT_EQ(-1007, bad.device->Login("admin", "wrong", info));
+    EXPECT_EQ(-1007, bad.device->Login("admin", "wrong", &info));
 }
 
 TEST(DeviceDispatch, EventsDeliveredAndHostilePushesDropped) {
@@ -498,8 +498,8 @@ TEST(DeviceDispatch, QueuedEventOfDestroyedDeviceDeliversNothing) {
 TEST(DeviceHeartbeat, SilentDeviceClosedAfterTwoBeats) {
     Rig rig(300, false);
     rig.sim->SetAnswerHeartbeat(false);
-    uint8_t info[128];
-    ASSERT_EQ(0, rig.device->Login("admin", "admin123", info));
+    Np_LoginInfo info;
+    ASSERT_EQ(0, rig.device->Login("admin", "admin123", &info));
     // The heartbeat starts as the login returns.
     auto start = Clock::now();
     Clock::duration secondBeat{};
@@ -541,9 +541,9 @@ TEST(DeviceHeartbeat, ReplyResetsTheCount) {
         if (beats++ == 0) return Bytes{0, 0, 0, 0};
         return std::nullopt;
     });
-    uint8_t info[128];
+    Np_LoginInfo info;
     auto start = Clock::now();
-    ASSERT_EQ(0, rig.device->Login("admin", "admin123", info));
+    ASSERT_EQ(0, rig.device->Login("admin", "admin123", &info));
     while (rig.hookCalls.load() == 0 && Clock::now() - start < 3s) std::this_thread::sleep_for(5ms);
     auto closedAfter = Clock::now() - start;
     EXPECT_EQ(3, beats.load());
@@ -554,8 +554,8 @@ TEST(DeviceHeartbeat, ReplyResetsTheCount) {
 TEST(DeviceHeartbeat, NonPositiveIntervalBeatsEveryTick) {
     Rig rig(500, false);
     rig.sim->SetAnswerHeartbeat(false);
-    uint8_t info[128];
-    ASSERT_EQ(0, rig.device->Login("admin", "admin123", info));
+    Np_LoginInfo info;
+    ASSERT_EQ(0, rig.device->Login("admin", "admin123", &info));
     rig.device->setTimeoutMs(0);
     auto start = Clock::now();
     while (rig.hookCalls.load() == 0 && Clock::now() - start < 3s) std::this_thread::sleep_for(5ms);
@@ -600,7 +600,7 @@ TEST(DeviceLog, RequestsAreTracedWithoutCredentials) {
         uint8_t t[8];
         EXPECT_EQ(0, rig.GetTime(t));
         char change[32] = "new-secret-pw";
-        EXPECT_EQ(0, rig.device->Call(IdentityModule::Common, 1003, change, sizeof change));
+        EXPECT_EQ(0, rig.device->Perform(kCommon.Write<char[32]>(1003), change));
     }
     tsl::Logger::Instance().Shutdown();
     std::ifstream in(std::string(dir) + "/./log//Tessaly.log");
@@ -781,8 +781,8 @@ TEST(DeviceExchange, PeerThatStopsReadingHoldsNoCallerPastItsTimeout) {
     device->setTimeoutMs(1000);
     device->SetDisconnectHook([&](int) { ++hook; });
     ASSERT_EQ(0, device->Connect());
-    uint8_t info[128];
-    ASSERT_EQ(0, device->Login("admin", "admin123", info));
+    Np_LoginInfo info;
+    ASSERT_EQ(0, device->Login("admin", "admin123", &info));
     acceptor.join();
     // Far more than the socket buffers hold (54 MB).
     std::vector<std::thread> callers;
@@ -792,8 +792,8 @@ TEST(DeviceExchange, PeerThatStopsReadingHoldsNoCallerPastItsTimeout) {
         callers.emplace_back([&] {
             for (int round = 0; round < 40; ++round) {
                 auto t0 = Clock::now();
-                int32_t status = device->Call(IdentityModule::Common, 1031, chunk.data(),
-                                              static_cast<uint32_t>(chunk.size()));
+                int32_t status =
+                    device->Perform(kCommon.Stream(1031), chunk.data(), static_cast<uint32_t>(chunk.size()));
                 if (status == 0 || Clock::now() - t0 > 2500ms) ++late;
             }
         });
