@@ -66,12 +66,6 @@ Device::Device(const char* ip, uint32_t port)
       tcpClient_(std::make_unique<TcpClient>(ip_, static_cast<uint16_t>(port))) {
     tcpClient_->SetMessageCallback([this](const std::vector<uint8_t>& message) { OnReceive(message); });
     tcpClient_->SetDropCallback([this] { OnDropped(); });
-    FramingConfig framing;
-    framing.bufferSize = 1048576;
-    framing.headerLength = kHeadSize;
-    framing.lengthOffset = kLengthOffset;
-    framing.lengthWidth = 4;
-    tcpClient_->SetFraming(framing);
 }
 
 Device::~Device() {
