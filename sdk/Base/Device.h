@@ -14,6 +14,7 @@
 
 #include "Base/CallbackSlot.h"
 #include "Base/MessageHead.h"
+#include "Base/PendingReplies.h"
 #include "TslDefs.h"
 
 namespace tsl {
@@ -134,8 +135,6 @@ class Device : public std::enable_shared_from_this<Device> {
     void Shutdown();
 
   private:
-    struct Waiter;
-
     void OnReceive(const std::vector<uint8_t>& message);
     // The connection ended: every waiting request fails at once.
     void OnClosed();
@@ -173,18 +172,7 @@ class Device : public std::enable_shared_from_this<Device> {
     std::string localIp_;
     std::string localMac_;
 
-    // Requests waiting for their reply; replies nobody waits for are dropped.
-    std::mutex responseMutex_;
-    std::vector<std::shared_ptr<Waiter>> waiters_;
-    // The close was reported: a request fails at once rather than waiting.
-    bool connectionEnded_ = false;
-    // Requests answered or timed out lately (identity and command): a late or
-    // repeated reply to one of them is dropped, not taken for a reply to
-    // another command by a request of another module with the same identity.
-    std::vector<uint64_t> finished_;
-    size_t finishedNext_ = 0;
-    void NoteFinished(uint32_t identity, uint32_t cmd);
-    bool RecentlyFinished(uint32_t identity, uint32_t cmd) const;
+    PendingReplies pending_;
 
     // Events queued on the pool but not yet run, shared with the tasks so
     // that a task outliving its device can still count itself out.
