@@ -45,34 +45,92 @@ bool IsPushed(uint32_t cmd) {
     return (cmd / 100) % 10 == 8;
 }
 
+// Every line of an exchange carries the exchange's name, whichever step of
+// it writes the line.
+constexpr const char* kExchange = "SendAndReceive";
+#define EXCHANGE_LOG(level, ...) TSL_LOG_AT(level, kExchange, __VA_ARGS__)
+
+void ExchangeHex(const uint8_t* data, size_t length) {
+    Logger::Instance().HexDump(__FILE__, __LINE__, kExchange, data, length);
+}
+
 // A plain payload for the log: with its passwords masked, if it has any.
 void LogPlain(uint32_t cmd, bool reply, const uint8_t* payload, uint32_t length) {
     if (!HoldsSecrets(cmd, reply)) {
-        LOG_HEX(payload, length);
+        ExchangeHex(payload, length);
         return;
     }
     std::vector<uint8_t> masked(payload, payload + length);
     MaskSecrets(cmd, reply, masked.data(), length);
-    LOG_HEX(masked.data(), masked.size());
+    ExchangeHex(masked.data(), masked.size());
+}
+
+// Enciphers the request's payload in place, the head's length becoming the
+// text's, and gives the bytes to send: 0 or ERR_REQUEST_ENCODE.
+int32_t EncodeRequest(uint8_t* request, const MessageHead& head, bool debug, size_t* size) {
+    uint8_t* payload = request + kHeadSize;
+    if (debug) {
+        EXCHANGE_LOG(kLogDebug, "Send head: type[%d] cmd[%d] identity[%d]", head.type, head.cmd,
+                     head.identity);
+        ExchangeHex(request, kHeadSize);
+        EXCHANGE_LOG(kLogDebug, "Send payload ori: len[%d]", head.length);
+        if (head.length <= kRequestBufferSize - kHeadSize) LogPlain(head.cmd, false, payload, head.length);
+    }
+    uint32_t encoded = 0;
+    if (EncodePayload(payload, static_cast<int32_t>(head.length), payload, &encoded) != 0) {
+        EXCHANGE_LOG(kLogError, "Encode payload error");
+        return ERR_REQUEST_ENCODE;
+    }
+    std::memcpy(request + kLengthOffset, &encoded, sizeof encoded);
+    if (debug) {
+        EXCHANGE_LOG(kLogDebug, "Send payload enc: len[%d]", encoded);
+        // The cipher key is no secret, so a credential's cipher text is one too.
+        if (!HoldsSecrets(head.cmd, false)) ExchangeHex(payload, encoded);
+    }
+    *size = kHeadSize + encoded;
+    return 0;
+}
+
+// Checks and deciphers the reply to a request of `cmd` in place and copies
+// its record out: the exchange's status.
+int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, uint32_t replySize,
+                    bool debug) {
+    const MessageHead got = ReadHead(message.data());
+    uint8_t* text = message.data() + kHeadSize;
+    const uint32_t textLength = static_cast<uint32_t>(message.size() - kHeadSize);
+    if (debug) {
+        EXCHANGE_LOG(kLogDebug, "Recv head: type[%d] cmd[%d] identity[%d]", got.type, got.cmd, got.identity);
+        ExchangeHex(message.data(), kHeadSize);
+        EXCHANGE_LOG(kLogDebug, "Recv payload ori: len[%d]", got.length);
+        if (!HoldsSecrets(got.cmd, true)) ExchangeHex(text, textLength);
+    }
+    if (got.cmd != cmd) {
+        EXCHANGE_LOG(kLogError, "Recv request command mismatch");
+        return ERR_RESPONSE_CMD_MISMATCH;
+    }
+    uint32_t plain = 0;
+    if (DecodePayload(text, static_cast<int32_t>(textLength), text, &plain) != 0) {
+        EXCHANGE_LOG(kLogError, "Decode payload error");
+        return ERR_RESPONSE_DECODE;
+    }
+    if (plain < 4) {
+        EXCHANGE_LOG(kLogDebug, "Recv payload dec: len[%d] rc[none]", plain);
+        return ERR_RESPONSE_LENGTH;
+    }
+    int32_t code;
+    std::memcpy(&code, text, sizeof code);
+    if (debug) {
+        EXCHANGE_LOG(kLogDebug, "Recv payload dec: len[%d] rc[%d]", plain, code);
+        LogPlain(cmd, true, text, plain);
+    }
+    if (code != 0) return DeviceRefusal(code);
+    if (replySize == 0 || reply == nullptr) return 0;
+    if (plain != 4 + replySize) return ERR_RESPONSE_LENGTH;
+    std::memcpy(reply, text + 4, replySize);
+    return 0;
 }
 
 }  // namespace
-
-// One request waiting for its reply. It has a lock of its own, so that
-// handing it the reply and waking it never touches the device's table lock,
-// and a waking one never queues behind another for it.
-struct Device::Waiter {
-    uint32_t identity;
-    uint32_t cmd;
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool filled = false;
-    // A write failed: the request may never have gone out.
-    bool dropped = false;
-    // The connection has ended: no reply can come any more.
-    bool ended = false;
-    std::vector<uint8_t> message;
-};
 
 Device::Device(const char* ip, uint32_t port)
     : ip_(ip ? ip : ""),
@@ -81,12 +139,6 @@ Device::Device(const char* ip, uint32_t port)
       tcpClient_(std::make_unique<TcpClient>(ip_, static_cast<uint16_t>(port))) {
     tcpClient_->SetMessageCallback([this](const std::vector<uint8_t>& message) { OnReceive(message); });
     tcpClient_->SetDropCallback([this] { OnDropped(); });
-    FramingConfig framing;
-    framing.bufferSize = 1048576;
-    framing.headerLength = kHeadSize;
-    framing.lengthOffset = kLengthOffset;
-    framing.lengthWidth = 4;
-    tcpClient_->SetFraming(framing);
 }
 
 Device::~Device() {
@@ -222,19 +274,7 @@ bool Device::ClaimDisconnect() {
 }
 
 void Device::OnClosed() {
-    // Replies that came before the close were filed by this same thread
-    // already; whoever still waits now waits in vain.
-    {
-        std::lock_guard<std::mutex> table(responseMutex_);
-        connectionEnded_ = true;
-        for (const auto& w : waiters_) {
-            {
-                std::lock_guard<std::mutex> lock(w->mutex);
-                w->ended = true;
-            }
-            w->cond.notify_one();
-        }
-    }
+    pending_.Close();
     HandleCallback hook;
     {
         std::lock_guard<std::mutex> lock(callbackMutex_);
@@ -292,128 +332,40 @@ int32_t Device::Call(IdentityModule module, uint32_t cmd, const void* payload, u
 }
 
 int32_t Device::SendAndReceive(uint8_t* request, void* reply, uint32_t replySize) {
-    MessageHead head = ReadHead(request);
-    uint8_t* payload = request + kHeadSize;
-    Logger& log = Logger::Instance();
-    const bool debug = log.Enabled(kLogDebug);
-    if (debug) {
-        LOG_DEBUG("Send head: type[%d] cmd[%d] identity[%d]", head.type, head.cmd, head.identity);
-        LOG_HEX(request, kHeadSize);
-        LOG_DEBUG("Send payload ori: len[%d]", head.length);
-        if (head.length <= kRequestBufferSize - kHeadSize) LogPlain(head.cmd, false, payload, head.length);
-    }
+    const MessageHead head = ReadHead(request);
+    const bool debug = Logger::Instance().Enabled(kLogDebug);
+    size_t size = 0;
+    if (int32_t status = EncodeRequest(request, head, debug, &size)) return status;
 
-    uint32_t encoded = 0;
-    if (EncodePayload(payload, static_cast<int32_t>(head.length), payload, &encoded) != 0) {
-        LOG_ERROR("Encode payload error");
-        return ERR_REQUEST_ENCODE;
-    }
-    std::memcpy(request + kLengthOffset, &encoded, sizeof encoded);
-    if (debug) {
-        LOG_DEBUG("Send payload enc: len[%d]", encoded);
-        // The cipher key is no secret, so a credential's cipher text is one too.
-        if (!HoldsSecrets(head.cmd, false)) LOG_HEX(payload, encoded);
-    }
-
-    // Registered before sending, so that no reply can come before its waiter.
-    // Shared, so that the receive thread can wake it after letting the table go.
-    auto waiter = std::make_shared<Waiter>();
-    waiter->identity = head.identity;
-    waiter->cmd = head.cmd;
-    bool ended;
-    {
-        // Decided under the lock the close takes: a request either finds the
-        // connection ended here or is woken by the close.
-        std::lock_guard<std::mutex> lock(responseMutex_);
-        ended = connectionEnded_ || !tcpClient_ || tcpClient_->Ended();
-        if (!ended) waiters_.push_back(waiter);
-    }
-    if (ended) {
-        LOG_ERROR("Socket not connected");
+    std::shared_ptr<PendingReplies::Waiter> waiter;
+    if (tcpClient_ && !tcpClient_->Ended()) waiter = pending_.Await(head.identity, head.cmd);
+    if (!waiter) {
+        EXCHANGE_LOG(kLogError, "Socket not connected");
         return ERR_SOCKET_NOT_CONNECTED;
     }
-    // Gone from the table unless the receive thread took it first.
-    auto unregister = [this, &waiter] {
-        std::lock_guard<std::mutex> lock(responseMutex_);
-        for (auto it = waiters_.begin(); it != waiters_.end(); ++it)
-            if (*it == waiter) {
-                waiters_.erase(it);
-                NoteFinished(waiter->identity, waiter->cmd);
-                return true;
-            }
-        return false;
-    };
-
-    const int64_t ticket = tcpClient_->Post(request, kHeadSize + encoded);
+    const int64_t ticket = tcpClient_->Post(request, size);
     if (ticket < 0) {
-        unregister();
-        LOG_ERROR("Send payload error");
+        pending_.Cancel(waiter);
+        EXCHANGE_LOG(kLogError, "Send payload error");
         return ERR_REQUEST_SEND;
     }
 
     std::vector<uint8_t> message;
-    {
-        std::unique_lock<std::mutex> lock(waiter->mutex);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs());
-        auto undelivered = [&] { return waiter->dropped && tcpClient_->Undelivered(ticket); };
-        bool woken = waiter->cond.wait_until(
-            lock, deadline, [&] { return waiter->filled || waiter->ended || undelivered(); });
-        if (!waiter->filled) {
-            lock.unlock();
-            if (unregister()) {
-                // A request that never went out says so, even when the close
-                // its failed write caused woke it first.
-                if (tcpClient_->Undelivered(ticket)) {
-                    LOG_ERROR("Send payload error");
-                    return ERR_REQUEST_SEND;
-                }
-                if (woken) {
-                    LOG_ERROR("Socket not connected");
-                    return ERR_SOCKET_NOT_CONNECTED;
-                }
-                LOG_ERROR("Recv timeout");
-                return ERR_RESPONSE_TIMEOUT;
-            }
-            // The receive thread has just taken it and is filing the reply.
-            lock.lock();
-            waiter->cond.wait(lock, [&] { return waiter->filled; });
-        }
-        message = std::move(waiter->message);
+    const auto undelivered = [this, ticket] { return tcpClient_->Undelivered(ticket); };
+    switch (pending_.Wait(waiter, std::chrono::milliseconds(timeoutMs()), undelivered, &message)) {
+        case PendingReplies::Outcome::Reply:
+            return DecodeReply(head.cmd, message, reply, replySize, debug);
+        case PendingReplies::Outcome::Undelivered:
+            EXCHANGE_LOG(kLogError, "Send payload error");
+            return ERR_REQUEST_SEND;
+        case PendingReplies::Outcome::Ended:
+            EXCHANGE_LOG(kLogError, "Socket not connected");
+            return ERR_SOCKET_NOT_CONNECTED;
+        case PendingReplies::Outcome::TimedOut:
+            break;
     }
-
-    MessageHead got = ReadHead(message.data());
-    uint32_t textLength = static_cast<uint32_t>(message.size() - kHeadSize);
-    if (debug) {
-        LOG_DEBUG("Recv head: type[%d] cmd[%d] identity[%d]", got.type, got.cmd, got.identity);
-        LOG_HEX(message.data(), kHeadSize);
-        LOG_DEBUG("Recv payload ori: len[%d]", got.length);
-        if (!HoldsSecrets(got.cmd, true)) LOG_HEX(message.data() + kHeadSize, textLength);
-    }
-    if (got.cmd != head.cmd) {
-        LOG_ERROR("Recv request command mismatch");
-        return ERR_RESPONSE_CMD_MISMATCH;
-    }
-    uint8_t* text = message.data() + kHeadSize;
-    uint32_t plain = 0;
-    if (DecodePayload(text, static_cast<int32_t>(textLength), text, &plain) != 0) {
-        LOG_ERROR("Decode payload error");
-        return ERR_RESPONSE_DECODE;
-    }
-    if (plain < 4) {
-        LOG_DEBUG("Recv payload dec: len[%d] rc[none]", plain);
-        return ERR_RESPONSE_LENGTH;
-    }
-    int32_t code;
-    std::memcpy(&code, text, sizeof code);
-    if (debug) {
-        LOG_DEBUG("Recv payload dec: len[%d] rc[%d]", plain, code);
-        LogPlain(head.cmd, true, text, plain);
-    }
-    if (code != 0) return DeviceRefusal(code);
-    if (replySize == 0 || reply == nullptr) return 0;
-    if (plain != 4 + replySize) return ERR_RESPONSE_LENGTH;
-    std::memcpy(reply, text + 4, replySize);
-    return 0;
+    EXCHANGE_LOG(kLogError, "Recv timeout");
+    return ERR_RESPONSE_TIMEOUT;
 }
 
 void Device::Send(uint8_t* request) {
@@ -489,76 +441,12 @@ void Device::OnReceive(const std::vector<uint8_t>& message) {
         missedHeartbeats_ = 0;
         return;
     }
-    // A reply goes to the request with its identity and command (a login
-    // reply to the login, whatever its identity). A wrong command still goes
-    // to a request of that identity, which reports the mismatch.
-    std::shared_ptr<Waiter> target;
-    {
-        std::lock_guard<std::mutex> lock(responseMutex_);
-        for (const auto& w : waiters_) {
-            bool exact = head.cmd == kCmdLogin ? w->cmd == kCmdLogin
-                                               : (w->identity == head.identity && w->cmd == head.cmd);
-            if (exact) {
-                target = w;
-                break;
-            }
-        }
-        if (!target && head.cmd != kCmdLogin && !RecentlyFinished(head.identity, head.cmd))
-            for (const auto& w : waiters_)
-                if (w->identity == head.identity && w->cmd != kCmdLogin) {
-                    target = w;
-                    break;
-                }
-        if (target) {
-            NoteFinished(target->identity, target->cmd);
-            for (auto it = waiters_.begin(); it != waiters_.end(); ++it)
-                if (*it == target) {
-                    waiters_.erase(it);
-                    break;
-                }
-        }
-    }
-    if (!target) {
+    if (!pending_.File(message))
         LOG_DEBUG("Drop unawaited response: cmd[%d] identity[%d]", head.cmd, head.identity);
-        return;
-    }
-    std::vector<uint8_t> copy(message);
-    {
-        std::lock_guard<std::mutex> lock(target->mutex);
-        target->message = std::move(copy);
-        target->filled = true;
-    }
-    // Woken outside its lock, so that it need not wait for it at once.
-    target->cond.notify_one();
 }
 
 void Device::OnDropped() {
-    std::lock_guard<std::mutex> table(responseMutex_);
-    for (const auto& w : waiters_) {
-        {
-            std::lock_guard<std::mutex> lock(w->mutex);
-            w->dropped = true;
-        }
-        w->cond.notify_one();
-    }
-}
-
-void Device::NoteFinished(uint32_t identity, uint32_t cmd) {
-    constexpr size_t kRemembered = 256;
-    uint64_t key = (uint64_t(identity) << 32) | cmd;
-    if (finished_.size() < kRemembered) {
-        finished_.push_back(key);
-    } else {
-        finished_[finishedNext_] = key;
-        finishedNext_ = (finishedNext_ + 1) % kRemembered;
-    }
-}
-
-bool Device::RecentlyFinished(uint32_t identity, uint32_t cmd) const {
-    uint64_t key = (uint64_t(identity) << 32) | cmd;
-    for (uint64_t k : finished_)
-        if (k == key) return true;
-    return false;
+    pending_.Dropped();
 }
 
 void Device::DeliverEvent(uint32_t cmd, const uint8_t* text, uint32_t length) {

@@ -1,4 +1,4 @@
-// One connection to one device: framing, receive dispatch, heartbeat and the
+// One connection to one device: receive dispatch, heartbeat and the
 // request exchange every family operation goes through.
 #pragma once
 
@@ -15,6 +15,7 @@
 
 #include "Base/CallbackSlot.h"
 #include "Base/MessageHead.h"
+#include "Base/PendingReplies.h"
 #include "Base/Request.h"
 #include "TslDefs.h"
 #include "TslDev.h"
@@ -156,8 +157,6 @@ class Device : public std::enable_shared_from_this<Device> {
     void Shutdown();
 
   private:
-    struct Waiter;
-
     template <class Req, class Rep>
     int32_t Exchange(const Row<Req, Rep>& row, const void* in, uint32_t key, void* out) {
         return Exchange(row.module, row.cmd, row.payload, row.requestSize(), in, key, out, row.replySize);
@@ -216,18 +215,7 @@ class Device : public std::enable_shared_from_this<Device> {
     std::string localIp_;
     std::string localMac_;
 
-    // Requests waiting for their reply; replies nobody waits for are dropped.
-    std::mutex responseMutex_;
-    std::vector<std::shared_ptr<Waiter>> waiters_;
-    // The close was reported: a request fails at once rather than waiting.
-    bool connectionEnded_ = false;
-    // Requests answered or timed out lately (identity and command): a late or
-    // repeated reply to one of them is dropped, not taken for a reply to
-    // another command by a request of another module with the same identity.
-    std::vector<uint64_t> finished_;
-    size_t finishedNext_ = 0;
-    void NoteFinished(uint32_t identity, uint32_t cmd);
-    bool RecentlyFinished(uint32_t identity, uint32_t cmd) const;
+    PendingReplies pending_;
 
     // Events queued on the pool but not yet run, shared with the tasks so
     // that a task outliving its device can still count itself out.

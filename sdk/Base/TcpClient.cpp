@@ -1,7 +1,6 @@
 #include "Base/TcpClient.h"
 
 #include <climits>
-#include <condition_variable>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -9,13 +8,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "Base/MessageHead.h"
 #include "Base/Net.h"
 
 namespace tsl {
 
 namespace {
-constexpr uint32_t kDefaultBufferSize = 1048576;
-constexpr uint16_t kNoPort = 0xFFFF;
+// The largest message: the head and its payload.
+constexpr size_t kBufferSize = 1048576;
 // Bytes that may wait behind a write: far more than every thread's request
 // at once, yet a peer that stops reading cannot make the queue grow without
 // end.
@@ -80,9 +80,6 @@ struct TcpClient::Impl {
     std::string host;
     uint16_t port;
     std::string localAddress;
-    std::atomic<uint16_t> localPort{kNoPort};
-    bool framed = false;
-    FramingConfig framing;
     int32_t sendTimeoutMs = 0;
     std::atomic<bool> running{false};
     // Whoever posts while nobody writes becomes the writer and sends what
@@ -91,13 +88,11 @@ struct TcpClient::Impl {
     // sleeps on another's write. `mutex` may be taken under `queueMutex`;
     // `sendMutex` never is.
     mutable std::mutex queueMutex;
-    std::condition_variable queueWritten;
     std::vector<uint8_t> queued;
     bool writing = false;
     bool broken = false;  // a write failed: the stream is out of step
     int64_t posted = 0;   // tickets given
     int64_t written = 0;  // every ticket up to this one went out whole
-    int blockedSenders = 0;
     std::function<void()> onDrop;
     // The destructor clears `reportClose` under this lock, so a close report
     // either finished before destruction began or never starts.
@@ -136,12 +131,6 @@ void TcpClient::SetCloseCallback(CloseCallback cb) {
     impl_->onClose = std::move(cb);
 }
 
-int TcpClient::SetFraming(const FramingConfig& config) {
-    impl_->framing = config;
-    impl_->framed = true;
-    return 0;
-}
-
 void TcpClient::SetDropCallback(std::function<void()> cb) {
     impl_->onDrop = std::move(cb);
 }
@@ -162,7 +151,6 @@ int TcpClient::Connect(int32_t timeoutMs) {
         ::setsockopt(socket->Descriptor(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     }
     impl_->localAddress = socket->GetEndpoint().address.ToString();
-    impl_->localPort = socket->GetEndpoint().port;
     impl_->socket = std::move(socket);
     impl_->connectedOnce = true;
     impl_->running = true;
@@ -171,21 +159,9 @@ int TcpClient::Connect(int32_t timeoutMs) {
     } catch (...) {
         impl_->running = false;
         impl_->socket.reset();
-        impl_->localPort = kNoPort;
         throw;
     }
     return 0;
-}
-
-int TcpClient::Send(const void* data, size_t length) {
-    Impl& s = *impl_;
-    const int64_t ticket = Post(data, length);
-    if (ticket < 0) return -1;
-    std::unique_lock<std::mutex> lock(s.queueMutex);
-    ++s.blockedSenders;
-    s.queueWritten.wait(lock, [&] { return s.written >= ticket || s.broken; });
-    --s.blockedSenders;
-    return s.written >= ticket ? static_cast<int>(length) : -1;
 }
 
 int64_t TcpClient::Post(const void* data, size_t length) {
@@ -229,10 +205,8 @@ int64_t TcpClient::Post(const void* data, size_t length) {
             break;
         }
         s.written = own ? ticket : last;
-        if (s.blockedSenders) s.queueWritten.notify_all();
     }
     s.writing = false;
-    if (dropped && s.blockedSenders) s.queueWritten.notify_all();
     const bool mine = s.written >= ticket;
     lock.unlock();
     if (dropped && s.onDrop) s.onDrop();
@@ -272,10 +246,6 @@ std::string TcpClient::GetLocalAddress() const {
     return impl_->localAddress;
 }
 
-uint16_t TcpClient::GetLocalPort() const {
-    return impl_->localPort;
-}
-
 void TcpClient::ReceiveLoop() {
     Impl& s = *impl_;
     // Only this thread releases the socket (or the destructor after joining
@@ -285,17 +255,8 @@ void TcpClient::ReceiveLoop() {
         std::lock_guard<std::mutex> lock(s.mutex);
         socket = s.socket.get();
     }
-    const FramingConfig& cfg = s.framing;
-    const uint32_t bufferSize = cfg.bufferSize ? cfg.bufferSize : kDefaultBufferSize;
-    const ReceiveBuffer memory(bufferSize);
+    const ReceiveBuffer memory(kBufferSize);
     uint8_t* const data = memory.Data();  // none: the connection ends at once
-
-    // A head that cannot hold its own length field (or the magic) is a
-    // framing the loop cannot follow: it ends at once, like a bad stream.
-    const size_t head = cfg.headerLength;
-    const bool framingValid = cfg.lengthWidth >= 1 && cfg.lengthWidth <= 4 &&
-                              size_t(cfg.lengthOffset) + cfg.lengthWidth <= head && head > 0 &&
-                              head <= bufferSize && cfg.magic.size() <= head;
 
     // Each receive takes whatever has arrived, so a burst of replies costs
     // one call; the messages in it are cut out and delivered one by one.
@@ -303,26 +264,17 @@ void TcpClient::ReceiveLoop() {
     size_t start = 0;
     size_t held = 0;
     while (data && s.running) {
-        if (!s.framed) {
-            int n = socket->Receive(data, bufferSize);
-            if (n <= 0) break;
-            Deliver(s.onMessage, data, static_cast<size_t>(n));
-            continue;
-        }
-        if (!framingValid) break;
-        bool malformed = false;
-        while (held >= head && s.running) {
+        bool tooLong = false;
+        while (held >= kHeadSize && s.running) {
             const uint8_t* message = data + start;
-            if (!cfg.magic.empty() && std::memcmp(message, cfg.magic.data(), cfg.magic.size()) != 0) {
-                malformed = true;
-                break;
-            }
-            uint64_t length = 0;
-            for (uint16_t i = 0; i < cfg.lengthWidth; ++i)
-                length |= uint64_t(message[cfg.lengthOffset + i]) << (8 * i);
-            const uint64_t total = head + length;
-            if (total > bufferSize) {
-                malformed = true;
+            // Only the length is read: a head's magic and version mean
+            // nothing to a receiver.
+            uint32_t length;
+            std::memcpy(&length, message + kLengthOffset, sizeof length);
+            const uint64_t total = kHeadSize + uint64_t(length);
+            // Longer than the buffer: the stream cannot be followed.
+            if (total > kBufferSize) {
+                tooLong = true;
                 break;
             }
             if (held < total) break;
@@ -330,19 +282,19 @@ void TcpClient::ReceiveLoop() {
             start += static_cast<size_t>(total);
             held -= static_cast<size_t>(total);
         }
-        if (malformed || !s.running) break;
+        if (tooLong || !s.running) break;
         // What is left is less than one message: moved to the front, so the
         // longest message still fits behind it.
         if (start > 0 && held > 0) std::memmove(data, data + start, held);
         start = 0;
-        int n = socket->Receive(data + held, bufferSize - held);
+        int n = socket->Receive(data + held, kBufferSize - held);
         if (n <= 0) break;
         held += static_cast<size_t>(n);
     }
     s.running = false;
 
     // Released before the close is reported, so whoever hears of the close
-    // finds the client ended: Send gives -1 and the local port is 0xFFFF.
+    // finds the client ended: Post gives -1.
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.ended = true;
@@ -352,7 +304,6 @@ void TcpClient::ReceiveLoop() {
         std::lock_guard<std::mutex> sendLock(s.sendMutex);
         std::lock_guard<std::mutex> lock(s.mutex);
         s.socket.reset();
-        s.localPort = kNoPort;
     }
     std::lock_guard<std::mutex> lock(s.closeMutex);
     if (s.reportClose && s.onClose) s.onClose();

@@ -1,4 +1,5 @@
-// One framed TCP connection with its own receive thread.
+// One TCP connection to a device, with its own receive thread that cuts the
+// byte stream into whole messages by the length in each message's head.
 #pragma once
 
 #include <atomic>
@@ -14,14 +15,6 @@ namespace tsl {
 
 class TcpSocket;
 
-struct FramingConfig {
-    std::vector<uint8_t> magic;  // compared with the head's first bytes; empty: no check
-    uint32_t bufferSize = 0;     // largest accepted message; 0 means 1,048,576
-    uint16_t headerLength = 0;
-    uint16_t lengthOffset = 0;
-    uint16_t lengthWidth = 4;  // 1 to 4 bytes, little-endian
-};
-
 class TcpClient {
   public:
     using MessageCallback = std::function<void(const std::vector<uint8_t>&)>;
@@ -35,7 +28,6 @@ class TcpClient {
     // Both are set before Connect and not changed while connected.
     void SetMessageCallback(MessageCallback cb);
     void SetCloseCallback(CloseCallback cb);
-    int SetFraming(const FramingConfig& config);
     // A send that cannot complete within `ms` (> 0) fails and ends the
     // connection, whose stream would be out of step; set before Connect.
     void SetSendTimeout(int32_t ms);
@@ -46,8 +38,6 @@ class TcpClient {
 
     // 0, or -1 (not dotted IPv4, refused, timed out, already connected once).
     int Connect(int32_t timeoutMs);
-    // Sends all bytes or fails: the byte count, or -1.
-    int Send(const void* data, size_t length);
     // Hands one whole message over for sending and returns without waiting
     // for another thread's write: a ticket (1 and up), or -1 when it cannot go
     // out (no connection, an earlier write failed, too much queued, or it
@@ -64,7 +54,6 @@ class TcpClient {
     int Close();
 
     std::string GetLocalAddress() const;
-    uint16_t GetLocalPort() const;  // 0xFFFF when not connected
 
   private:
     void ReceiveLoop();

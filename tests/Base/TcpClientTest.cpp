@@ -77,15 +77,6 @@ Bytes Slice(const Bytes& b, size_t from, size_t to) {
     return Bytes(b.begin() + from, b.begin() + to);
 }
 
-FramingConfig DeviceFraming() {
-    FramingConfig f;
-    f.bufferSize = kMiB;
-    f.headerLength = 22;
-    f.lengthOffset = 18;
-    f.lengthWidth = 4;
-    return f;
-}
-
 struct Recorder {
     std::mutex mutex;
     std::condition_variable changed;
@@ -119,7 +110,6 @@ struct FramingCase {
     std::vector<Bytes> writes;  // separate writes, a pause between them
     std::vector<Bytes> expected;
     bool clientEnds;  // the client must end the connection by itself
-    FramingConfig framing = DeviceFraming();
 };
 
 std::vector<FramingCase> FramingCases() {
@@ -158,19 +148,21 @@ std::vector<FramingCase> FramingCases() {
     Bytes partial = Frame(40);
     cases.push_back({"peer closes inside a message", {Slice(partial, 0, 30)}, {}, false});
 
-    FramingConfig withMagic = DeviceFraming();
-    withMagic.magic = {0xFF, 0xFF, 0xFF, 0xFF};
-    Bytes good = Frame(4), bad = Frame(4);
-    bad[3] = 0xFE;
-    cases.push_back({"magic mismatch ends the connection", {good, bad}, {good}, true, withMagic});
+    // Nothing but the length is looked at: a head with another magic is a
+    // message all the same.
+    Bytes good = Frame(4), otherMagic = Frame(4);
+    otherMagic[3] = 0xFE;
+    cases.push_back({"another magic is still a message", {good, otherMagic}, {good, otherMagic}, false});
 
-    // A one-byte length field in the middle of a 6-byte head.
-    FramingConfig small;
-    small.headerLength = 6;
-    small.lengthOffset = 2;
-    small.lengthWidth = 1;
-    Bytes tiny{9, 9, 3, 9, 9, 9, 'a', 'b', 'c'};
-    cases.push_back({"one-byte length field", {tiny}, {tiny}, false, small});
+    // Every byte of the length field counts, little-endian: 0x010203.
+    Bytes wide = Frame(0x010203);
+    cases.push_back({"three bytes of the length field in use", {wide}, {wide}, false});
+
+    // Bytes after the head arrive as they were sent, whatever they are.
+    const std::string raw = "raw bytes, no cipher at all";
+    Bytes text = Frame(static_cast<uint32_t>(raw.size()));
+    std::copy(raw.begin(), raw.end(), text.begin() + 22);
+    cases.push_back({"payload bytes unchanged", {text}, {text}, false});
     return cases;
 }
 
@@ -181,7 +173,6 @@ TEST(TcpClientFramingTest, Table) {
         Recorder rec;
         TcpClient client("127.0.0.1", listener.Port());
         rec.Attach(client);
-        client.SetFraming(c.framing);
         ASSERT_EQ(client.Connect(2000), 0);
         int peer = listener.Accept();
         ASSERT_GE(peer, 0);
@@ -200,34 +191,17 @@ TEST(TcpClientFramingTest, Table) {
         ASSERT_EQ(rec.messages.size(), c.expected.size());
         for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_TRUE(rec.messages[i] == c.expected[i]) << i;
         EXPECT_EQ(rec.closes, 1);
-        EXPECT_EQ(client.Send("x", 1), -1);
-        EXPECT_EQ(client.GetLocalPort(), 0xFFFF);
+        EXPECT_TRUE(client.Ended());
+        EXPECT_EQ(client.Post("x", 1), -1);
     }
-}
-
-TEST(TcpClientFramingTest, WithoutFramingDeliversWhatArrives) {
-    Listener listener;
-    Recorder rec;
-    TcpClient client("127.0.0.1", listener.Port());
-    rec.Attach(client);
-    ASSERT_EQ(client.Connect(2000), 0);
-    int peer = listener.Accept();
-    const std::string text = "raw bytes, no head at all";
-    WriteAll(peer, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    shutdown(peer, SHUT_WR);
-    ASSERT_TRUE(rec.WaitClose());
-    close(peer);
-    std::string got;
-    for (const Bytes& m : rec.messages) got.append(m.begin(), m.end());
-    EXPECT_EQ(got, text);
 }
 
 TEST(TcpClientTest, SendsWholeMessagesAndReportsTheLocalEndpoint) {
     Listener listener;
     TcpClient client("127.0.0.1", listener.Port());
     EXPECT_EQ(client.GetLocalAddress(), "");
-    EXPECT_EQ(client.GetLocalPort(), 0xFFFF);
-    EXPECT_EQ(client.Send("x", 1), -1);
+    EXPECT_TRUE(client.Ended());
+    EXPECT_EQ(client.Post("x", 1), -1);
     ASSERT_EQ(client.Connect(2000), 0);
     int peer = listener.Accept();
 
@@ -235,7 +209,8 @@ TEST(TcpClientTest, SendsWholeMessagesAndReportsTheLocalEndpoint) {
     socklen_t len = sizeof remote;
     getpeername(peer, reinterpret_cast<sockaddr*>(&remote), &len);
     EXPECT_EQ(client.GetLocalAddress(), "127.0.0.1");
-    EXPECT_EQ(client.GetLocalPort(), ntohs(remote.sin_port));
+    EXPECT_EQ(client.GetLocalAddress(), inet_ntoa(remote.sin_addr));
+    EXPECT_FALSE(client.Ended());
 
     // Far larger than the socket buffers, and it all arrives.
     Bytes big(2 * kMiB);
@@ -249,7 +224,10 @@ TEST(TcpClientTest, SendsWholeMessagesAndReportsTheLocalEndpoint) {
             got.insert(got.end(), buf, buf + n);
         }
     });
-    EXPECT_EQ(client.Send(big.data(), big.size()), static_cast<int>(big.size()));
+    // Nobody else writes, so it goes out on this thread before Post returns.
+    const int64_t ticket = client.Post(big.data(), big.size());
+    EXPECT_GT(ticket, 0);
+    EXPECT_FALSE(client.Undelivered(ticket));
     reader.join();
     EXPECT_TRUE(got == big);
     close(peer);
@@ -282,14 +260,12 @@ TEST(TcpClientTest, ThreadsSendingAtOnceNeverInterleave) {
                 Bytes m = Frame(static_cast<uint32_t>(8 + (t * 7 + i) % 300), static_cast<uint8_t>(t));
                 std::memcpy(m.data() + 22, &t, 4);
                 std::memcpy(m.data() + 26, &i, 4);
-                if (i % 2)
-                    EXPECT_EQ(client.Send(m.data(), m.size()), static_cast<int>(m.size()));
-                else
-                    EXPECT_GT(client.Post(m.data(), m.size()), 0);
+                EXPECT_GT(client.Post(m.data(), m.size()), 0);
             }
         });
     for (auto& t : senders) t.join();
-    // Every Post has gone out once a later Send of its thread returned.
+    // Every message has gone out: a thread that writes returns only once
+    // nothing is queued behind it.
     client.Close();
     reader.join();
     close(peer);
@@ -351,7 +327,7 @@ TEST(TcpClientTest, MessagesQueuedBehindAFailedWriteNeverGoOut) {
     EXPECT_TRUE(client.Undelivered(queued));
     EXPECT_EQ(drops.load(), 1);
     EXPECT_EQ(client.Post("later", 5), -1);
-    EXPECT_EQ(client.Send("later", 5), -1);
+    EXPECT_TRUE(client.Ended());
     close(peer);
 }
 
@@ -361,7 +337,6 @@ TEST(TcpClientTest, CloseReportsOnceAndDestructionNever) {
     {
         TcpClient client("127.0.0.1", listener.Port());
         destroyed.Attach(client);
-        client.SetFraming(DeviceFraming());
         ASSERT_EQ(client.Connect(2000), 0);
         close(listener.Accept());  // even a peer close racing the destructor
     }
@@ -370,7 +345,6 @@ TEST(TcpClientTest, CloseReportsOnceAndDestructionNever) {
     Recorder rec;
     TcpClient client("127.0.0.1", listener.Port());
     rec.Attach(client);
-    client.SetFraming(DeviceFraming());
     ASSERT_EQ(client.Connect(2000), 0);
     int peer = listener.Accept();
     EXPECT_EQ(client.Close(), 0);
@@ -378,8 +352,8 @@ TEST(TcpClientTest, CloseReportsOnceAndDestructionNever) {
     EXPECT_EQ(client.Close(), 0);
     char byte;
     EXPECT_EQ(recv(peer, &byte, 1, 0), 0);  // the peer sees the end
-    EXPECT_EQ(client.Send("x", 1), -1);
-    EXPECT_EQ(client.GetLocalPort(), 0xFFFF);
+    EXPECT_EQ(client.Post("x", 1), -1);
+    EXPECT_TRUE(client.Ended());
     EXPECT_EQ(client.GetLocalAddress(), "127.0.0.1");
     EXPECT_EQ(client.Connect(2000), -1);  // once in its life
     std::lock_guard<std::mutex> lock(rec.mutex);
@@ -410,7 +384,6 @@ TEST(TcpClientMemoryTest, ReceiveBufferGoesBackWhenTheConnectionEnds) {
             clients.push_back(std::make_unique<TcpClient>("127.0.0.1", listener.Port()));
             recorders.push_back(std::make_unique<Recorder>());
             recorders.back()->Attach(*clients.back());
-            clients.back()->SetFraming(DeviceFraming());
             if (clients.back()->Connect(2000) != 0) return false;
             peers.push_back(listener.Accept());
             WriteAll(peers.back(), message.data(), message.size());
@@ -489,10 +462,9 @@ TEST(TcpClientConnectTest, SecondConnectFailsAndKeepsTheConnection) {
     TcpClient client("127.0.0.1", listener.Port());
     ASSERT_EQ(client.Connect(2000), 0);
     int peer = listener.Accept();
-    uint16_t port = client.GetLocalPort();
     EXPECT_EQ(client.Connect(2000), -1);
-    EXPECT_EQ(client.GetLocalPort(), port);
-    EXPECT_EQ(client.Send("ok", 2), 2);
+    EXPECT_FALSE(client.Ended());
+    EXPECT_GT(client.Post("ok", 2), 0);
     char buf[2];
     EXPECT_EQ(recv(peer, buf, 2, MSG_WAITALL), 2);
     close(peer);
@@ -591,9 +563,6 @@ TEST(TcpClientRaceTest, CloseRacingSendAndTheReceiveThreadClosesOnlyItsOwnDescri
         Recorder rec;
         auto client = std::make_unique<TcpClient>("127.0.0.1", listener.Port());
         rec.Attach(*client);
-        FramingConfig small = DeviceFraming();
-        small.bufferSize = 4096;
-        client->SetFraming(small);
         ASSERT_EQ(client->Connect(2000), 0);
         int peer = listener.Accept();
         ASSERT_GE(peer, 0);
@@ -606,8 +575,9 @@ TEST(TcpClientRaceTest, CloseRacingSendAndTheReceiveThreadClosesOnlyItsOwnDescri
             else
                 close(peer);  // the receive thread ends by itself
         });
-        // The peer never reads, so this ends up blocked in send.
-        while (client->Send(chunk.data(), chunk.size()) > 0) {
+        // The peer never reads, so this ends up blocked in send: nobody
+        // else writes, so each Post writes on this thread.
+        while (client->Post(chunk.data(), chunk.size()) > 0) {
         }
         closer.Wait();
         ASSERT_TRUE(rec.WaitClose());

@@ -1,0 +1,1 @@
+tsl_add_test(test_pending_replies SOURCES PendingRepliesTest.cpp LIBS tessaly_internal LABELS sdk)
