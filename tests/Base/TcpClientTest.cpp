@@ -334,19 +334,32 @@ TEST(TcpClientTest, MessagesQueuedBehindAFailedWriteNeverGoOut) {
 TEST(TcpClientTest, CloseReportsOnceAndDestructionNever) {
     Listener listener;
     Recorder destroyed;
+    int peer = -1;
     {
         TcpClient client("127.0.0.1", listener.Port());
         destroyed.Attach(client);
         ASSERT_EQ(client.Connect(2000), 0);
-        close(listener.Accept());  // even a peer close racing the destructor
-    }
+        peer = listener.Accept();
+    }  // ended by its destructor while the peer is still there
+    close(peer);
     EXPECT_EQ(destroyed.closes, 0);
+
+    // A peer close racing the destructor is reported at most once: the
+    // receive side may see it before the destructor begins, never after.
+    Recorder racing;
+    {
+        TcpClient client("127.0.0.1", listener.Port());
+        racing.Attach(client);
+        ASSERT_EQ(client.Connect(2000), 0);
+        close(listener.Accept());
+    }
+    EXPECT_LE(racing.closes, 1);
 
     Recorder rec;
     TcpClient client("127.0.0.1", listener.Port());
     rec.Attach(client);
     ASSERT_EQ(client.Connect(2000), 0);
-    int peer = listener.Accept();
+    peer = listener.Accept();
     EXPECT_EQ(client.Close(), 0);
     ASSERT_TRUE(rec.WaitClose());
     EXPECT_EQ(client.Close(), 0);
