@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 
+#include "Files/ReadingFile.h"
 #include "TslAcc.h"
 #include "TslFpr.h"
 #include "TslFsu.h"
@@ -362,33 +363,15 @@ Found inspect(const QByteArray& name) {
 // The whole of the regular file `inspect` found, when it is still that file
 // and no larger than a list can be; false otherwise.
 bool readList(const QByteArray& name, const struct stat& seen, QByteArray& text) {
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == seen.st_dev &&
-              st.st_ino == seen.st_ino && st.st_uid == geteuid() &&
-              st.st_size <= DeviceRegistry::kMaxListBytes;
     text.clear();
-    if (ok) {
-        // A file that grows while it is read stops at the bound all the same.
-        text.reserve(static_cast<int>(st.st_size));
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            text.append(chunk, static_cast<int>(n));
-            if (text.size() > DeviceRegistry::kMaxListBytes) {
-                ok = false;
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return ok;
+    tsl::ReadingFile file(name.constData(), DeviceRegistry::kMaxListBytes);
+    const struct stat& st = file.identity();
+    if (!file.open() || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino || st.st_uid != geteuid())
+        return false;
+    text.resize(static_cast<int>(file.size()));
+    if (file.read(text.data(), static_cast<size_t>(text.size()))) return true;
+    text.clear();
+    return false;
 }
 
 // Why the list at `name` must not be written over, empty when it may: a list

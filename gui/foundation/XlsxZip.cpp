@@ -1,8 +1,6 @@
 #include "XlsxZip.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +12,8 @@
 #include <unzip.h>
 #include <zip.h>
 #include <zlib.h>
+
+#include "Files/ReadingFile.h"
 
 namespace xlsx {
 
@@ -97,11 +97,6 @@ std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() { close(fd); }
-};
 
 uLong dosNow() {
     const std::time_t now = std::time(nullptr);
@@ -266,47 +261,23 @@ bool writeArchive(const Archive& archive, std::string* out) {
     return ok;
 }
 
-namespace {
-
-FileRead readBounded(const std::string& path, size_t limit, std::string* bytes) {
-    // Without O_NONBLOCK a FIFO with no writer would hold the open forever.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        struct stat st;
-        return errno == ENOENT && lstat(path.c_str(), &st) != 0 && errno == ENOENT ? FileRead::kMissing
-                                                                                   : FileRead::kRefused;
-    }
-    const FdCloser closer{fd};
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<uint64_t>(st.st_size) > limit)
-        return FileRead::kRefused;
-    // A file that grows while it is read is read to the limit and one byte
-    // past it, never further.
-    bytes->resize(static_cast<size_t>(st.st_size) + 1);
-    size_t got = 0;
-    for (;;) {
-        if (got == bytes->size()) {
-            if (bytes->size() > limit) return FileRead::kRefused;
-            bytes->resize(std::min(bytes->size() * 2, limit + 1));
-        }
-        const ssize_t n = read(fd, &(*bytes)[got], bytes->size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FileRead::kRefused;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    if (got > limit) return FileRead::kRefused;
-    bytes->resize(got);
-    return FileRead::kRead;
-}
-
-}  // namespace
-
 FileRead readRegularFile(const std::string& path, size_t limit, std::string* bytes) {
-    const FileRead result = readBounded(path, limit, bytes);
-    if (result != FileRead::kRead) std::string().swap(*bytes);
-    return result;
+    std::string().swap(*bytes);
+    tsl::ReadingFile file(path.c_str(), limit);
+    if (!file.open()) {
+        // Nothing at all at the name: a new workbook. A link to nothing is
+        // refused, as anything else that is there and no regular file.
+        struct stat st;
+        const bool missing = file.status() == tsl::ReadingFile::Status::NotOpened && errno == ENOENT &&
+                             lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+        return missing ? FileRead::kMissing : FileRead::kRefused;
+    }
+    bytes->resize(static_cast<size_t>(file.size()));
+    if (!file.read(&(*bytes)[0], bytes->size())) {
+        std::string().swap(*bytes);
+        return FileRead::kRefused;
+    }
+    return FileRead::kRead;
 }
 
 }  // namespace xlsx

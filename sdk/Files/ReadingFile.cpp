@@ -43,6 +43,7 @@ ReadingFile::ReadingFile(const char* path, uint64_t limit) {
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags != -1) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     size_ = static_cast<uint64_t>(st.st_size);
+    identity_ = st;
     status_ = Status::Open;
 }
 

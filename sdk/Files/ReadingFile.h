@@ -6,6 +6,8 @@
 // caller's limit, before its first byte is read.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +34,9 @@ class ReadingFile {
     // As it was when opened: a file that grows meanwhile is read only so
     // far; one cut meanwhile fails the read that reaches the cut.
     uint64_t size() const { return size_; }
+    // What was opened (device, inode, owner), for a caller that looked at
+    // the name before and must know it is still that file.
+    const struct stat& identity() const { return identity_; }
 
     // The next `n` bytes, all of them, or false (errno set; ENODATA when the
     // file, or its size as opened, ends first).
@@ -42,6 +47,7 @@ class ReadingFile {
     Status status_ = Status::NotOpened;
     uint64_t size_ = 0;
     uint64_t done_ = 0;  // bytes asked for so far
+    struct stat identity_ {};
 };
 
 }  // namespace tsl
