@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/ReplacingFile.h"
+#include "Base/ReplacingFile.h"
 
 namespace {
 

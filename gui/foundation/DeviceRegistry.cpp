@@ -19,7 +19,7 @@
 #include <cstring>
 #include <map>
 
-#include "Files/ReadingFile.h"
+#include "Base/ReadingFile.h"
 #include "TslAcc.h"
 #include "TslFpr.h"
 #include "TslFsu.h"

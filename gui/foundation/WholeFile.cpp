@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "Files/ReplacingFile.h"
+#include "Base/ReplacingFile.h"
 
 namespace wholefile {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "Files/ReadingFile.h"
+#include "Base/ReadingFile.h"
 
 namespace wholeread {
 

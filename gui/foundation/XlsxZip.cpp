@@ -13,7 +13,7 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include "Files/ReadingFile.h"
+#include "Base/ReadingFile.h"
 
 namespace xlsx {
 

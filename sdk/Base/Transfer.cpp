@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Base/Device.h"
-#include "Files/ReadingFile.h"
-#include "Files/ReplacingFile.h"
+#include "Base/ReadingFile.h"
+#include "Base/ReplacingFile.h"
 
 namespace tsl {
 

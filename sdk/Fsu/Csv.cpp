@@ -10,8 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Files/ReadingFile.h"
-#include "Files/ReplacingFile.h"
+#include "Base/ReadingFile.h"
+#include "Base/ReplacingFile.h"
 
 namespace tsl::csv {
 

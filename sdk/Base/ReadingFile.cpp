@@ -1,4 +1,4 @@
-#include "Files/ReadingFile.h"
+#include "Base/ReadingFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

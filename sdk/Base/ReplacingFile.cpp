@@ -1,4 +1,4 @@
-#include "Files/ReplacingFile.h"
+#include "Base/ReplacingFile.h"
 
 #include <fcntl.h>
 #include <sys/fsuid.h>
