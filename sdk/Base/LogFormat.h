@@ -44,8 +44,9 @@ constexpr size_t kRecordPrefixMax = 64 + 2 * kRecordNameMax;
 size_t FormatRecordPrefix(char* out, int64_t now, int32_t level, const char* file, int line,
                           const char* func);
 
-// The prefix keeps the calling thread's id: a child forked later must not
-// print its parent's. Call before any thread can log; later calls do nothing.
+// The prefix keeps each thread's id: a forked child's thread has a new one
+// and must not print its parent's. Registers, once, the fork handler that
+// makes the child look its id up again.
 void ForgetThreadIdsInForkedChildren();
 
 // Bytes FormatHexDump writes for `length` bytes: the column head line and one
