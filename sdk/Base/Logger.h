@@ -1,58 +1,28 @@
 // Asynchronous double-buffered file logger.
 //
-// Callers format a record on their own thread and copy it into the current
-// 4,000,000-byte buffer under a short lock; one writer thread moves filled
-// buffers to the file, starts a new file on a new day or past 50 MiB and moves
-// the previous one into a dated folder, where the newest 1 GiB of them is
-// kept. Nothing is written before Init.
+// Callers format a record on their own thread (LogFormat) and copy it into
+// the current 4,000,000-byte buffer under a short lock; one writer thread
+// (LogWriter) moves filled buffers to the file, which starts anew on a new day
+// or past 50 MiB and moves the previous one into a dated folder, where the
+// newest 1 GiB of them is kept (LogFiles). Nothing is written before Init.
 // Diagnostics of the logger itself go to standard error, never to the log.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
+
+#include "Base/LogFiles.h"
+#include "Base/LogFormat.h"
+#include "Base/LogWriter.h"
 
 namespace tsl {
 
-enum LogLevel : int32_t { kLogError = 0, kLogWarn = 1, kLogInfo = 2, kLogDebug = 3, kLogTrace = 4 };
-
-const char* LevelName(int32_t level);
-
-// Wall-clock time in microseconds since the Unix epoch. Tests inject one to
-// move the logger across midnight.
-using LogClock = std::function<int64_t()>;
-
-// Where the log goes: folder (ends with "/"), file name and its extension.
-struct LogLocation {
-    std::string folder;
-    std::string fileName;
-    std::string extension;
-    std::string FullPath() const { return folder + fileName; }
-};
-
-// The folder beside callerPath, the file name from fileName (or, when that
-// has none, from callerPath) and its extension (".log" when it has none).
-LogLocation ResolveLogLocation(const char* callerPath, const char* folder, const char* fileName);
-
-// Bytes FormatHexDump writes for `length` bytes: the column head line and one
-// line per 16 bytes, each ending with a line end.
-size_t HexDumpSize(size_t length);
-size_t FormatHexDump(char* out, const uint8_t* data, size_t length);
-
 class Logger {
   public:
-    static constexpr size_t kBufferSize = 4000000;
-    static constexpr int64_t kRollSize = 52428800;
-    // Moved-aside files beyond the newest this many bytes are removed, oldest
-    // first: at the debug level every request adds kilobytes, and a log that
-    // fills the disk loses the data of everything else on it.
-    static constexpr int64_t kArchiveLimit = int64_t(1) << 30;
-    // With more full buffers than this waiting, all but the two oldest are
-    // dropped, by the push that makes them so (and by the writer's pass).
-    static constexpr size_t kMaxQueuedBuffers = 25;
+    static constexpr size_t kBufferSize = LogWriter::kBufferSize;
+    static constexpr int64_t kRollSize = LogFiles::kRollSize;
+    static constexpr int64_t kArchiveLimit = LogFiles::kArchiveLimit;
+    static constexpr size_t kMaxQueuedBuffers = LogWriter::kMaxQueuedBuffers;
     // Longer messages are cut to kMessageSize - 1 characters.
     static constexpr size_t kMessageSize = 8192;
 
@@ -69,9 +39,7 @@ class Logger {
 
     // True when a record of this level would be written; callers test it
     // before formatting anything.
-    bool Enabled(int32_t level) const {
-        return enabled_.load(std::memory_order_acquire) && level <= threshold_;
-    }
+    bool Enabled(int32_t level) const { return writer_.Running() && level <= threshold_; }
 
     // Sets the location and starts the writer. Only the first call counts:
     // later calls, and calls after Shutdown, are ignored, so the log never
@@ -81,22 +49,16 @@ class Logger {
         __attribute__((format(printf, 6, 7)));
     void HexDump(const char* file, int line, const char* func, const void* data, size_t length) noexcept;
     // Appends one finished record (whole lines) to the current buffer.
-    void Push(const char* text, size_t length) noexcept;
+    void Push(const char* text, size_t length) noexcept { writer_.Push(text, length); }
     // Writes everything pushed so far and stops the writer; later records are
     // dropped. Idempotent; concurrent callers return once the writer is gone.
-    void Shutdown() noexcept;
+    void Shutdown() noexcept { writer_.Stop(); }
 
   private:
-    struct State;
-    struct OutFile;
+    int64_t Now() const { return ClockNow(clock_); }
 
-    void WriterLoop();
-    void StopWriter();
-    size_t FormatPrefix(char* out, int32_t level, const char* file, int line, const char* func) const;
-    int64_t Now() const;
-
-    std::unique_ptr<State> state_;
-    std::atomic<bool> enabled_{false};
+    const LogClock clock_;
+    LogWriter writer_;
     const int32_t threshold_ = kLogTrace;
 };
 
