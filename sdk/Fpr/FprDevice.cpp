@@ -29,55 +29,50 @@ constexpr auto kSetDeviceFixInfo = kRows.Write<Np_FprDeviceFixInfo>(FprCommand(1
 constexpr auto kChannelControl = kRows.Write<Np_FprChannelControl>(FprCommand(13));
 constexpr auto kIOControl = kRows.Write<Np_FprIOControl>(FprCommand(14));
 
-template <class R, class... Records>
-int Run(int handle, const R& row, Records&&... records) {
-    return tsl::PerformOn<FprDevice>(handle, row, std::forward<Records>(records)...);
-}
-
 }  // namespace
 
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_AddUserData(int handle, Np_FprUserData user) {
-    return Run(handle, kAddUserData, user);
+    return tsl::PerformOn<FprDevice>(handle, kAddUserData, user);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_SetUserData(int handle, Np_FprUserData user) {
-    return Run(handle, kSetUserData, user);
+    return tsl::PerformOn<FprDevice>(handle, kSetUserData, user);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_DeleteUserData(int handle, Np_FprUserKey key) {
-    return Run(handle, kDeleteUserData, key);
+    return tsl::PerformOn<FprDevice>(handle, kDeleteUserData, key);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_GetUserData(int handle, Np_FprUserKey key, Np_FprUserData* user) {
-    return Run(handle, kGetUserData, key, user);
+    return tsl::PerformOn<FprDevice>(handle, kGetUserData, key, user);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_GetUserList(int handle, Np_FprUserListQuery query,
                                                  Np_FprUserList* list) {
-    return Run(handle, kGetUserList, query, list);
+    return tsl::PerformOn<FprDevice>(handle, kGetUserList, query, list);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_ClearUserData(int handle) {
-    return Run(handle, kClearUserData);
+    return tsl::PerformOn<FprDevice>(handle, kClearUserData);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_GetDeviceParams(int handle, Np_FprDeviceParams* params) {
-    return Run(handle, kGetDeviceParams, params);
+    return tsl::PerformOn<FprDevice>(handle, kGetDeviceParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_SetDeviceParams(int handle, Np_FprDeviceParams params) {
-    return Run(handle, kSetDeviceParams, params);
+    return tsl::PerformOn<FprDevice>(handle, kSetDeviceParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_GetDeviceInfo(int handle, Np_FprDeviceInfo* info) {
-    return Run(handle, kGetDeviceInfo, info);
+    return tsl::PerformOn<FprDevice>(handle, kGetDeviceInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_GetDeviceFixInfo(int handle, Np_FprDeviceFixInfo* info) {
-    return Run(handle, kGetDeviceFixInfo, info);
+    return tsl::PerformOn<FprDevice>(handle, kGetDeviceFixInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_SetDeviceInfo(int handle, Np_FprDeviceInfo info) {
-    return Run(handle, kSetDeviceInfo, info);
+    return tsl::PerformOn<FprDevice>(handle, kSetDeviceInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_SetDeviceFixInfo(int handle, Np_FprDeviceFixInfo info) {
-    return Run(handle, kSetDeviceFixInfo, info);
+    return tsl::PerformOn<FprDevice>(handle, kSetDeviceFixInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_ChannelControl(int handle, Np_FprChannelControl control) {
-    return Run(handle, kChannelControl, control);
+    return tsl::PerformOn<FprDevice>(handle, kChannelControl, control);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_IOControl(int handle, Np_FprIOControl control) {
-    return Run(handle, kIOControl, control);
+    return tsl::PerformOn<FprDevice>(handle, kIOControl, control);
 }
 
 TSL_EXTERN_C TSL_API int TSL_NET_FPR_SetEventCallback(int handle, TSL_FprEventCallback callback) {

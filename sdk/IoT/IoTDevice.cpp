@@ -45,111 +45,106 @@ constexpr auto kSetLoraWorkModeParams = kRows.Write<Np_IoTLoraWorkModeParams>(30
 constexpr auto kClearLoraWorkModeParams = kRows.Bare(3032);
 constexpr auto kGetEvent = kRows.Query<Np_EventQuery, Np_IoTEventList>(1035);
 
-template <class R, class... Records>
-int Run(int handle, const R& row, Records&&... records) {
-    return tsl::PerformOn<IoTDevice>(handle, row, std::forward<Records>(records)...);
-}
-
 }  // namespace
 
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetWorkModeParams(int handle, Np_IoTWorkModeParams* params) {
-    return Run(handle, kGetWorkModeParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kGetWorkModeParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_DeleteWorkModeParams(int handle, uint8_t workModeId) {
-    return Run(handle, kDeleteWorkModeParams, workModeId);
+    return tsl::PerformOn<IoTDevice>(handle, kDeleteWorkModeParams, workModeId);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_SetWorkModeParams(int handle, Np_IoTWorkModeParams params) {
-    return Run(handle, kSetWorkModeParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kSetWorkModeParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_ClearWorkModeParams(int handle) {
-    return Run(handle, kClearWorkModeParams);
+    return tsl::PerformOn<IoTDevice>(handle, kClearWorkModeParams);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetInputParams(int handle, Np_IoTInputParams* params) {
-    return Run(handle, kGetInputParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kGetInputParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_SetInputParams(int handle, Np_IoTInputParams params) {
-    return Run(handle, kSetInputParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kSetInputParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_ClearInputParams(int handle) {
-    return Run(handle, kClearInputParams);
+    return tsl::PerformOn<IoTDevice>(handle, kClearInputParams);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetInputState(int handle, Np_IoTInputState* state) {
-    return Run(handle, kGetInputState, state);
+    return tsl::PerformOn<IoTDevice>(handle, kGetInputState, state);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetOutputParams(int handle, Np_IoTOutputParams* params) {
-    return Run(handle, kGetOutputParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kGetOutputParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_SetOutputParams(int handle, Np_IoTOutputParams params) {
-    return Run(handle, kSetOutputParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kSetOutputParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_ClearOutputParams(int handle) {
-    return Run(handle, kClearOutputParams);
+    return tsl::PerformOn<IoTDevice>(handle, kClearOutputParams);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetOutputState(int handle, Np_IoTOutputState* state) {
-    return Run(handle, kGetOutputState, state);
+    return tsl::PerformOn<IoTDevice>(handle, kGetOutputState, state);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_IOControl(int handle, Np_IoTIOControl control) {
-    return Run(handle, kIOControl, control);
+    return tsl::PerformOn<IoTDevice>(handle, kIOControl, control);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetModbusParams(int handle, Np_IoTModbusParams* params) {
-    return Run(handle, kGetModbusParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kGetModbusParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_DeleteModbusParams(int handle, uint8_t channel) {
-    return Run(handle, kDeleteModbusParams, channel);
+    return tsl::PerformOn<IoTDevice>(handle, kDeleteModbusParams, channel);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_SetModbusParams(int handle, Np_IoTModbusParams params) {
-    return Run(handle, kSetModbusParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kSetModbusParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_ClearModbusParams(int handle) {
-    return Run(handle, kClearModbusParams);
+    return tsl::PerformOn<IoTDevice>(handle, kClearModbusParams);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetModbusData(int handle, Np_IoTModbusData* data) {
-    return Run(handle, kGetModbusData, data);
+    return tsl::PerformOn<IoTDevice>(handle, kGetModbusData, data);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_SetModbusData(int handle, Np_IoTModbusWrite data) {
-    return Run(handle, kSetModbusData, data);
+    return tsl::PerformOn<IoTDevice>(handle, kSetModbusData, data);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetRegisterParams(int handle, Np_IoTRegisterParams* params) {
-    return Run(handle, kGetRegisterParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kGetRegisterParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_DeleteRegisterParams(int handle, uint8_t channel) {
-    return Run(handle, kDeleteRegisterParams, channel);
+    return tsl::PerformOn<IoTDevice>(handle, kDeleteRegisterParams, channel);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_SetRegisterParams(int handle, Np_IoTRegisterParams params) {
-    return Run(handle, kSetRegisterParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kSetRegisterParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_ClearRegisterParams(int handle) {
-    return Run(handle, kClearRegisterParams);
+    return tsl::PerformOn<IoTDevice>(handle, kClearRegisterParams);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetAlarmIoInfo(int handle, Np_IoTAlarmIoInfo* info) {
-    return Run(handle, kGetAlarmIoInfo, info);
+    return tsl::PerformOn<IoTDevice>(handle, kGetAlarmIoInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_SetAlarmIoInfo(int handle, Np_IoTAlarmIoInfo info) {
-    return Run(handle, kSetAlarmIoInfo, info);
+    return tsl::PerformOn<IoTDevice>(handle, kSetAlarmIoInfo, info);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_DeleteRegisterParamsSingle(int handle, Np_IoTRegisterKey key) {
-    return Run(handle, kDeleteRegisterParamsSingle, key);
+    return tsl::PerformOn<IoTDevice>(handle, kDeleteRegisterParamsSingle, key);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_SetRegisterParamsSingle(int handle, Np_IoTRegisterParamsSingle params) {
-    return Run(handle, kSetRegisterParamsSingle, params);
+    return tsl::PerformOn<IoTDevice>(handle, kSetRegisterParamsSingle, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_LoraControl(int handle, Np_IoTLoraControl control) {
-    return Run(handle, kLoraControl, control);
+    return tsl::PerformOn<IoTDevice>(handle, kLoraControl, control);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetLoraWorkModeParams(int handle, Np_IoTLoraWorkModeParams* params) {
-    return Run(handle, kGetLoraWorkModeParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kGetLoraWorkModeParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_DeleteLoraWorkModeParams(int handle, Np_IoTLoraWorkModeKey key) {
-    return Run(handle, kDeleteLoraWorkModeParams, key);
+    return tsl::PerformOn<IoTDevice>(handle, kDeleteLoraWorkModeParams, key);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_SetLoraWorkModeParams(int handle, Np_IoTLoraWorkModeParams params) {
-    return Run(handle, kSetLoraWorkModeParams, params);
+    return tsl::PerformOn<IoTDevice>(handle, kSetLoraWorkModeParams, params);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_ClearLoraWorkModeParams(int handle) {
-    return Run(handle, kClearLoraWorkModeParams);
+    return tsl::PerformOn<IoTDevice>(handle, kClearLoraWorkModeParams);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_GetEvent(int handle, Np_EventQuery query, Np_IoTEventList* events) {
-    return Run(handle, kGetEvent, query, events);
+    return tsl::PerformOn<IoTDevice>(handle, kGetEvent, query, events);
 }
 
 TSL_EXTERN_C TSL_API int TSL_NET_IoT_SetEventCallback(int handle, TSL_IoTEventCallback callback) {
