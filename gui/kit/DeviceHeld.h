@@ -60,6 +60,17 @@ class EntryTable {
         shown_ = entry;
         if (show_) show_(record_, entry);
     }
+    // Another device has become current: whatever the copy held, typed or
+    // read, was for the previous one. The copy becomes a fresh table for the
+    // current device and the shown entry shows it, so the edits show what a
+    // write would send.
+    void startFresh() {
+        std::memset(static_cast<void*>(&record_), 0, sizeof record_);
+        tag_ = currentDevice();
+        filled_ = true;
+        if (replaced_) replaced_();
+        if (shown_ >= 0 && show_) show_(record_, shown_);
+    }
     // The table to write to the current device, with the shown edits in it.
     // A table never read holds only what the user typed, which stays.
     Record& forWrite() {

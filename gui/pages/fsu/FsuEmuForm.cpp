@@ -29,6 +29,7 @@ FsuEmuForm::FsuEmuForm(QWidget* parent) : QWidget(parent) {
                     [this](const Np_FsuAnalogCalibrateParams& t, int e) { showCalibration(t, e); });
     ui.setupUi(this);
     setObjectName("FsuEmuForm");
+    kit::onDeviceSwitch(this, [this] { calib_.startFresh(); });
 
     for (int n = 1; n <= kChannels; ++n) {
         ui.emuChannelComboBox->addItem(QString::number(n), n);
@@ -125,10 +126,9 @@ void FsuEmuForm::on_emuUnitEdit_textEdited(const QString&) {
 // ---------------------------------------------------------------- calibration
 
 void FsuEmuForm::saveCalibration(Np_FsuAnalogCalibrateParams& table, int entry) const {
-    // Only what was typed: a value shown from another device's table, left
-    // untouched, is not carried into the fresh table of the current one.
-    if (!ui.calibValueEdit->isModified()) return;
-    // The edit takes only 16-bit integers; a half-typed "-" or an empty edit is 0.
+    // What the edit shows, typed or not: a switch shows the new device a
+    // fresh table, so the edit never shows another device's value. The edit
+    // takes only 16-bit integers; a half-typed "-" or an empty edit is 0.
     const qint64 value = kit::toInt(ui.calibValueEdit->text());
     if (value < INT16_MIN || value > INT16_MAX) return;  // text put there past the validator
     kit::store<int16_t>(calibEntry(table, entry), static_cast<int16_t>(value));
