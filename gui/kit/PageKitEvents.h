@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CallbackRelay.h"
+#include "DeviceHeld.h"
 #include "TslAcc.h"
 #include "TslDev.h"
 #include "TslFpr.h"
@@ -109,18 +110,25 @@ class NewestQueue {
     bool woken_ = false;
 };
 
-// One family's live table. The SDK callback it hands out only queues the
-// record and, once per batch, posts a drain through the owner's relay; the
-// drain turns the batch into rows on the GUI thread in one go. Events that
-// would be pushed out of the table before being drawn are dropped unread,
-// so neither memory nor the GUI thread's work grows with the device's rate.
+// One family's live table, holding the events of the device it was last
+// subscribed for and no other's. The SDK callback it hands out only queues
+// the record and, once per batch, posts a drain through the owner's relay;
+// the drain turns the batch into rows on the GUI thread in one go. Events
+// that would be pushed out of the table before being drawn are dropped
+// unread, so neither memory nor the GUI thread's work grows with the
+// device's rate.
 template <class Record>
 class LiveFeed {
+    struct Pushed {
+        int handle;
+        Record record;
+    };
+
   public:
     static constexpr int kRoom = 100;
 
     LiveFeed(EventFamily family, CallbackRelay::Handle relay)
-        : queue_(std::make_shared<NewestQueue<Record>>(kRoom)),
+        : queue_(std::make_shared<NewestQueue<Pushed>>(kRoom)),
           relay_(std::move(relay)),
           rows_(family, kRoom) {}
 
@@ -129,36 +137,43 @@ class LiveFeed {
         auto queue = queue_;
         CallbackRelay::Handle relay = relay_;
         LiveFeed* self = this;
-        return [queue, relay, self](int, Record record) {
-            if (queue->push(record)) relay.post([self] { self->drain(); });
+        return [queue, relay, self](int handle, Record record) {
+            if (queue->push({handle, record})) relay.post([self] { self->drain(); });
         };
     }
-    // On the GUI thread: one record, as if pushed.
-    void add(const Record& record) { callback()(0, record); }
-    // Shows the feed's model in `view`, emptied.
+    // On the GUI thread: one record, as if pushed by the feed's device.
+    void add(const Record& record) { callback()(device_.handle, record); }
+    // Shows the feed's model in `view`, emptied, for the current device.
     void show(QTableView* view) {
         view_ = view;
+        device_ = currentDevice();
         queue_->clear();
         rows_.clear();
         view->setModel(rows_.model());
     }
+    // Whether the feed holds `device`'s events (of its last subscription here).
+    bool holds(const DeviceTag& device) const { return view_ && device_ == device; }
     QStandardItemModel* model() { return rows_.model(); }
 
   private:
     void drain() {
-        const std::vector<Record> records = queue_->take();
-        if (records.empty()) return;
+        const std::vector<Pushed> pushed = queue_->take();
         std::vector<QStringList> rows;
-        rows.reserve(records.size());
-        for (const Record& r : records) rows.push_back(eventCells(r));
+        rows.reserve(pushed.size());
+        // A subscription of another device may still be in force (a
+        // reader's outlives a switch) or still have events under way.
+        for (const Pushed& p : pushed)
+            if (p.handle == device_.handle) rows.push_back(eventCells(p.record));
+        if (rows.empty()) return;
         rows_.add(rows);
         if (view_ && view_->model() == rows_.model()) view_->resizeColumnsToContents();
     }
 
-    std::shared_ptr<NewestQueue<Record>> queue_;
+    std::shared_ptr<NewestQueue<Pushed>> queue_;
     CallbackRelay::Handle relay_;
     NewestRows rows_;
     QPointer<QTableView> view_;
+    DeviceTag device_;
 };
 
 }  // namespace kit

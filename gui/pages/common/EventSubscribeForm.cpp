@@ -20,6 +20,7 @@ EventSubscribeForm::EventSubscribeForm(QWidget* parent)
     ui.tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     ui.tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui.tableView->setShowGrid(false);
+    kit::onDeviceSwitch(this, [this] { showCurrentDevice(); });
 }
 
 EventSubscribeForm::~EventSubscribeForm() {
@@ -44,6 +45,20 @@ void EventSubscribeForm::fpr_slot(const Np_FprEventInfo& event) {
 
 void EventSubscribeForm::uit_slot(const Np_UitEventInfo& event) {
     uit_.add(event);
+}
+
+void EventSubscribeForm::showCurrentDevice() {
+    // A device's rows show only while it is current: the previous device's
+    // subscription ended with the switch, or, a reader's, goes on for it
+    // alone. The rows of the device now current come back, if it has any.
+    const kit::DeviceTag device = kit::currentDevice();
+    QAbstractItemModel* rows = nullptr;
+    if (acc_.holds(device)) rows = acc_.model();
+    if (iot_.holds(device)) rows = iot_.model();
+    if (fsu_.holds(device)) rows = fsu_.model();
+    if (fpr_.holds(device)) rows = fpr_.model();
+    if (uit_.holds(device)) rows = uit_.model();
+    ui.tableView->setModel(rows);
 }
 
 template <class Record, class Setter>

@@ -30,6 +30,7 @@ class EventSubscribeForm : public QWidget {
   private:
     enum class Mode { RealTime, Full };
     void subscribe(Mode mode);
+    void showCurrentDevice();
     template <class Record, class Setter>
     void subscribeWith(kit::LiveFeed<Record>& feed, Setter set);
 
