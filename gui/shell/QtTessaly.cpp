@@ -235,6 +235,10 @@ void QtTessaly::onDeviceSelected() {
         buttons[i]->setText(u8(table[i].text));
         buttons[i]->setEnabled(table[i].page >= 0);
     }
+    // A page of another family would act on this device with the other's
+    // records: the network page, which every family has, takes its place.
+    const int family = pageButton(ui.stackedWidget->currentIndex()).type;
+    if (family != 0 && family != buttonType_) showPage(PageIndex<NetworkConfigForm>);
 }
 
 void QtTessaly::onFunctionButton(int button) {
