@@ -1,0 +1,225 @@
+// What the window shows after another device becomes current: nothing of the
+// previous device under the new one's name, and no value the page would not
+// send to it.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTableView>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PageKit.h"
+#include "ShellHelpers.h"
+#include "TslAcc.h"
+#include "TslFpr.h"
+#include "TslFsu.h"
+
+using guitest::bytesOf;
+using guitest::child;
+using guitest::click;
+
+namespace {
+
+constexpr uint32_t kEventPush = 1800;
+constexpr uint32_t kSetCalibration = 4029;
+
+class CurrentDevice : public guitest::ShellTest {
+  protected:
+    // The devices saved, the window opened and every device logged in.
+    void openLoggedIn() {
+        openWindow();
+        for (const auto& unit : units) {
+            menu(unit->name, "登录");
+            ASSERT_EQ(prompt.take().text, QString::fromUtf8("执行成功！")) << unit->name;
+        }
+    }
+    QStackedWidget* stack() { return child<QStackedWidget>(window.get(), "stackedWidget"); }
+    template <class Page>
+    Page* page() {
+        return qobject_cast<Page*>(pageAt(*stack(), PageIndex<Page>));
+    }
+    // The rows the live event table shows, cell texts joined by '|'.
+    std::vector<std::string> eventRows() {
+        const QAbstractItemModel* model = child<QTableView>(page<EventSubscribeForm>(), "tableView")->model();
+        std::vector<std::string> rows;
+        for (int r = 0; model && r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c) cells << model->index(r, c).data().toString();
+            rows.push_back(cells.join('|').toStdString());
+        }
+        return rows;
+    }
+};
+
+// An event of the family of `type` whose first cell reads `code`.
+devsim::Bytes eventOf(int type, int32_t code) {
+    switch (type) {
+        case TSL_DEVICE_ACC: {
+            Np_AccEventInfo e{};
+            e.eventCode = code;
+            e.doorNo = 1;
+            return bytesOf(e);
+        }
+        case TSL_DEVICE_FPR: {
+            Np_FprEventInfo e{};
+            e.eventNo = static_cast<uint8_t>(code);
+            return bytesOf(e);
+        }
+        default: {
+            Np_FsuEventInfo e{};
+            e.eventCode = code;
+            e.sourceType = 1;
+            return bytesOf(e);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(CurrentDevice, CalibrationShowsWhatTheNextDeviceReceivesAndNothingOfThePrevious) {
+    guitest::SimUnit& first = saved(TSL_DEVICE_FSU, "动环A");
+    guitest::SimUnit& second = saved(TSL_DEVICE_FSU, "动环B");
+    Np_FsuAnalogCalibrateParams table{};
+    for (int i = 0; i < 16; ++i) kit::store<int16_t>(KIT_FIELD(table, values) + 2 * i, int16_t(1000 + i));
+    first.device->PutRecord("fsuCalibrate", {}, bytesOf(table));
+    openLoggedIn();
+
+    select("动环A");
+    click(window.get(), "subButton_3");
+    auto* calibration = page<FsuEmuForm>();
+    ASSERT_EQ(stack()->currentIndex(), PageIndex<FsuEmuForm>);
+    click(calibration, "calibGetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    auto* channel = child<QComboBox>(calibration, "calibChannelComboBox");
+    auto* value = child<QLineEdit>(calibration, "calibValueEdit");
+    channel->setCurrentIndex(2);
+    ASSERT_EQ(value->text(), "1002");
+
+    select("动环B");
+    ASSERT_EQ(stack()->currentIndex(), PageIndex<FsuEmuForm>) << "a switch within the family keeps the page";
+    const QString shown = value->text();
+    click(calibration, "calibSetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+
+    const auto sent = guitest::recordOf<Np_FsuAnalogCalibrateParams>(second.lastPayload(kSetCalibration));
+    std::vector<int16_t> values(16);
+    std::memcpy(values.data(), KIT_CFIELD(sent, values), sizeof(int16_t) * 16);
+    EXPECT_EQ(QString::number(values[2]).toStdString(), shown.toStdString())
+        << "the channel on show is sent as shown";
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NE(values[i], 1000 + i) << "channel " << i + 1 << " of the first device";
+    EXPECT_EQ(first.count(kSetCalibration), 0u);
+    // After the set the page shows channel 1 of what was sent.
+    EXPECT_EQ(value->text(), QString::number(values[0]));
+}
+
+TEST_F(CurrentDevice, TheLiveEventTableShowsNoRowOfThePreviousDevice) {
+    struct Case {
+        int from, to;
+    };
+    const Case cases[] = {
+        {TSL_DEVICE_ACC, TSL_DEVICE_ACC},  // within a family: the same columns
+        {TSL_DEVICE_FSU, TSL_DEVICE_NTP},  // to a device with no events
+        {TSL_DEVICE_FSU, TSL_DEVICE_ACC},
+    };
+    for (const Case& c : cases) {
+        saved(c.from, "from" + std::to_string(c.from) + "-" + std::to_string(c.to));
+        saved(c.to, "to" + std::to_string(c.from) + "-" + std::to_string(c.to));
+    }
+    openLoggedIn();
+    click(window.get(), "eventButton");
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        guitest::SimUnit& from = *units[2 * i];
+        select(from.name);
+        click(page<EventSubscribeForm>(), "subButton");
+        from.server->Push(kEventPush, eventOf(c.from, 7));
+        ASSERT_TRUE(guitest::waitFor([&] { return eventRows().size() == 1; }));
+
+        select(units[2 * i + 1]->name);
+        EXPECT_EQ(stack()->currentIndex(), PageIndex<EventSubscribeForm>);
+        EXPECT_EQ(eventRows(), std::vector<std::string>());
+        // An event already under way when the subscription ended does not show either.
+        from.server->Push(kEventPush, eventOf(c.from, 8));
+        guitest::waitFor([] { return false; }, 200);
+        EXPECT_EQ(eventRows(), std::vector<std::string>());
+    }
+    EXPECT_TRUE(prompt.boxes.empty());
+}
+
+TEST_F(CurrentDevice, AReadersRowsStayWithTheReader) {
+    guitest::SimUnit& reader = saved(TSL_DEVICE_FPR, "指纹仪");
+    saved(TSL_DEVICE_ACC, "门禁");
+    guitest::SimUnit& secondReader = saved(TSL_DEVICE_FPR, "指纹仪2");
+    openLoggedIn();
+    click(window.get(), "eventButton");
+
+    select("指纹仪");
+    click(page<EventSubscribeForm>(), "subButton");
+    reader.server->Push(kEventPush, eventOf(TSL_DEVICE_FPR, 1));
+    ASSERT_TRUE(guitest::waitFor([&] { return eventRows().size() == 1; }));
+    const std::vector<std::string> first = eventRows();
+
+    // Its subscription stays in force under other devices, whose tables
+    // never show its events.
+    for (const char* other : {"门禁", "指纹仪2"}) {
+        SCOPED_TRACE(other);
+        select(other);
+        EXPECT_EQ(eventRows(), std::vector<std::string>());
+        reader.server->Push(kEventPush, eventOf(TSL_DEVICE_FPR, 2));
+        guitest::waitFor([] { return false; }, 200);
+        EXPECT_EQ(eventRows(), std::vector<std::string>());
+    }
+    EXPECT_EQ(reader.count(1037), 0u) << "nothing ended the reader's subscription";
+
+    // Back on the reader: its own rows, those that came while it was not current too.
+    select("指纹仪");
+    EXPECT_TRUE(guitest::waitFor([&] { return eventRows().size() == 3; }));
+    EXPECT_EQ(eventRows().back(), first.front());
+
+    // The second reader's own subscription shows its events only, not the first's.
+    select("指纹仪2");
+    click(page<EventSubscribeForm>(), "subButton");
+    reader.server->Push(kEventPush, eventOf(TSL_DEVICE_FPR, 3));
+    secondReader.server->Push(kEventPush, eventOf(TSL_DEVICE_FPR, 4));
+    ASSERT_TRUE(guitest::waitFor([&] { return eventRows().size() == 1; }));
+    guitest::waitFor([] { return false; }, 200);
+    ASSERT_EQ(eventRows().size(), 1);
+    EXPECT_EQ(eventRows().front().substr(0, 2), "4|");
+}
+
+TEST_F(CurrentDevice, APageOfTheOldFamilyGivesWayAndOneOfTheSameFamilyStays) {
+    saved(TSL_DEVICE_FSU, "动环A");
+    saved(TSL_DEVICE_FSU, "动环B");
+    saved(TSL_DEVICE_ACC, "门禁");
+    saved(TSL_DEVICE_NTP, "ntp");
+    openWindow();
+    struct Case {
+        const char* from;
+        const char* button;  // on the first device
+        const char* to;
+        int page;  // on show after the switch
+    };
+    const Case cases[] = {
+        {"动环A", "subButton_2", "门禁", PageIndex<NetworkConfigForm>},
+        {"门禁", "subButton_6", "ntp", PageIndex<NetworkConfigForm>},
+        {"ntp", "subButton_1", "动环A", PageIndex<NetworkConfigForm>},
+        {"动环A", "subButton_2", "动环B", PageIndex<FsuModbusForm>},
+        {"动环A", "subButton_5", "动环B", PageIndex<FsuOtherForm>},
+        // Pages every family has stay.
+        {"动环A", "logButton", "门禁", PageIndex<LogQueryForm>},
+        {"门禁", "planButton", "ntp", PageIndex<PlanConfigForm>},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.button + " to " + c.to);
+        select(c.from);
+        click(window.get(), c.button);
+        ASSERT_NE(stack()->currentIndex(), PageIndex<NetworkConfigForm>);
+        select(c.to);
+        EXPECT_EQ(stack()->currentIndex(), c.page);
+    }
+}
