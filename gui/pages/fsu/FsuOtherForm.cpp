@@ -1,5 +1,6 @@
 #include "FsuOtherForm.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
 
 #include <vector>
@@ -17,6 +18,17 @@ constexpr int kFileTooLong = -6;
 const char* const kAllFiles = "All Files (*)";
 const char* const kCsvFiles = "CSV Files (*.csv)";
 
+const char* const kPushedNames[] = {"Modbus数据", "模拟量数据", "输入数据", "输出数据"};
+enum PushedColumn { kKindColumn, kSizeColumn, kBytesColumn };
+
+// The unit lays its data out as it likes: the page shows its bytes, up to
+// the last that is not zero.
+QString hexBytes(const QByteArray& bytes) {
+    int end = bytes.size();
+    while (end > 0 && bytes[end - 1] == 0) --end;
+    return QString::fromLatin1(bytes.left(end).toHex(' ').toUpper());
+}
+
 }  // namespace
 
 FsuOtherForm::FsuOtherForm(QWidget* parent) : QWidget(parent) {
@@ -27,9 +39,24 @@ FsuOtherForm::FsuOtherForm(QWidget* parent) : QWidget(parent) {
         kit::addCodes(box, {{1, "常闭"}, {2, "常开"}, {3, "临时闭合"}, {4, "恢复"}});
     ui.mapSpinBox->setRange(1, 255);
     ui.mapDataSpinBox->setRange(0, 0);
+
+    for (auto& last : lastPushed_) last = std::make_shared<LastPushed>(1);
+    pushedModel_.setHorizontalHeaderLabels(
+        {QString::fromUtf8("数据类型"), QString::fromUtf8("字节数"), QString::fromUtf8("数据(十六进制)")});
+    for (const char* name : kPushedNames)
+        pushedModel_.appendRow(kit::rowItems({QString::fromUtf8(name), QString(), QString()}));
+    ui.pushedDataView->setModel(&pushedModel_);
+    ui.pushedDataView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui.pushedDataView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui.pushedDataView->verticalHeader()->hide();
+    ui.pushedDataView->horizontalHeader()->setStretchLastSection(true);
+    ui.pushedDataView->resizeColumnsToContents();
+    kit::onDeviceSwitch(this, [this] { dropPushed(); });
 }
 
-FsuOtherForm::~FsuOtherForm() = default;
+FsuOtherForm::~FsuOtherForm() {
+    relay_.cut();
+}
 
 // ---------------------------------------------------------------- outputs
 
@@ -146,4 +173,81 @@ void FsuOtherForm::on_modbusHeadClearButton_clicked() {
 
 void FsuOtherForm::on_modbusDescClearButton_clicked() {
     kit::run(this, kit::Write, [](int h) { return TSL_NET_FSU_ClearRegisterDesc(h); });
+}
+
+// ---------------------------------------------------------------- pushed data
+
+// For the SDK: keeps only the last record of its kind until the page draws
+// it, so a unit that pushes fast neither fills memory nor the GUI thread.
+template <class Record>
+std::function<void(int, Record)> FsuOtherForm::pushedCallback(int kind) {
+    std::shared_ptr<LastPushed> last = lastPushed_[static_cast<size_t>(kind)];
+    CallbackRelay::Handle relay = relay_.handle();
+    return [this, last, relay, kind](int handle, Record record) {
+        const Pushed pushed{handle, QByteArray(reinterpret_cast<const char*>(&record), sizeof record)};
+        if (last->push(pushed)) relay.post([this, kind] { showPushed(kind); });
+    };
+}
+
+void FsuOtherForm::showPushed(int kind) {
+    for (const Pushed& pushed : lastPushed_[static_cast<size_t>(kind)]->take()) {
+        // A record of a device the page no longer takes data from, still under way.
+        if (pushed.handle != pushing_.handle) continue;
+        pushedModel_.item(kind, kSizeColumn)->setText(QString::number(pushed.bytes.size()));
+        pushedModel_.item(kind, kBytesColumn)->setText(hexBytes(pushed.bytes));
+    }
+}
+
+void FsuOtherForm::clearPushedRows() {
+    for (int kind = 0; kind < kPushedKinds; ++kind) {
+        lastPushed_[static_cast<size_t>(kind)]->clear();
+        pushedModel_.item(kind, kSizeColumn)->setText(QString());
+        pushedModel_.item(kind, kBytesColumn)->setText(QString());
+    }
+}
+
+namespace {
+// Clears the four data callbacks: no request, the unit is not asked.
+int stopPushedData(int handle) {
+    const int results[] = {
+        TSL_NET_FSU_SetModbusDataCallback(handle, static_cast<TSL_FsuModbusDataCallback>(nullptr)),
+        TSL_NET_FSU_SetAnalogDataCallback(handle, static_cast<TSL_FsuAnalogDataCallback>(nullptr)),
+        TSL_NET_FSU_SetInputDataCallback(handle, static_cast<TSL_FsuInputDataCallback>(nullptr)),
+        TSL_NET_FSU_SetOutputDataCallback(handle, static_cast<TSL_FsuOutputDataCallback>(nullptr))};
+    for (int r : results)
+        if (r != 0) return r;
+    return 0;
+}
+}  // namespace
+
+void FsuOtherForm::on_modbusSubButton_clicked() {
+    auto modbus = pushedCallback<Np_FsuModbusData>(0);
+    auto analog = pushedCallback<Np_FsuAnalogData>(1);
+    auto input = pushedCallback<Np_FsuInputData>(2);
+    auto output = pushedCallback<Np_FsuOutputData>(3);
+    // Taken from here on: data may come while the call is under way.
+    clearPushedRows();
+    pushing_ = kit::currentDevice();
+    const kit::Outcome set = kit::run(this, kit::Write, [&](int h) {
+        // Setting them sends nothing: the unit pushes when it is set to (its
+        // base settings), and the SDK hands the data over from now on.
+        int result = TSL_NET_FSU_SetModbusDataCallback(h, std::move(modbus));
+        if (result == 0) result = TSL_NET_FSU_SetAnalogDataCallback(h, std::move(analog));
+        if (result == 0) result = TSL_NET_FSU_SetInputDataCallback(h, std::move(input));
+        if (result == 0) result = TSL_NET_FSU_SetOutputDataCallback(h, std::move(output));
+        return result;
+    });
+    if (set == kit::Outcome::Failed) pushing_ = {};
+}
+
+void FsuOtherForm::on_modbusUnsubButton_clicked() {
+    // The rows stay: they are the last the unit sent.
+    kit::run(
+        this, kit::Write, [](int h) { return stopPushedData(h); }, [this] { pushing_ = {}; });
+}
+
+void FsuOtherForm::dropPushed() {
+    if (pushing_.handle > 0) stopPushedData(pushing_.handle);
+    pushing_ = {};
+    clearPushedRows();
 }

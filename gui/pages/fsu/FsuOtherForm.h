@@ -1,13 +1,21 @@
 // The monitoring unit's remaining operations: output and siren control, the
 // structure file and the register maps it carries, the register table as a
-// CSV file, and the clearing of the table head and the descriptions.
+// CSV file, the clearing of the table head and the descriptions, and the
+// data the unit pushes on its own, shown as it comes.
 #pragma once
 
+#include <QByteArray>
+#include <QStandardItemModel>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
+#include "CallbackRelay.h"
+#include "DeviceHeld.h"
+#include "PageKitEvents.h"
 #include "ui_FsuOtherForm.h"
 
 class FsuOtherForm : public QWidget {
@@ -28,10 +36,32 @@ class FsuOtherForm : public QWidget {
     void on_modbusImportButton_clicked();
     void on_modbusHeadClearButton_clicked();
     void on_modbusDescClearButton_clicked();
+    void on_modbusSubButton_clicked();
+    void on_modbusUnsubButton_clicked();
 
   private:
-    void control(uint8_t output, const QComboBox* command);
+    // The Modbus, analog, input and output data, in the rows of the table.
+    static constexpr int kPushedKinds = 4;
+    struct Pushed {
+        int handle;
+        QByteArray bytes;
+    };
+    using LastPushed = kit::NewestQueue<Pushed>;
 
+    void control(uint8_t output, const QComboBox* command);
+    template <class Record>
+    std::function<void(int, Record)> pushedCallback(int kind);
+    void showPushed(int kind);
+    // The data of the previous device is neither shown nor taken any more.
+    void dropPushed();
+    void clearPushedRows();
+
+    // Every SDK callback reaches the page through this, cut first in the
+    // destructor; the last records outlive the page in the SDK's hands.
+    CallbackRelay relay_{this};
+    std::array<std::shared_ptr<LastPushed>, kPushedKinds> lastPushed_;
+    kit::DeviceTag pushing_;  // the device whose data the page takes
+    QStandardItemModel pushedModel_;
     Ui::FsuOtherFormClass ui;
     std::array<uint16_t, 100> addresses_{};  // of the last map read
 };

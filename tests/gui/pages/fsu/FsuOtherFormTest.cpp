@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 
 #include <cstring>
 #include <memory>
@@ -300,9 +301,66 @@ TEST_F(FsuOtherFormTest, ControlsAndClears) {
     EXPECT_EQ(prompt.take().text, u("执行成功！"));
     EXPECT_EQ(s.count(4064), 1u);
     EXPECT_EQ(s.count(4068), 1u);
+}
 
-    EXPECT_FALSE(child<QPushButton>(page.get(), "modbusSubButton")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(page.get(), "modbusUnsubButton")->isEnabled());
+TEST_F(FsuOtherFormTest, PushedDataShowsWhileSubscribedAndOnlyTheUnitsOwn) {
+    SimUnit& s = addDevice(102);
+    QAbstractItemModel* table = child<QTableView>(page.get(), "pushedDataView")->model();
+    ASSERT_EQ(table->rowCount(), 4);
+    const auto cell = [&](int row, int column) { return table->index(row, column).data().toString(); };
+    const char* kinds[] = {"Modbus数据", "模拟量数据", "输入数据", "输出数据"};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(cell(r, 0), u(kinds[r]));
+        EXPECT_EQ(cell(r, 2), QString());
+    }
+    const auto record = [](size_t size, uint8_t first) {
+        devsim::Bytes b(size, 0);
+        b[0] = first;
+        b[1] = 0xAB;
+        b[3] = 0x0C;  // zeros after it are not shown, those before it are
+        return b;
+    };
+    const size_t sizes[] = {448, 848, 544, 576};
+
+    // Subscribing asks nothing of the unit; each kind fills its own row.
+    const size_t before = sent(s);
+    click(page.get(), "modbusSubButton");
+    EXPECT_EQ(prompt.take().text, u("执行成功！"));
+    EXPECT_EQ(sent(s), before);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(kinds[k]);
+        s.server->Push(4800 + k, record(sizes[k], static_cast<uint8_t>(k + 1)));
+        ASSERT_TRUE(guitest::waitFor([&] { return !cell(k, 2).isEmpty(); }));
+        EXPECT_EQ(cell(k, 1), QString::number(sizes[k]));
+        EXPECT_EQ(cell(k, 2), QString("0%1 AB 00 0C").arg(k + 1));
+    }
+    // The newest record of a kind replaces the one shown.
+    s.server->Push(4801, record(848, 9));
+    EXPECT_TRUE(guitest::waitFor([&] { return cell(1, 2) == "09 AB 00 0C"; }));
+
+    // Unsubscribed: the last records stay, nothing new comes.
+    click(page.get(), "modbusUnsubButton");
+    EXPECT_EQ(prompt.take().text, u("执行成功！"));
+    s.server->Push(4801, record(848, 7));
+    guitest::waitFor([] { return false; }, 200);
+    EXPECT_EQ(cell(1, 2), "09 AB 00 0C");
+
+    // Another device made current: the first unit's data goes from the page
+    // and no longer reaches it.
+    click(page.get(), "modbusSubButton");
+    prompt.take();
+    s.server->Push(4802, record(544, 5));
+    ASSERT_TRUE(guitest::waitFor([&] { return cell(2, 2) == "05 AB 00 0C"; }));
+    addDevice(102, "second");
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(cell(r, 2), QString()) << r;
+    s.server->Push(4802, record(544, 6));
+    guitest::waitFor([] { return false; }, 200);
+    EXPECT_EQ(cell(2, 2), QString());
+
+    // Another family's device has no such data.
+    addDevice(100);
+    click(page.get(), "modbusSubButton");
+    EXPECT_EQ(prompt.take().kind, Prompt::Warning);
 }
 
 }  // namespace
