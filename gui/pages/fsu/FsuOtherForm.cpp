@@ -48,9 +48,16 @@ FsuOtherForm::FsuOtherForm(QWidget* parent) : QWidget(parent) {
     ui.pushedDataView->setModel(&pushedModel_);
     ui.pushedDataView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui.pushedDataView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui.pushedDataView->verticalHeader()->hide();
     ui.pushedDataView->horizontalHeader()->setStretchLastSection(true);
     ui.pushedDataView->resizeColumnsToContents();
+    // Rows as high as their text, the four of them whole and no more.
+    QHeaderView* rows = ui.pushedDataView->verticalHeader();
+    rows->hide();
+    rows->setDefaultSectionSize(rows->minimumSectionSize());
+    ui.pushedDataView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui.pushedDataView->setFixedHeight(ui.pushedDataView->horizontalHeader()->sizeHint().height() +
+                                      kPushedKinds * rows->defaultSectionSize() +
+                                      2 * ui.pushedDataView->frameWidth());
     kit::onDeviceSwitch(this, [this] { dropPushed(); });
 }
 
