@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QStringList>
 
-#include "PageKit.h"
+#include "PageKitNumbers.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 
 namespace kit {
 

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "PageKit.h"
+#include "DeviceHeld.h"
+#include "PageKitNumbers.h"
 
 class QComboBox;
 class QLineEdit;

@@ -3,7 +3,10 @@
 #include <QStandardItem>
 
 #include "DeviceRegistry.h"
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "PageKitTimes.h"
 
 namespace kit {

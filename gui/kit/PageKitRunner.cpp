@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "PageKit.h"
+#include "DeviceHeld.h"
+#include "PageKitMessages.h"
 
 namespace kit {
 

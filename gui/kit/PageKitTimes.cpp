@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "PageKit.h"
+#include "PageKitRecords.h"
 
 namespace kit {
 

@@ -1,7 +1,7 @@
 #include "ConfigBackupDialog.h"
 
 #include "DeviceRegistry.h"
-#include "PageKit.h"
+#include "PageKitMessages.h"
 #include "Prompt.h"
 #include "TslDev.h"
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "DeviceRegistry.h"
-#include "PageKit.h"
+#include "PageKitMessages.h"
 #include "Prompt.h"
 #include "TslDev.h"
 

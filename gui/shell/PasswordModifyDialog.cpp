@@ -1,7 +1,7 @@
 #include "PasswordModifyDialog.h"
 
 #include "DeviceRegistry.h"
-#include "PageKit.h"
+#include "PageKitMessages.h"
 #include "PageKitRunner.h"
 #include "PasswordRules.h"
 #include "TslDev.h"

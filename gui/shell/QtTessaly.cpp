@@ -16,8 +16,11 @@
 #include "DeviceAddDialog.h"
 #include "DeviceRegistry.h"
 #include "FirmwareUpdateDialog.h"
-#include "PageKit.h"
+#include "PageKitMessages.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
 #include "PageKitRunner.h"
+#include "PageKitText.h"
 #include "PasswordModifyDialog.h"
 #include "TslDev.h"
 

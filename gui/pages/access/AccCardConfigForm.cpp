@@ -1,6 +1,11 @@
 #include "AccCardConfigForm.h"
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitLists.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "PageKitTimes.h"
 
 namespace {

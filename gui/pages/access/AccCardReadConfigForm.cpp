@@ -1,6 +1,8 @@
 #include "AccCardReadConfigForm.h"
 
-#include "PageKit.h"
+#include "PageKitMessages.h"
+#include "PageKitOperations.h"
+#include "PageKitText.h"
 
 namespace {
 constexpr int kFirstAddress = 1;

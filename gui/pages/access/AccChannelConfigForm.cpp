@@ -1,6 +1,9 @@
 #include "AccChannelConfigForm.h"
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitText.h"
 
 namespace {
 constexpr uint32_t kWorkModeIds = 5;

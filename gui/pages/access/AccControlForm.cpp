@@ -1,6 +1,8 @@
 #include "AccControlForm.h"
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
 
 namespace {
 QString name(const char* label) {

@@ -1,6 +1,9 @@
 #include "AccMultiConfigForm.h"
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitLists.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
 
 namespace {
 constexpr uint32_t kLinkageIds = 0;

@@ -2,7 +2,9 @@
 
 #include <limits>
 
-#include "PageKit.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitText.h"
 
 namespace {
 constexpr int kDoors = 4;

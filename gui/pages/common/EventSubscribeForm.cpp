@@ -2,8 +2,8 @@
 
 #include <QAbstractItemView>
 
+#include "DeviceHeld.h"
 #include "DeviceRegistry.h"
-#include "PageKit.h"
 #include "PageKitRunner.h"
 
 using kit::EventFamily;

@@ -6,9 +6,14 @@
 #include <cmath>
 #include <string>
 
+#include "DeviceHeld.h"
 #include "DeviceRegistry.h"
-#include "PageKit.h"
+#include "PageKitCombos.h"
 #include "PageKitEvents.h"
+#include "PageKitMessages.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
 #include "PageKitRunner.h"
 #include "PageKitTimes.h"
 #include "Prompt.h"

@@ -2,7 +2,11 @@
 
 #include <QTimer>
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "PageKitTimes.h"
 #include "Prompt.h"
 

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitLists.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "PageKitTimes.h"
 
 namespace {

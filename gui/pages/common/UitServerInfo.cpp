@@ -1,6 +1,10 @@
 #include "UitServerInfo.h"
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "TslUit.h"
 
 UitServerInfo::UitServerInfo(QWidget* parent) : QWidget(parent) {

@@ -7,7 +7,10 @@
 #include "FsuAlarmWidget.h"
 #include "FsuInputStateWidget.h"
 #include "FsuOutputStateWidget.h"
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitText.h"
 #include "TslFsu.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
 
 FsuAlarmWidget::FsuAlarmWidget(int number, QWidget* parent)
     : QWidget(parent), number_(number), combo_(new QComboBox(this)) {

@@ -1,7 +1,10 @@
 #include "FsuBaseForm.h"
 
 #include "FsuUserWidget.h"
-#include "PageKit.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "TslFsu.h"
 
 FsuBaseForm::FsuBaseForm(QWidget* parent) : QWidget(parent) {

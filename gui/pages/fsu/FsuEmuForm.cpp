@@ -1,4 +1,9 @@
 #include "FsuEmuForm.h"
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 
 #include <QSignalBlocker>
 

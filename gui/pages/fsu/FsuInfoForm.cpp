@@ -1,6 +1,8 @@
 #include "FsuInfoForm.h"
 
-#include "PageKit.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "TslNtp.h"
 
 FsuInfoForm::FsuInfoForm(QWidget* parent) : QWidget(parent) {

@@ -6,7 +6,12 @@
 
 #include "ClickedComboBox.h"
 #include "DeviceRegistry.h"
+#include "PageKitCombos.h"
 #include "PageKitLists.h"
+#include "PageKitMessages.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
 #include "PageKitText.h"
 
 namespace {
@@ -178,9 +183,9 @@ void FsuModbusForm::on_modbusWriteButton_clicked() {
     Np_FsuModbusWrite rec{};
     rec.channel = channel(ui.modbusWriteChannelComboBox);
     rec.writeFunction = static_cast<uint8_t>(kit::comboData(ui.modbusWriteChannelBeginComboBox));
-    const std::vector<unsigned> values = kit::numberList(
-        f, ui.modbusWriteEdit->toPlainText(), kEntries, 65535,
-        {u("数据"), kit::roomText(u("数据"), kEntries), u("数据不能为空")});
+    const std::vector<unsigned> values =
+        kit::numberList(f, ui.modbusWriteEdit->toPlainText(), kEntries, 65535,
+                        {u("数据"), kit::roomText(u("数据"), kEntries), u("数据不能为空")});
     if (!f.ok()) return;
     for (size_t i = 0; i < values.size(); ++i)
         kit::store<uint16_t>(KIT_FIELD(rec, values) + 2 * i, static_cast<uint16_t>(values[i]));

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "PageKit.h"
+#include "DeviceHeld.h"
 #include "PageKitEdits.h"
 #include "TslFsu.h"
 #include "ui_FsuModbusForm.h"

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "FsuStructFile.h"
-#include "PageKit.h"
+#include "PageKitCombos.h"
 #include "PageKitFiles.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
 #include "TslFsu.h"
 
 namespace {

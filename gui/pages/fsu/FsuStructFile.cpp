@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "PageKit.h"
+#include "PageKitRecords.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
-#include "PageKit.h"
+#include "PageKitNumbers.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 
 namespace {
 constexpr int32_t kConfigure = 1;

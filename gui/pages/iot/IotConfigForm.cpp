@@ -1,6 +1,9 @@
 #include "IotConfigForm.h"
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitText.h"
 #include "TslIoT.h"
 
 namespace {

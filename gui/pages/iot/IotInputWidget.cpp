@@ -5,7 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
 
 IotInputWidget::IotInputWidget(int port, QWidget* parent)
     : QWidget(parent),

@@ -2,8 +2,13 @@
 
 #include <QSignalBlocker>
 
+#include "PageKitCombos.h"
 #include "PageKitEdits.h"
 #include "PageKitLists.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 
 namespace {
 
@@ -137,8 +142,8 @@ void IotModbusForm::on_modbusWriteButton_clicked() {
     Np_IoTModbusWrite rec{};
     kit::Fields f(this);
     const QString count = kit::rangeText(QString::fromUtf8("数据个数"), 1, kEntries);
-    const std::vector<unsigned> values = kit::numberList(f, ui.modbusWriteEdit->toPlainText(), kEntries, 65535,
-                                                         {QString::fromUtf8("寄存器值"), count, count});
+    const std::vector<unsigned> values = kit::numberList(
+        f, ui.modbusWriteEdit->toPlainText(), kEntries, 65535, {QString::fromUtf8("寄存器值"), count, count});
     if (!f.ok()) return;
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.modbusWriteChannelComboBox));
     for (size_t i = 0; i < values.size(); ++i)

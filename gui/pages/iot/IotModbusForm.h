@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "PageKit.h"
+#include "DeviceHeld.h"
 #include "PageKitEdits.h"
 #include "TslIoT.h"
 #include "ui_IotModbusForm.h"

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "PageKitOperations.h"
 #include "TslIoT.h"
 
 IotOutputStateWidget::IotOutputStateWidget(int port, QWidget* parent)

@@ -6,7 +6,7 @@
 
 #include "IotInputStateWidget.h"
 #include "IotOutputStateWidget.h"
-#include "PageKit.h"
+#include "PageKitOperations.h"
 #include "PageKitRows.h"
 #include "TslIoT.h"
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "PageKit.h"
+#include "PageKitCombos.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -4,7 +4,10 @@
 
 #include "IotInputWidget.h"
 #include "IotOutputWidget.h"
-#include "PageKit.h"
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
 #include "PageKitRows.h"
 
 namespace {

@@ -16,11 +16,16 @@
 #include <thread>
 
 #include "ClickedComboBox.h"
+#include "DeviceHeld.h"
 #include "GuiHarness.h"
-#include "PageKit.h"
-#include "PageKitLists.h"
+#include "PageKitCombos.h"
 #include "PageKitEdits.h"
 #include "PageKitFiles.h"
+#include "PageKitLists.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "PageKitTimes.h"
 #include "ReplacedTargets.h"
 
@@ -264,7 +269,8 @@ TEST_F(KitTest, NumbersAreCheckedAgainstTheirFields) {
 }
 
 TEST_F(KitTest, ANumberListIsSentWholeOrRefusedWithOneWarningNamingThePart) {
-    const kit::ListWording words{QString::fromUtf8("值"), QString::fromUtf8("太多"), QString::fromUtf8("为空")};
+    const kit::ListWording words{QString::fromUtf8("值"), QString::fromUtf8("太多"),
+                                 QString::fromUtf8("为空")};
     struct Case {
         const char* text;
         std::vector<unsigned> values;  // taken

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "PageKit.h"
+#include "PageKitRecords.h"
 #include "ShellHelpers.h"
 #include "TslAcc.h"
 #include "TslFpr.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "DeviceAddDialog.h"
-#include "PageKit.h"
+#include "PageKitMessages.h"
 #include "PasswordModifyDialog.h"
 #include "ShellHelpers.h"
 #include "TslDev.h"

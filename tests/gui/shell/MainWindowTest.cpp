@@ -21,7 +21,7 @@
 
 #include "FileSizeLimit.h"
 #include "ForkedProgram.h"
-#include "PageKit.h"
+#include "PageKitMessages.h"
 #include "ShellHelpers.h"
 #include "TslDev.h"
 

@@ -10,7 +10,7 @@
 #include "ConfigBackupDialog.h"
 #include "FirmwareUpdateDialog.h"
 #include "GuiHarness.h"
-#include "PageKit.h"
+#include "PageKitMessages.h"
 
 using guitest::GuiTest;
 using std::chrono::milliseconds;

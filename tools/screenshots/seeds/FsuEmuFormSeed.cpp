@@ -2,7 +2,7 @@
 // current value (as every simulated unit starts), the calibration table and
 // serial port 1.
 #include "FsuEmuForm.h"
-#include "PageKit.h"
+#include "PageKitRecords.h"
 #include "Seeds.h"
 #include "TslFsu.h"
 

@@ -1,6 +1,6 @@
 // The miscellaneous page: the register map of sensor type 1.
 #include "FsuOtherForm.h"
-#include "PageKit.h"
+#include "PageKitRecords.h"
 #include "Seeds.h"
 #include "TslFsu.h"
 

@@ -3,7 +3,7 @@
 
 #include "AccCardConfigForm.h"
 #include "AccPageTest.h"
-#include "PageKit.h"
+#include "PageKitRecords.h"
 
 using acctest::bytes;
 using guitest::bytesOf;

@@ -2,7 +2,7 @@
 
 #include "AccChannelConfigForm.h"
 #include "AccPageTest.h"
-#include "PageKit.h"
+#include "PageKitText.h"
 
 using guitest::bytesOf;
 using guitest::recordOf;

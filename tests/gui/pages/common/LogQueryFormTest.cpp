@@ -15,7 +15,7 @@
 
 #include "GuiHarness.h"
 #include "LogQueryForm.h"
-#include "PageKit.h"
+#include "PageKitRecords.h"
 #include "PageKitTimes.h"
 #include "WorkbookCheck.h"
 

@@ -6,7 +6,7 @@
 
 #include "GuiHarness.h"
 #include "NetworkConfigForm.h"
-#include "PageKit.h"
+#include "PageKitRecords.h"
 #include "PageKitTimes.h"
 
 using guitest::bytesOf;

@@ -5,7 +5,6 @@
 #include <QTimeEdit>
 
 #include "GuiHarness.h"
-#include "PageKit.h"
 #include "PlanConfigForm.h"
 
 using guitest::bytesOf;

@@ -10,7 +10,7 @@
 #include "FsuOutputStateWidget.h"
 #include "FsuPageTest.h"
 #include "GuiHarness.h"
-#include "PageKit.h"
+#include "PageKitText.h"
 #include "TslFsu.h"
 
 using guitest::bytesOf;

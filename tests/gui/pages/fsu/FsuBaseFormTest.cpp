@@ -7,7 +7,8 @@
 #include "FsuPageTest.h"
 #include "FsuUserWidget.h"
 #include "GuiHarness.h"
-#include "PageKit.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "TslFsu.h"
 
 using guitest::bytesOf;

@@ -7,7 +7,9 @@
 #include "FsuEmuForm.h"
 #include "FsuPageTest.h"
 #include "GuiHarness.h"
-#include "PageKit.h"
+#include "PageKitNumbers.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "TslFsu.h"
 
 using guitest::bytesOf;

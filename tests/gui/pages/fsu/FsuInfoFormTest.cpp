@@ -2,7 +2,8 @@
 
 #include "FsuInfoForm.h"
 #include "GuiHarness.h"
-#include "PageKit.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "TslNtp.h"
 
 using guitest::bytesOf;

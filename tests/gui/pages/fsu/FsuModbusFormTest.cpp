@@ -11,7 +11,9 @@
 #include "ClickedComboBox.h"
 #include "FsuModbusForm.h"
 #include "GuiHarness.h"
-#include "PageKit.h"
+#include "PageKitNumbers.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "TslFsu.h"
 #include "pages/TypedNumbers.h"
 

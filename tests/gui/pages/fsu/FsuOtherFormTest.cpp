@@ -14,7 +14,7 @@
 #include "FsuStructFile.h"
 #include "GuiHarness.h"
 #include "NotRegularFiles.h"
-#include "PageKit.h"
+#include "PageKitRecords.h"
 #include "TslFsu.h"
 
 using guitest::Box;

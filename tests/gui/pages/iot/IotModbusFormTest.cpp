@@ -6,7 +6,9 @@
 
 #include "GuiHarness.h"
 #include "IotModbusForm.h"
-#include "PageKit.h"
+#include "PageKitNumbers.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 #include "TslIoT.h"
 #include "pages/TypedNumbers.h"
 

@@ -1,0 +1,71 @@
+#include "PageKitMessages.h"
+
+#include "DeviceRegistry.h"
+#include "Prompt.h"
+
+namespace kit {
+
+const char* const kTitle = "提示";
+
+namespace {
+QString title() {
+    return QString::fromUtf8(kTitle);
+}
+}  // namespace
+
+QString errorText(int code) {
+    return QString::fromLocal8Bit(DeviceRegistry::errorText(code).c_str());
+}
+
+QString failureText(const char* pattern, int code) {
+    return QString::fromUtf8(pattern).arg(code).arg(errorText(code));
+}
+
+QString failureText(int code, FailText form) {
+    return failureText(form == FailText::Read ? kSpacedFailure : kTightFailure, code);
+}
+
+void showSuccess(QWidget* parent) {
+    Prompt::current().information(parent, title(), QString::fromUtf8("执行成功！"));
+}
+
+void showFailure(QWidget* parent, int code, FailText form) {
+    warn(parent, failureText(code, form));
+}
+
+void inform(QWidget* parent, const QString& text) {
+    Prompt::current().information(parent, title(), text);
+}
+
+void warn(QWidget* parent, const QString& text) {
+    Prompt::current().warning(parent, title(), text);
+}
+
+bool confirm(QWidget* parent) {
+    return Prompt::current().question(parent, QString::fromUtf8("二次确认"),
+                                      QString::fromUtf8("请确认是否进行操作！！！"));
+}
+
+bool listSaved(QWidget* parent) {
+    if (DeviceRegistry::instance().saved()) return true;
+    warn(parent, QString::fromUtf8("设备列表保存失败！"));
+    return false;
+}
+
+void keepNewPassword(QWidget* parent, const std::string& device, const std::string& password) {
+    DeviceRegistry& registry = DeviceRegistry::instance();
+    Device saved;
+    saved.name = device;
+    // A device no longer in the list has no saved password to change.
+    if (registry.get(saved) == 0) {
+        saved.password = password;
+        registry.update(saved);
+        if (!registry.saved()) {
+            warn(parent, QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
+            return;
+        }
+    }
+    showSuccess(parent);
+}
+
+}  // namespace kit

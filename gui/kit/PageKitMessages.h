@@ -1,0 +1,46 @@
+// Page kit: the boxes every page shows. Every message is a box titled "提示"
+// with an OK button only; failures carry the status code and its text from
+// the registry's table.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+namespace kit {
+
+extern const char* const kTitle;  // "提示"
+
+// Failure texts, %1 the code and %2 its registry text. The two everyday ones
+// differ in one blank after the comma: reads are worded with it, writes
+// without, and a page that words a failure its own way keeps to the same form.
+inline constexpr char kSpacedFailure[] = "执行失败！ret = %1, %2";
+inline constexpr char kTightFailure[] = "执行失败！ret = %1,%2";
+
+enum class FailText {
+    Read,   // kSpacedFailure
+    Write,  // kTightFailure
+};
+
+// The registry's text of a status code as display text.
+QString errorText(int code);
+// `pattern` filled with the code and its registry text.
+QString failureText(const char* pattern, int code);
+QString failureText(int code, FailText form);
+void showSuccess(QWidget* parent);
+void showFailure(QWidget* parent, int code, FailText form);
+void inform(QWidget* parent, const QString& text);
+void warn(QWidget* parent, const QString& text);
+// "二次确认" / "请确认是否进行操作！！！"; true only for Yes.
+bool confirm(QWidget* parent);
+// After a change of the saved device list: true when it was written, else
+// false with the box that says it was not (the change holds for the session).
+bool listSaved(QWidget* parent);
+// After the device took a new password: the saved list takes it too, so the
+// next login uses it, and one box says how both went: "执行成功！", or that
+// the device has the password and the list could not be saved.
+void keepNewPassword(QWidget* parent, const std::string& device, const std::string& password);
+
+}  // namespace kit

@@ -1,0 +1,78 @@
+#include "PageKitOperations.h"
+
+#include "DeviceRegistry.h"
+#include "PageKitRunner.h"
+
+namespace kit {
+
+int currentHandle() {
+    return DeviceRegistry::instance().currentHandle();
+}
+
+Outcome run(QWidget* parent, const Op& op, const std::function<int(int)>& call,
+            const std::function<void()>& fill, const std::function<void()>& always) {
+    Steps steps(parent, op.ask);
+    steps.run(op.check, call, fill, always);
+    return steps.finish();
+}
+
+bool report(QWidget* parent, const Check& check, int result) {
+    Steps steps(parent);
+    steps.take(check, result);
+    return static_cast<bool>(steps.finish());
+}
+
+bool Steps::begin() {
+    if (state_ != Outcome::Done) return false;
+    if (!started_) {
+        started_ = true;
+        if (ask_ == Ask::First && !confirm(page_)) {
+            state_ = Outcome::Declined;
+            return false;
+        }
+        device_ = currentDevice();
+    } else if (!repliesTo(device_)) {
+        state_ = Outcome::Gone;
+        return false;
+    }
+    return true;
+}
+
+Outcome Steps::run(const Check& check, const std::function<int(int)>& call, const std::function<void()>& fill,
+                   const std::function<void()>& always) {
+    if (!begin()) return state_;
+    int result = 0;
+    if (!callCurrent(page_, result, call)) return state_ = Outcome::Gone;
+    if (always) always();
+    if (!take(check, result)) return state_;
+    if (fill) fill();
+    return state_;
+}
+
+Outcome Steps::take(const Check& check, int result) {
+    if (state_ != Outcome::Done) return state_;
+    started_ = true;
+    if (check.fails(result)) fail(check, result);
+    return state_;
+}
+
+void Steps::fail(const Check& check, int code) {
+    if (state_ != Outcome::Done) return;
+    started_ = true;
+    state_ = Outcome::Failed;
+    warn(page_, failureText(check.failure, code));
+}
+
+Outcome Steps::finish(const std::function<void()>& fill) {
+    if (state_ != Outcome::Done) return state_;
+    if (fill) fill();
+    showSuccess(page_);
+    return state_;
+}
+
+Outcome step(QWidget* parent, const Check& check, const std::function<int(int)>& call,
+             const std::function<void()>& fill) {
+    return Steps(parent).run(check, call, fill);
+}
+
+}  // namespace kit
