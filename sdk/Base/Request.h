@@ -71,6 +71,8 @@ template <class F, class Req, class Rep, Payload P>
 class Row {
   public:
     using Family = F;
+    using Request = Req;
+    using Reply = Rep;
     static constexpr uint32_t replySize = RecordSize<Rep>();
     // Bytes of payload; a Bytes row's count is the caller's.
     static constexpr uint32_t requestSize = [] {
