@@ -12,10 +12,7 @@
 
 namespace tsl {
 
-struct AccFamily {
-    static constexpr uint32_t kType = 100;
-    static inline IdentityCounter identities;
-};
+struct AccFamily : FamilyTag<100> {};
 
 // Pushed events are its only behaviour of its own.
 using AccDevice = EventDevice<AccFamily, Np_AccEventInfo>;

@@ -55,6 +55,14 @@ struct CommonFamily {
     static inline IdentityCounter identities;
 };
 
+// A family: the type code every head of its devices carries, and its own
+// counter of identities. Each family's tag derives from this.
+template <uint32_t Type>
+struct FamilyTag {
+    static constexpr uint32_t kType = Type;
+    static inline IdentityCounter identities;
+};
+
 // The families numbered after the first three carry their type code in the
 // high half of every command.
 template <class F>

@@ -8,10 +8,7 @@
 
 namespace tsl {
 
-struct FprFamily {
-    static constexpr uint32_t kType = 104;
-    static inline IdentityCounter identities;
-};
+struct FprFamily : FamilyTag<104> {};
 
 namespace fpr {
 constexpr Rows<FprFamily> kRows{};

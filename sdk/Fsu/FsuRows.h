@@ -11,10 +11,7 @@
 
 namespace tsl {
 
-struct FsuFamily {
-    static constexpr uint32_t kType = 102;
-    static inline IdentityCounter identities;
-};
+struct FsuFamily : FamilyTag<102> {};
 
 template <>
 struct SecretsOf<Np_FsuUserData> {

@@ -9,10 +9,7 @@
 
 namespace tsl {
 
-struct IoTFamily {
-    static constexpr uint32_t kType = 101;
-    static inline IdentityCounter identities;
-};
+struct IoTFamily : FamilyTag<101> {};
 
 // Pushed events are its only behaviour of its own.
 using IoTDevice = EventDevice<IoTFamily, Np_LinkageEventInfo>;

@@ -10,10 +10,7 @@
 
 namespace tsl {
 
-struct NtpFamily {
-    static constexpr uint32_t kType = 103;
-    static inline IdentityCounter identities;
-};
+struct NtpFamily : FamilyTag<103> {};
 
 using NtpDevice = FamilyDevice<NtpFamily>;
 

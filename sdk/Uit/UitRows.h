@@ -9,10 +9,7 @@
 
 namespace tsl {
 
-struct UitFamily {
-    static constexpr uint32_t kType = 105;
-    static inline IdentityCounter identities;
-};
+struct UitFamily : FamilyTag<105> {};
 
 // Pushed events are its only behaviour of its own.
 using UitDevice = EventDevice<UitFamily, Np_UitEventInfo>;

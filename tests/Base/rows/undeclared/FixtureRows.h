@@ -11,10 +11,7 @@
 
 namespace fixture {
 
-struct FixtureFamily {
-    static constexpr uint32_t kType = 199;
-    static inline tsl::IdentityCounter identities;
-};
+struct FixtureFamily : tsl::FamilyTag<199> {};
 
 #pragma pack(push, 1)
 struct FixtureAccount {
