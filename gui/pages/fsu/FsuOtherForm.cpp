@@ -20,6 +20,8 @@ constexpr int kFileTooLong = -6;
 const char* const kAllFiles = "All Files (*)";
 const char* const kCsvFiles = "CSV Files (*.csv)";
 
+// The rows of the pushed data table, one a kind.
+enum PushedKind { kModbusData, kAnalogData, kInputData, kOutputData };
 const char* const kPushedNames[] = {"Modbus数据", "模拟量数据", "输入数据", "输出数据"};
 enum PushedColumn { kKindColumn, kSizeColumn, kBytesColumn };
 
@@ -230,10 +232,10 @@ int stopPushedData(int handle) {
 }  // namespace
 
 void FsuOtherForm::on_modbusSubButton_clicked() {
-    auto modbus = pushedCallback<Np_FsuModbusData>(0);
-    auto analog = pushedCallback<Np_FsuAnalogData>(1);
-    auto input = pushedCallback<Np_FsuInputData>(2);
-    auto output = pushedCallback<Np_FsuOutputData>(3);
+    auto modbus = pushedCallback<Np_FsuModbusData>(kModbusData);
+    auto analog = pushedCallback<Np_FsuAnalogData>(kAnalogData);
+    auto input = pushedCallback<Np_FsuInputData>(kInputData);
+    auto output = pushedCallback<Np_FsuOutputData>(kOutputData);
     // Taken from here on: data may come while the call is under way.
     clearPushedRows();
     pushing_ = kit::currentDevice();
