@@ -423,7 +423,6 @@ inline void ExpectAnotherUsersFileIsWrittenInPlace(const replaced::ExportTo& exp
 // as root, or as the same user otherwise, which can only look at the mode.
 struct TemporariesSeen {
     int seen = 0;      // temporaries' names that appeared
-    int looked = 0;    // of those, still there to be looked at
     int opened = 0;    // of those, opened for reading
     mode_t wider = 0;  // mode bits any of them had beyond `allowed`
     bool otherUser = false;
@@ -501,8 +500,7 @@ class TemporaryWatcher {
                 std::snprintf(path, sizeof path, "%s/%s", folder_.c_str(), event->name);
                 ++seen.seen;
                 struct stat st;
-                if (::stat(path, &st) != 0) continue;
-                ++seen.looked;
+                if (::stat(path, &st) != 0) continue;  // gone already: renamed over the target
                 seen.wider |= st.st_mode & 07777 & ~allowed;
                 const int opened = ::open(path, O_RDONLY | O_CLOEXEC);
                 if (opened >= 0) {
