@@ -4,16 +4,23 @@
 // the old file whole under every name and nothing beside it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +195,78 @@ TEST(ReplacingFile, AKillAtAnyMomentBeforeTheCommitLeavesTheFolderAsItWas) {
             ASSERT_TRUE(reached) << "the child never reached the moment";
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
             ExpectAsItWas(folder.path, target.road, names, old);
+        }
+    }
+}
+
+// Makes every open of an unnamed file fail from now on as it does on a
+// file system that makes none (EOPNOTSUPP): a filter on this process's
+// system calls, which it keeps for good, so for a child only.
+bool RefuseUnnamedFiles() {
+#if defined(__x86_64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        // The flags' low word (little-endian), of which O_TMPFILE's own bit.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+bool HiddenTemporaryIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".tessaly-", 0) == 0) return true;
+    return false;
+}
+
+// Where the file system makes no unnamed files, the new content is written
+// into a hidden file beside the target, which then replaces it; abandoned,
+// the hidden file goes and the folder is as it was.
+TEST(ReplacingFile, WithoutUnnamedFilesAHiddenTemporaryReplacesTheTarget) {
+    const std::string old(1500, 'o');
+    const std::string content = Pattern(3 * kBlock, 'a');
+    enum : int { kDone = 0, kNoTemporarySeen = 100, kNotOpened, kNotWritten, kNoFilter };
+    for (const Target& target : kTargets) {
+        if (target.road == Road::InPlace) continue;  // writes no temporary
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(std::string(target.name) + (commit ? ", committed" : ", abandoned"));
+            Folder folder;
+            ASSERT_FALSE(folder.path.empty());
+            const fs::path file = Lay(folder.path, target.road, old);
+            const std::vector<std::string> names = Names(folder.path);
+            const int status = InChild([&]() -> int {
+                if (!RefuseUnnamedFiles()) return kNoFilter;
+                tsl::ReplacingFile out(file.c_str());
+                if (!out.open()) return kNotOpened;
+                if (!out.write(content.data(), content.size())) return kNotWritten;
+                if (!HiddenTemporaryIn(folder.path)) return kNoTemporarySeen;
+                if (!commit) return kDone;
+                return out.commit() ? kDone : errno;
+            });
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system call filter here";
+            EXPECT_EQ(kDone, WEXITSTATUS(status));
+            if (commit) {
+                EXPECT_EQ(std::vector<std::string>{"cfg"}, Names(folder.path));
+                EXPECT_TRUE(content == ReadAll(file));
+            } else {
+                ExpectAsItWas(folder.path, target.road, names, old);
+            }
         }
     }
 }
