@@ -563,6 +563,15 @@ pid_t SpawnExport(uint16_t port, const fs::path& target, const std::string& file
     return child;
 }
 
+// "cfg.bin" in the folder, holding `previous` where it exists, with a
+// second name "second.bin" where it has one.
+fs::path LayTarget(const Folder& folder, bool existing, bool secondName, const Bytes& previous) {
+    const fs::path target = folder.path / "cfg.bin";
+    if (existing) WriteFile(target, previous);
+    if (secondName) fs::create_hard_link(target, folder.path / "second.bin");
+    return target;
+}
+
 }  // namespace
 
 // A program killed while it exports, with blocks already written, leaves
@@ -601,9 +610,7 @@ TEST(ConfigExport, AKilledExportLeavesTheFolderAsItWas) {
         devsim::SimServer server(device);
         Folder folder;
         ASSERT_FALSE(folder.path.empty());
-        const fs::path target = folder.path / "cfg.bin";
-        if (c.existing) WriteFile(target, previous);
-        if (c.secondName) fs::create_hard_link(target, folder.path / "second.bin");
+        const fs::path target = LayTarget(folder, c.existing, c.secondName, previous);
         const std::vector<std::string> names = folder.Names();
 
         const pid_t child = SpawnExport(server.Port(), target);
@@ -660,9 +667,7 @@ TEST(ConfigExport, AFileSizeLimitFailsTheExportAndTheProgramLives) {
         SCOPED_TRACE(c.name);
         Folder folder;
         ASSERT_FALSE(folder.path.empty());
-        const fs::path target = folder.path / "cfg.bin";
-        if (c.existing) WriteFile(target, previous);
-        if (c.secondName) fs::create_hard_link(target, folder.path / "second.bin");
+        const fs::path target = LayTarget(folder, c.existing, c.secondName, previous);
         const std::vector<std::string> names = folder.Names();
         const pid_t child = SpawnExport(server.Port(), target, std::to_string(c.limit));
         ASSERT_GT(child, 0);
