@@ -64,16 +64,16 @@ IDENT = re.compile(r"[A-Za-z_]\w*")
 
 
 def blank(text):
-    """The text with comments, string and character literals and
-    preprocessor lines blanked, line breaks kept."""
+    """The text with comments, string and character literals and #include
+    lines blanked, line breaks kept. A macro's body is kept: a raw call
+    does not hide in one."""
     out = []
     i, n = 0, len(text)
     line_start = True
     while i < n:
         c = text[i]
-        if line_start and c == "#":
-            # A directive, continued lines and all: an #include names files
-            # only to the compiler.
+        if line_start and re.match(r"#\s*include\b", text[i:i + 40]):
+            # An #include names files only to the compiler.
             while i < n and text[i] != "\n":
                 if text[i] == "\\" and i + 1 < n and text[i + 1] == "\n":
                     out.append("\n")

@@ -67,6 +67,7 @@ RAW_CALLS = [
     ("auto lock = std::make_unique<QLockFile>(path);", "QLockFile"),
     ("QTemporaryFile scratch;", "QTemporaryFile"),
     ("::unlink(p);", "unlink"),
+    ("\n#define FORGET(path) ::unlink(path)\n", "unlink"),
     ("return unlink(p) == 0;", "unlink"),
     ("return ::unlink(p) == 0;", "unlink"),
     ("std::filesystem::remove_all(p);", "unlink"),
@@ -132,7 +133,8 @@ class FileDoorTest(unittest.TestCase):
                 tree(root, body(line))
                 status, said = check(root)
                 self.assertEqual(1, status, said)
-                self.assertIn("gui/foundation/Page.cpp:%d:" % (LOOK_ALIKES.count("\n") + 2), said)
+                leading = len(line) - len(line.lstrip("\n"))
+                self.assertIn("gui/foundation/Page.cpp:%d:" % (LOOK_ALIKES.count("\n") + 2 + leading), said)
                 self.assertIn("(%s)" % kind, said)
 
     def test_the_exception_list(self):
