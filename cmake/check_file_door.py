@@ -199,6 +199,10 @@ def raw_calls(text):
             if HARMLESS.match(text, m.end()):
                 continue
             found.append((line_of(text, m.start()), kind, m.group(1)))
+    # The same calls made through syscall(2).
+    for kind, names in FUNCTIONS.items():
+        for m in re.finditer(r"\b(?:SYS|__NR)_(%s)\b" % "|".join(names), text):
+            found.append((line_of(text, m.start()), kind, m.group(0)))
     for m in LOCK_COMMANDS.finditer(text):
         found.append((line_of(text, m.start()), "lock", m.group(0)))
     return sorted(set(found))

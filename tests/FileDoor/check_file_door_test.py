@@ -83,6 +83,7 @@ RAW_CALLS = [
     ("::mkdir(p, 0700);", "folder"),
     ("std::filesystem::create_directories(p);", "folder"),
     ("QDir().mkpath(path);", "folder"),
+    ("syscall(SYS_renameat2, AT_FDCWD, a, AT_FDCWD, b, 0);", "rename"),
     ("flock(fd, LOCK_EX);", "lock"),
     ("fcntl(fd, F_SETLK, &region);", "lock"),
     ("fcntl(fd, F_OFD_SETLKW, &region);", "lock"),
