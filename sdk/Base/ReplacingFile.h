@@ -1,9 +1,11 @@
 // A file written beside its target and put in the target's place only once
 // it is whole, so a write that fails or is abandoned leaves whatever the
 // target held before (a user's previous backup) as it was. The new file has
-// no name until then where the file system allows, so a process killed at
-// any moment leaves the folder as it was; elsewhere it is a hidden file
-// beside the target. It is at no moment open to anyone the old one shut
+// no name until then where the file system allows, so a process killed
+// while it writes leaves the folder as it was (a kill between the two calls
+// that name the whole file and move it over an existing target leaves a
+// hidden name); elsewhere it is a hidden file beside the target from the
+// start. It is at no moment open to anyone the old one shut
 // out: it is made owner-only and takes the old file's owner, group,
 // extended attributes (its ACL among them) and mode before its first byte.
 // Where those cannot all be kept, or a rename would split the file's hard
@@ -44,6 +46,8 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool open() const { return fd_ >= 0; }
+    // False with errno set; EFBIG where the file would pass the process's
+    // file size limit, and nothing of `data` is then written.
     bool write(const void* data, size_t size);
     // On disk, then in the target's place. False: the temporary is gone and
     // the target untouched; errno holds the reason. Written in place, the
