@@ -46,8 +46,9 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool open() const { return fd_ >= 0; }
-    // False with errno set; EFBIG where the file would pass the process's
-    // file size limit, and nothing of `data` is then written.
+    // False with errno set; EFBIG where the temporary would pass the
+    // process's file size limit, and nothing of `data` is then written
+    // (written in place, the commit finds it).
     bool write(const void* data, size_t size);
     // On disk, then in the target's place. False: the temporary is gone and
     // the target untouched; errno holds the reason. Written in place, the
