@@ -11,7 +11,6 @@
 #include "Base/Logger.h"
 #include "Base/NetworkAdapters.h"
 #include "Base/TcpClient.h"
-#include "Base/ThreadPool.h"
 
 namespace tsl {
 
@@ -36,7 +35,6 @@ constexpr auto kLogin = kCommonRows.Query<LoginRequest, Np_LoginInfo>(kCmdLogin)
 constexpr auto kSubscribe = kCommonRows.Indexed(1036);
 constexpr auto kUnsubscribe = kCommonRows.Bare(1037);
 
-constexpr auto kTick = std::chrono::milliseconds(100);
 // Largest text that can decipher into the event area (1,024 bytes plus a
 // whole block of padding).
 constexpr uint32_t kMaxEventText = 4 * ((kEventAreaSize + 16 + 2) / 3);
@@ -135,7 +133,7 @@ int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, ui
 Device::Device(const char* ip, uint32_t port)
     : ip_(ip ? ip : ""),
       port_(port),
-      events_(std::make_shared<EventQueue>()),
+      heartbeat_([this] { SendHeartbeat(); }, [this] { tcpClient_->Close(); }),
       tcpClient_(std::make_unique<TcpClient>(ip_, static_cast<uint16_t>(port))) {
     tcpClient_->SetMessageCallback([this](const std::vector<uint8_t>& message) { OnReceive(message); });
     tcpClient_->SetDropCallback([this] { OnDropped(); });
@@ -146,13 +144,7 @@ Device::~Device() {
 }
 
 void Device::Shutdown() {
-    {
-        std::lock_guard<std::mutex> lock(heartbeatMutex_);
-        running_ = false;
-    }
-    heartbeatWake_.notify_all();
-    if (heartbeatThread_.joinable() && heartbeatThread_.get_id() != std::this_thread::get_id())
-        heartbeatThread_.join();
+    heartbeat_.Stop();
     // Joins the receive thread without reporting the close.
     tcpClient_.reset();
 }
@@ -181,14 +173,8 @@ int32_t Device::Login(const char* user, const char* password, Np_LoginInfo* logi
     std::snprintf(request.mac, sizeof request.mac, "%s", localMac().c_str());
     std::snprintf(request.ip, sizeof request.ip, "%s", localIp().c_str());
     int32_t status = Perform(kLogin, request, loginInfo);
-    if (status != 0) return status;
-    {
-        std::lock_guard<std::mutex> lock(heartbeatMutex_);
-        if (heartbeatThread_.joinable()) return 0;
-        running_ = true;
-    }
-    heartbeatThread_ = std::thread([this] { HeartbeatLoop(); });
-    return 0;
+    if (status == 0) heartbeat_.Start();
+    return status;
 }
 
 int32_t Device::Subscribe(uint8_t mode) {
@@ -217,67 +203,18 @@ std::string Device::localMac() const {
 void Device::SetDisconnectHook(HandleCallback hook) {
     HandleCallback fire;
     {
-        std::lock_guard<std::mutex> lock(callbackMutex_);
+        std::lock_guard<std::mutex> lock(hookMutex_);
         disconnectHook_ = std::move(hook);
         if (closed_) fire = disconnectHook_;
     }
     if (fire) fire(handle());
 }
 
-bool Device::SetDisconnectCallback(HandleCallback callback) {
-    HandleCallback previous;
-    // Held across the store: a removal claimed after it reads this callback,
-    // one claimed before refuses it.
-    std::lock_guard<std::mutex> removal(removalMutex_);
-    if (removalClaimed_) return false;
-    std::lock_guard<std::mutex> lock(callbackMutex_);
-    previous = std::move(disconnectCallback_);
-    disconnectCallback_ = std::move(callback);
-    return true;
-}
-
-Device::HandleCallback Device::disconnectCallback() const {
-    std::lock_guard<std::mutex> lock(callbackMutex_);
-    return disconnectCallback_;
-}
-
-void Device::BeginOwnRemoval() {
-    std::lock_guard<std::mutex> lock(removalMutex_);
-    ++ownRemovals_;
-}
-
-bool Device::EndOwnRemoval() {
-    std::lock_guard<std::mutex> lock(removalMutex_);
-    if (--ownRemovals_ > 0 || !disconnectDeferred_) return false;
-    disconnectDeferred_ = false;
-    return true;
-}
-
-bool Device::ClaimRemoval() {
-    std::lock_guard<std::mutex> lock(removalMutex_);
-    --ownRemovals_;
-    disconnectDeferred_ = false;
-    if (removalClaimed_) return false;
-    removalClaimed_ = true;
-    return true;
-}
-
-bool Device::ClaimDisconnect() {
-    std::lock_guard<std::mutex> lock(removalMutex_);
-    if (removalClaimed_) return false;
-    if (ownRemovals_ > 0) {
-        disconnectDeferred_ = true;
-        return false;
-    }
-    removalClaimed_ = true;
-    return true;
-}
-
 void Device::OnClosed() {
     pending_.Close();
     HandleCallback hook;
     {
-        std::lock_guard<std::mutex> lock(callbackMutex_);
+        std::lock_guard<std::mutex> lock(hookMutex_);
         closed_ = true;
         hook = disconnectHook_;
     }
@@ -381,51 +318,16 @@ void Device::Send(uint8_t* request) {
 }
 
 void Device::setTimeoutMs(int32_t ms) {
-    {
-        std::lock_guard<std::mutex> lock(heartbeatMutex_);
-        timeoutMs_ = ms;
-        heartbeatRetime_ = true;
-    }
-    heartbeatWake_.notify_all();
+    timeoutMs_ = ms;
+    heartbeat_.SetInterval(ms);
 }
 
-void Device::HeartbeatLoop() {
-    using Clock = std::chrono::steady_clock;
-    // Ticks lie on a 100 ms grid from the start; `tick` is this round's.
-    const auto start = Clock::now();
-    auto tick = start;
-    auto last = start;
-    while (missedHeartbeats_.load() < 2) {
-        const auto interval = std::chrono::milliseconds(timeoutMs());
-        if (Clock::now() - last > interval) {
-            uint8_t buffer[kHeadSize + 64] = {};
-            WriteHead(buffer, MakeHead(type(), kCmdHeartbeat, NextIdentity(IdentityModule::Common),
-                                       kHeartbeatPayloadSize));
-            buffer[kHeadSize] = static_cast<uint8_t>(kHeartbeatPayloadSize);
-            // Counted before it goes out: a quick reply must find it counted,
-            // or its reset would be undone and a live device closed.
-            ++missedHeartbeats_;
-            Send(buffer);
-            last = tick;
-        }
-        tick += kTick;
-        // Ticks before the next beat is due have nothing to do, so the thread
-        // sleeps through them; right after the second unanswered beat the
-        // next tick decides about closing.
-        if (missedHeartbeats_.load() < 2)
-            while (tick < last + interval) tick += kTick;
-        std::unique_lock<std::mutex> lock(heartbeatMutex_);
-        heartbeatWake_.wait_until(lock, tick, [this] { return !running_.load() || heartbeatRetime_; });
-        if (!running_.load()) return;
-        if (heartbeatRetime_) {
-            // A new interval counts from the next tick on.
-            heartbeatRetime_ = false;
-            tick = start + ((Clock::now() - start) / kTick + 1) * kTick;
-            lock.unlock();
-            std::this_thread::sleep_until(tick);
-        }
-    }
-    tcpClient_->Close();
+void Device::SendHeartbeat() {
+    uint8_t buffer[kHeadSize + 64] = {};
+    WriteHead(buffer,
+              MakeHead(type(), kCmdHeartbeat, NextIdentity(IdentityModule::Common), kHeartbeatPayloadSize));
+    buffer[kHeadSize] = static_cast<uint8_t>(kHeartbeatPayloadSize);
+    Send(buffer);
 }
 
 void Device::OnReceive(const std::vector<uint8_t>& message) {
@@ -438,7 +340,7 @@ void Device::OnReceive(const std::vector<uint8_t>& message) {
         return;
     }
     if (head.cmd == kCmdHeartbeat) {
-        missedHeartbeats_ = 0;
+        heartbeat_.Answered();
         return;
     }
     if (!pending_.File(message))
@@ -461,23 +363,15 @@ void Device::DeliverEvent(uint32_t cmd, const uint8_t* text, uint32_t length) {
         LOG_DEBUG("Drop oversized push: cmd[%d] len[%d]", cmd, plain);
         return;
     }
-    if (events_->pending.fetch_add(1) >= kMaxQueuedEvents) {
-        events_->pending.fetch_sub(1);
-        if (!events_->overflowReported.exchange(true))
-            LOG_ERROR("Event queue of device[%d] full: dropping events", handle());
-        return;
-    }
     EventMessage event{cmd, std::vector<uint8_t>(area, area + plain)};
     std::weak_ptr<Device> weak = weak_from_this();
-    auto queue = events_;
-    auto task = [weak, queue, event = std::move(event)]() mutable {
-        if (queue->pending.fetch_sub(1) <= kMaxQueuedEvents / 2 && queue->overflowReported.load())
-            queue->overflowReported = false;
-        std::shared_ptr<Device> self = weak.lock();
-        if (!self || !self->registered()) return;
-        self->OnEvent(std::move(event));
-    };
-    if (!ThreadPool::Instance().Enqueue(std::move(task)).valid()) events_->pending.fetch_sub(1);
+    events_.Post(
+        [weak, event = std::move(event)]() mutable {
+            std::shared_ptr<Device> self = weak.lock();
+            if (!self || !self->registered()) return;
+            self->OnEvent(std::move(event));
+        },
+        handle());
 }
 
 }  // namespace tsl
