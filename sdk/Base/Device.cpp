@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t kCmdLogin = 1001;
 constexpr uint32_t kCmdHeartbeat = 1007;
-constexpr uint32_t kHeartbeatPayloadSize = 20;
 
 #pragma pack(push, 1)
 struct LoginRequest {
@@ -28,12 +27,19 @@ struct LoginRequest {
     char ip[16];
     uint8_t reserved[14];
 };
+struct HeartbeatRequest {
+    uint32_t size;  // the record's own, sizeof(HeartbeatRequest)
+    uint8_t reserved[16];
+};
 #pragma pack(pop)
 static_assert(sizeof(LoginRequest) == 80, "login request");
+static_assert(sizeof(HeartbeatRequest) == 20, "heartbeat request");
 
 constexpr auto kLogin = kCommonRows.Query<LoginRequest, Np_LoginInfo>(kCmdLogin);
 constexpr auto kSubscribe = kCommonRows.Indexed(1036);
 constexpr auto kUnsubscribe = kCommonRows.Bare(1037);
+// Sent one-way; its reply is told apart by its command alone.
+constexpr auto kHeartbeat = kCommonRows.Write<HeartbeatRequest>(kCmdHeartbeat);
 
 // Largest text that can decipher into the event area (1,024 bytes plus a
 // whole block of padding).
@@ -44,48 +50,65 @@ bool IsPushed(uint32_t cmd) {
 }
 
 // Every line of an exchange carries the exchange's name, whichever step of
-// it writes the line.
+// it writes the line; a one-way request's carry "Send".
 constexpr const char* kExchange = "SendAndReceive";
+constexpr const char* kOneWay = "Send";
 #define EXCHANGE_LOG(level, ...) TSL_LOG_AT(level, kExchange, __VA_ARGS__)
 
-void ExchangeHex(const uint8_t* data, size_t length) {
-    Logger::Instance().HexDump(__FILE__, __LINE__, kExchange, data, length);
+void LogHex(const char* function, const void* data, size_t length) {
+    Logger::Instance().HexDump(__FILE__, __LINE__, function, static_cast<const uint8_t*>(data), length);
 }
 
 // A plain payload for the log: with its passwords masked, if it has any.
-void LogPlain(uint32_t cmd, bool reply, const uint8_t* payload, uint32_t length) {
+void LogPlain(const char* function, uint32_t cmd, bool reply, const uint8_t* payload, uint32_t length) {
     if (!HoldsSecrets(cmd, reply)) {
-        ExchangeHex(payload, length);
+        LogHex(function, payload, length);
         return;
     }
     std::vector<uint8_t> masked(payload, payload + length);
     MaskSecrets(cmd, reply, masked.data(), length);
-    ExchangeHex(masked.data(), masked.size());
+    LogHex(function, masked.data(), masked.size());
 }
 
-// Enciphers the request's payload in place, the head's length becoming the
-// text's, and gives the bytes to send: 0 or ERR_REQUEST_ENCODE.
-int32_t EncodeRequest(uint8_t* request, const MessageHead& head, bool debug, size_t* size) {
-    uint8_t* payload = request + kHeadSize;
-    if (debug) {
-        EXCHANGE_LOG(kLogDebug, "Send head: type[%d] cmd[%d] identity[%d]", head.type, head.cmd,
-                     head.identity);
-        ExchangeHex(request, kHeadSize);
-        EXCHANGE_LOG(kLogDebug, "Send payload ori: len[%d]", head.length);
-        if (head.length <= kRequestBufferSize - kHeadSize) LogPlain(head.cmd, false, payload, head.length);
+// Room for every request but the largest records': the login, the
+// heartbeat, every configuration block and firmware chunk of the usual size.
+constexpr size_t kRequestOnStack = 2048;
+
+// A request's bytes, of exactly its size: on the caller's stack unless it
+// is one of the few large ones.
+class RequestBytes {
+  public:
+    explicit RequestBytes(size_t size) {
+        if (size > sizeof local_) heap_.reset(new uint8_t[size]);
     }
-    uint32_t encoded = 0;
-    if (EncodePayload(payload, static_cast<int32_t>(head.length), payload, &encoded) != 0) {
-        EXCHANGE_LOG(kLogError, "Encode payload error");
+    uint8_t* data() { return heap_ ? heap_.get() : local_; }
+
+  private:
+    uint8_t local_[kRequestOnStack];
+    std::unique_ptr<uint8_t[]> heap_;
+};
+
+// Writes the request (its length the plain payload's) into `out`, logging
+// it under `function`'s name: 0 or ERR_REQUEST_ENCODE.
+int32_t WriteRequest(const MessageHead& head, const void* payload, const char* function, bool debug,
+                     uint8_t* out) {
+    if (debug) {
+        TSL_LOG_AT(kLogDebug, function, "Send head: type[%d] cmd[%d] identity[%d]", head.type, head.cmd,
+                   head.identity);
+        LogHex(function, &head, kHeadSize);
+        TSL_LOG_AT(kLogDebug, function, "Send payload ori: len[%d]", head.length);
+        LogPlain(function, head.cmd, false, static_cast<const uint8_t*>(payload), head.length);
+    }
+    if (EncodeRequest(head, payload, out) != 0) {
+        TSL_LOG_AT(kLogError, function, "Encode payload error");
         return ERR_REQUEST_ENCODE;
     }
-    std::memcpy(request + kLengthOffset, &encoded, sizeof encoded);
     if (debug) {
-        EXCHANGE_LOG(kLogDebug, "Send payload enc: len[%d]", encoded);
+        const uint32_t encoded = ReadHead(out).length;
+        TSL_LOG_AT(kLogDebug, function, "Send payload enc: len[%d]", encoded);
         // The cipher key is no secret, so a credential's cipher text is one too.
-        if (!HoldsSecrets(head.cmd, false)) ExchangeHex(payload, encoded);
+        if (!HoldsSecrets(head.cmd, false)) LogHex(function, out + kHeadSize, encoded);
     }
-    *size = kHeadSize + encoded;
     return 0;
 }
 
@@ -98,9 +121,9 @@ int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, ui
     const uint32_t textLength = static_cast<uint32_t>(message.size() - kHeadSize);
     if (debug) {
         EXCHANGE_LOG(kLogDebug, "Recv head: type[%d] cmd[%d] identity[%d]", got.type, got.cmd, got.identity);
-        ExchangeHex(message.data(), kHeadSize);
+        LogHex(kExchange, message.data(), kHeadSize);
         EXCHANGE_LOG(kLogDebug, "Recv payload ori: len[%d]", got.length);
-        if (!HoldsSecrets(got.cmd, true)) ExchangeHex(text, textLength);
+        if (!HoldsSecrets(got.cmd, true)) LogHex(kExchange, text, textLength);
     }
     if (got.cmd != cmd) {
         EXCHANGE_LOG(kLogError, "Recv request command mismatch");
@@ -119,7 +142,7 @@ int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, ui
     std::memcpy(&code, text, sizeof code);
     if (debug) {
         EXCHANGE_LOG(kLogDebug, "Recv payload dec: len[%d] rc[%d]", plain, code);
-        LogPlain(cmd, true, text, plain);
+        LogPlain(kExchange, cmd, true, text, plain);
     }
     if (code != 0) return DeviceRefusal(code);
     if (replySize == 0 || reply == nullptr) return 0;
@@ -253,26 +276,20 @@ int32_t Device::Exchange(IdentityModule module, uint32_t cmd, Payload shape, uin
             break;
         }
     }
-    return Call(module, cmd, payload, length, out, replySize);
+    return SendAndReceive(module, cmd, payload, length, out, replySize);
 }
 
-int32_t Device::Call(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length, void* reply,
-                     uint32_t replySize) {
-    if (kHeadSize + EncodedPayloadSize(length) > kRequestBufferSize) {
-        LOG_ERROR("Encode payload error");
+int32_t Device::SendAndReceive(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length,
+                               void* reply, uint32_t replySize) {
+    const size_t size = EncodedRequestSize(length);
+    if (size > kMaxRequestSize) {
+        EXCHANGE_LOG(kLogError, "Encode payload error");
         return ERR_REQUEST_ENCODE;
     }
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kRequestBufferSize]);
-    WriteHead(buffer.get(), MakeHead(type(), cmd, NextIdentity(module), length));
-    if (length) std::memcpy(buffer.get() + kHeadSize, payload, length);
-    return SendAndReceive(buffer.get(), reply, replySize);
-}
-
-int32_t Device::SendAndReceive(uint8_t* request, void* reply, uint32_t replySize) {
-    const MessageHead head = ReadHead(request);
+    const MessageHead head = MakeHead(type(), cmd, NextIdentity(module), length);
     const bool debug = Logger::Instance().Enabled(kLogDebug);
-    size_t size = 0;
-    if (int32_t status = EncodeRequest(request, head, debug, &size)) return status;
+    RequestBytes request(size);
+    if (int32_t status = WriteRequest(head, payload, kExchange, debug, request.data())) return status;
 
     std::shared_ptr<PendingReplies::Waiter> waiter;
     if (tcpClient_ && !tcpClient_->Ended()) waiter = pending_.Await(head.identity, head.cmd);
@@ -280,7 +297,7 @@ int32_t Device::SendAndReceive(uint8_t* request, void* reply, uint32_t replySize
         EXCHANGE_LOG(kLogError, "Socket not connected");
         return ERR_SOCKET_NOT_CONNECTED;
     }
-    const int64_t ticket = tcpClient_->Post(request, size);
+    const int64_t ticket = tcpClient_->Post(request.data(), size);
     if (ticket < 0) {
         pending_.Cancel(waiter);
         EXCHANGE_LOG(kLogError, "Send payload error");
@@ -305,16 +322,17 @@ int32_t Device::SendAndReceive(uint8_t* request, void* reply, uint32_t replySize
     return ERR_RESPONSE_TIMEOUT;
 }
 
-void Device::Send(uint8_t* request) {
-    MessageHead head = ReadHead(request);
-    uint32_t encoded = 0;
-    if (EncodePayload(request + kHeadSize, static_cast<int32_t>(head.length), request + kHeadSize,
-                      &encoded) != 0) {
-        TSL_LOG_AT(kLogError, "Send", "Encode payload error");
+void Device::Send(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length) {
+    const size_t size = EncodedRequestSize(length);
+    if (size > kMaxRequestSize) {
+        TSL_LOG_AT(kLogError, kOneWay, "Encode payload error");
         return;
     }
-    std::memcpy(request + kLengthOffset, &encoded, sizeof encoded);
-    if (tcpClient_) tcpClient_->Post(request, kHeadSize + encoded);
+    RequestBytes request(size);
+    const MessageHead head = MakeHead(type(), cmd, NextIdentity(module), length);
+    if (WriteRequest(head, payload, kOneWay, Logger::Instance().Enabled(kLogDebug), request.data()) != 0)
+        return;
+    if (tcpClient_) tcpClient_->Post(request.data(), size);
 }
 
 void Device::setTimeoutMs(int32_t ms) {
@@ -323,11 +341,8 @@ void Device::setTimeoutMs(int32_t ms) {
 }
 
 void Device::SendHeartbeat() {
-    uint8_t buffer[kHeadSize + 64] = {};
-    WriteHead(buffer,
-              MakeHead(type(), kCmdHeartbeat, NextIdentity(IdentityModule::Common), kHeartbeatPayloadSize));
-    buffer[kHeadSize] = static_cast<uint8_t>(kHeartbeatPayloadSize);
-    Send(buffer);
+    const HeartbeatRequest beat{sizeof beat, {}};
+    Send(kHeartbeat.module, kHeartbeat.cmd, &beat, kHeartbeat.requestSize());
 }
 
 void Device::OnReceive(const std::vector<uint8_t>& message) {

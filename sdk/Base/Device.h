@@ -143,18 +143,16 @@ class Device : public std::enable_shared_from_this<Device> {
     // for Key8/Key16, the first bytes of `out` for RecordKey*.
     int32_t Exchange(IdentityModule module, uint32_t cmd, Payload payload, uint32_t length, const void* in,
                      uint32_t key, void* out, uint32_t replySize);
-    // Builds one request in its own buffer (head with this device's type and
-    // the module's next identity, then `length` payload bytes) and exchanges it.
-    int32_t Call(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length,
-                 void* reply = nullptr, uint32_t replySize = 0);
-    // Exchanges a request built in `request` (head then plain payload, at
-    // least kRequestBufferSize bytes). replySize 0: status only. A null
-    // `reply` with a record size succeeds without a length check. On a
-    // connection that has ended, or ends while it waits, it fails at once
-    // with ERR_SOCKET_NOT_CONNECTED.
-    int32_t SendAndReceive(uint8_t* request, void* reply, uint32_t replySize);
-    // One-way: enciphers and sends, reports nothing.
-    void Send(uint8_t* request);
+    // The one path of every request: builds it in a buffer of its own size
+    // (head with this device's type and the module's next identity, then the
+    // `length` payload bytes enciphered), logs and sends it, and waits for
+    // its reply. replySize 0: status only. A null `reply` with a record size
+    // succeeds without a length check. On a connection that has ended, or
+    // ends while it waits, it fails at once with ERR_SOCKET_NOT_CONNECTED.
+    int32_t SendAndReceive(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length,
+                           void* reply, uint32_t replySize);
+    // One-way: built, logged and sent the same way; reports nothing.
+    void Send(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length);
 
     void OnReceive(const std::vector<uint8_t>& message);
     // The connection ended: every waiting request fails at once.
