@@ -616,53 +616,53 @@ TEST(DeviceLifecycle, ConnectFailureIsConnectTimeout) {
     EXPECT_EQ(-3, bad->Connect());
 }
 
-TEST(DeviceLog, RequestsAreTracedWithoutCredentials) {
+// Runs `body` with the log in a folder of its own: what it logged.
+std::string LoggedWhile(const std::function<void()>& body) {
     char dir[] = "/tmp/tsl_devlog_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
+    if (!mkdtemp(dir)) {
+        ADD_FAILURE() << "no folder for the log";
+        return {};
+    }
     std::string program = std::string(dir) + "/app";
     tsl::Logger::Instance().Init(program.c_str(), "./log/", "Tessaly.log");
-    {
+    body();
+    tsl::Logger::Instance().Shutdown();
+    std::ifstream in(std::string(dir) + "/./log//Tessaly.log");
+    std::string log((std::istreambuf_iterator<char>(in)), {});
+    std::string cleanup = std::string("rm -rf ") + dir;
+    EXPECT_EQ(0, std::system(cleanup.c_str()));
+    return log;
+}
+
+TEST(DeviceLog, RequestsAreTracedWithoutCredentials) {
+    const std::string log = LoggedWhile([] {
         Rig rig;
         uint8_t t[8];
         EXPECT_EQ(0, rig.GetTime(t));
         char change[32] = "new-secret-pw";
         EXPECT_EQ(0, rig.device->Perform(kCommon.Write<char[32]>(1003), change));
-    }
-    tsl::Logger::Instance().Shutdown();
-    std::ifstream in(std::string(dir) + "/./log//Tessaly.log");
-    std::string log((std::istreambuf_iterator<char>(in)), {});
+    });
     EXPECT_NE(std::string::npos, log.find("Send head: type[100] cmd[1001]"));
     EXPECT_NE(std::string::npos, log.find("Send head: type[100] cmd[1008]"));
     EXPECT_NE(std::string::npos, log.find("Recv payload dec: len[12] rc[0]"));
     EXPECT_NE(std::string::npos, log.find("2a 2a 2a 2a"));
     for (const char* secret : {"admin123", "61 64 6d 69 6e 31 32 33", "new-secret", "6e 65 77 2d 73 65 63"})
         EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
-    std::string cleanup = std::string("rm -rf ") + dir;
-    EXPECT_EQ(0, std::system(cleanup.c_str()));
 }
 
 // The heartbeat goes out as a one-way request: logged like any other, under
 // the name of the one-way path, and never waited for.
 TEST(DeviceLog, HeartbeatIsTracedAsAOneWayRequest) {
-    char dir[] = "/tmp/tsl_devlog_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    std::string program = std::string(dir) + "/app";
-    tsl::Logger::Instance().Init(program.c_str(), "./log/", "Tessaly.log");
-    {
+    const std::string log = LoggedWhile([] {
         Rig rig(200);
         for (auto end = Clock::now() + 5s; rig.server.RequestsFor(1007).empty() && Clock::now() < end;)
             std::this_thread::sleep_for(10ms);
         ASSERT_FALSE(rig.server.RequestsFor(1007).empty());
-    }
-    tsl::Logger::Instance().Shutdown();
-    std::ifstream in(std::string(dir) + "/./log//Tessaly.log");
-    std::string log((std::istreambuf_iterator<char>(in)), {});
+    });
     EXPECT_NE(std::string::npos, log.find(" Send]Send head: type[100] cmd[1007]"));
     EXPECT_NE(std::string::npos, log.find(" Send]Send payload ori: len[20]"));
     EXPECT_NE(std::string::npos, log.find(" Send]Send payload enc: len[44]"));
     EXPECT_NE(std::string::npos, log.find(" SendAndReceive]Send head: type[100] cmd[1001]"));
-    std::string cleanup = std::string("rm -rf ") + dir;
-    EXPECT_EQ(0, std::system(cleanup.c_str()));
 }
 
 // The hex dumps of a log, each with the command and the line it follows.
