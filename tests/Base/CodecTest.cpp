@@ -140,12 +140,14 @@ TEST(Codec, RequestCarriesItsCipherTextLength) {
         std::vector<uint8_t> request(EncodedRequestSize(plain) + 1, 0xEE);
         ASSERT_EQ(0, EncodeRequest(head, payload.data(), request.data())) << plain;
         EXPECT_EQ(0xEE, request.back()) << plain << ": wrote past its size";
+        // Through locals: the head is packed, its fields misaligned.
         const MessageHead sent = ReadHead(request.data());
-        EXPECT_EQ(EncodedPayloadSize(plain), sent.length) << plain;
-        EXPECT_EQ(42u, sent.identity) << plain;
-        std::vector<uint8_t> back(sent.length);
+        const uint32_t sentLength = sent.length, sentIdentity = sent.identity;
+        EXPECT_EQ(EncodedPayloadSize(plain), sentLength) << plain;
+        EXPECT_EQ(42u, sentIdentity) << plain;
+        std::vector<uint8_t> back(sentLength);
         uint32_t length = 0;
-        ASSERT_EQ(0, DecodePayload(request.data() + kHeadSize, static_cast<int32_t>(sent.length), back.data(),
+        ASSERT_EQ(0, DecodePayload(request.data() + kHeadSize, static_cast<int32_t>(sentLength), back.data(),
                                    &length))
             << plain;
         back.resize(length);
