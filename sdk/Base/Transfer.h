@@ -15,9 +15,10 @@ class Device;
 using TransferProgress = std::function<void(int handle, int value)>;
 
 // A device's requests to stop its transfers; a stop fails when its flag is
-// already raised. Each transfer clears its own as it starts and leaves it as
-// it ends, so a stop with nothing running answers as the last transfer left
-// it: before any, an upgrade's is raised and the configuration ones clear.
+// already raised. Each transfer clears its own as it starts (an upgrade
+// whose start is refused raises it again) and leaves it as it ends, so a
+// stop with nothing running answers as the last transfer left it: before
+// any, an upgrade's is raised and the configuration ones clear.
 struct TransferStops {
     std::atomic<bool> upgrade{true};
     std::atomic<bool> exportConfig{false};
