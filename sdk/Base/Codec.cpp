@@ -252,12 +252,4 @@ int32_t EncodeRequest(MessageHead head, const void* payload, uint8_t* out) {
     return 0;
 }
 
-namespace {
-std::atomic<uint32_t> g_identities[static_cast<int>(IdentityModule::Count)];
-}
-
-uint32_t NextIdentity(IdentityModule module) {
-    return g_identities[static_cast<int>(module)].fetch_add(1, std::memory_order_relaxed);
-}
-
 }  // namespace tsl

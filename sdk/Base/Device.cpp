@@ -35,6 +35,16 @@ struct HeartbeatRequest {
 static_assert(sizeof(LoginRequest) == 80, "login request");
 static_assert(sizeof(HeartbeatRequest) == 20, "heartbeat request");
 
+}  // namespace
+
+template <>
+struct SecretsOf<LoginRequest> {
+    static constexpr std::array<SecretField, 1> fields{
+        {{offsetof(LoginRequest, password), sizeof(LoginRequest::password)}}};
+};
+
+namespace {
+
 constexpr auto kLogin = kCommonRows.Query<LoginRequest, Np_LoginInfo>(kCmdLogin);
 constexpr auto kSubscribe = kCommonRows.Indexed(1036);
 constexpr auto kUnsubscribe = kCommonRows.Bare(1037);
@@ -60,13 +70,13 @@ void LogHex(const char* function, const void* data, size_t length) {
 }
 
 // A plain payload for the log: with its passwords masked, if it has any.
-void LogPlain(const char* function, uint32_t cmd, bool reply, const uint8_t* payload, uint32_t length) {
-    if (!HoldsSecrets(cmd, reply)) {
+void LogPlain(const char* function, const SecretList& secrets, const uint8_t* payload, uint32_t length) {
+    if (secrets.empty()) {
         LogHex(function, payload, length);
         return;
     }
     std::vector<uint8_t> masked(payload, payload + length);
-    MaskSecrets(cmd, reply, masked.data(), length);
+    MaskSecrets(secrets, masked.data(), length);
     LogHex(function, masked.data(), masked.size());
 }
 
@@ -89,15 +99,15 @@ class RequestBytes {
 };
 
 // Writes the request (its length the plain payload's) into `out`, logging
-// it under `function`'s name: 0 or ERR_REQUEST_ENCODE.
+// it under `function`'s name with `secrets` masked: 0 or ERR_REQUEST_ENCODE.
 int32_t WriteRequest(const MessageHead& head, const void* payload, const char* function, bool debug,
-                     uint8_t* out) {
+                     const SecretList& secrets, uint8_t* out) {
     if (debug) {
         TSL_LOG_AT(kLogDebug, function, "Send head: type[%d] cmd[%d] identity[%d]", head.type, head.cmd,
                    head.identity);
         LogHex(function, &head, kHeadSize);
         TSL_LOG_AT(kLogDebug, function, "Send payload ori: len[%d]", head.length);
-        LogPlain(function, head.cmd, false, static_cast<const uint8_t*>(payload), head.length);
+        LogPlain(function, secrets, static_cast<const uint8_t*>(payload), head.length);
     }
     if (EncodeRequest(head, payload, out) != 0) {
         TSL_LOG_AT(kLogError, function, "Encode payload error");
@@ -107,15 +117,15 @@ int32_t WriteRequest(const MessageHead& head, const void* payload, const char* f
         const uint32_t encoded = ReadHead(out).length;
         TSL_LOG_AT(kLogDebug, function, "Send payload enc: len[%d]", encoded);
         // The cipher key is no secret, so a credential's cipher text is one too.
-        if (!HoldsSecrets(head.cmd, false)) LogHex(function, out + kHeadSize, encoded);
+        if (secrets.empty()) LogHex(function, out + kHeadSize, encoded);
     }
     return 0;
 }
 
 // Checks and deciphers the reply to a request of `cmd` in place and copies
 // its record out: the exchange's status.
-int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, uint32_t replySize,
-                    bool debug) {
+int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, uint32_t replySize, bool debug,
+                    const SecretList& secrets) {
     const MessageHead got = ReadHead(message.data());
     uint8_t* text = message.data() + kHeadSize;
     const uint32_t textLength = static_cast<uint32_t>(message.size() - kHeadSize);
@@ -123,7 +133,7 @@ int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, ui
         EXCHANGE_LOG(kLogDebug, "Recv head: type[%d] cmd[%d] identity[%d]", got.type, got.cmd, got.identity);
         LogHex(kExchange, message.data(), kHeadSize);
         EXCHANGE_LOG(kLogDebug, "Recv payload ori: len[%d]", got.length);
-        if (!HoldsSecrets(got.cmd, true)) LogHex(kExchange, text, textLength);
+        if (secrets.empty()) LogHex(kExchange, text, textLength);
     }
     if (got.cmd != cmd) {
         EXCHANGE_LOG(kLogError, "Recv request command mismatch");
@@ -142,7 +152,7 @@ int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, ui
     std::memcpy(&code, text, sizeof code);
     if (debug) {
         EXCHANGE_LOG(kLogDebug, "Recv payload dec: len[%d] rc[%d]", plain, code);
-        LogPlain(kExchange, cmd, true, text, plain);
+        LogPlain(kExchange, secrets, text, plain);
     }
     if (code != 0) return DeviceRefusal(code);
     if (replySize == 0 || reply == nullptr) return 0;
@@ -244,52 +254,19 @@ void Device::OnClosed() {
     if (hook) hook(handle());
 }
 
-int32_t Device::Exchange(IdentityModule module, uint32_t cmd, Payload shape, uint32_t length, const void* in,
-                         uint32_t key, void* out, uint32_t replySize) {
-    uint8_t small[256];
-    const void* payload = nullptr;
-    switch (shape) {
-        case Payload::None:
-            length = 0;
-            break;
-        case Payload::Whole:
-        case Payload::Bytes:
-            payload = in;
-            break;
-        case Payload::Zero:
-        case Payload::Key8:
-        case Payload::Key16:
-        case Payload::RecordKey8:
-        case Payload::RecordKey16: {
-            if (length > sizeof small) return ERR_SDK_UNKNOWN;
-            std::memset(small, 0, length);
-            if (shape == Payload::RecordKey8 || shape == Payload::RecordKey16) {
-                if (!out) return ERR_SDK_UNKNOWN;
-                std::memcpy(small, out, shape == Payload::RecordKey8 ? 1 : 2);
-            } else if (shape == Payload::Key8) {
-                small[0] = static_cast<uint8_t>(key);
-            } else if (shape == Payload::Key16) {
-                const uint16_t k = static_cast<uint16_t>(key);
-                std::memcpy(small, &k, 2);
-            }
-            payload = small;
-            break;
-        }
-    }
-    return SendAndReceive(module, cmd, payload, length, out, replySize);
-}
-
-int32_t Device::SendAndReceive(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length,
-                               void* reply, uint32_t replySize) {
+int32_t Device::SendAndReceive(IdentityCounter& identities, uint32_t cmd, const void* payload,
+                               uint32_t length, void* reply, uint32_t replySize,
+                               const ExchangeSecrets& secrets) {
     const size_t size = EncodedRequestSize(length);
     if (size > kMaxRequestSize) {
-        EXCHANGE_LOG(kLogError, "Encode payload error");
+        EXCHANGE_LOG(kLogError, "Payload too large: len[%u]", length);
         return ERR_REQUEST_ENCODE;
     }
-    const MessageHead head = MakeHead(type(), cmd, NextIdentity(module), length);
+    const MessageHead head = MakeHead(type(), cmd, identities.Next(), length);
     const bool debug = Logger::Instance().Enabled(kLogDebug);
     RequestBytes request(size);
-    if (int32_t status = WriteRequest(head, payload, kExchange, debug, request.data())) return status;
+    if (int32_t status = WriteRequest(head, payload, kExchange, debug, secrets.request, request.data()))
+        return status;
 
     std::shared_ptr<PendingReplies::Waiter> waiter;
     if (tcpClient_ && !tcpClient_->Ended()) waiter = pending_.Await(head.identity, head.cmd);
@@ -308,7 +285,7 @@ int32_t Device::SendAndReceive(IdentityModule module, uint32_t cmd, const void* 
     const auto undelivered = [this, ticket] { return tcpClient_->Undelivered(ticket); };
     switch (pending_.Wait(waiter, std::chrono::milliseconds(timeoutMs()), undelivered, &message)) {
         case PendingReplies::Outcome::Reply:
-            return DecodeReply(head.cmd, message, reply, replySize, debug);
+            return DecodeReply(head.cmd, message, reply, replySize, debug, secrets.reply);
         case PendingReplies::Outcome::Undelivered:
             EXCHANGE_LOG(kLogError, "Send payload error");
             return ERR_REQUEST_SEND;
@@ -322,16 +299,17 @@ int32_t Device::SendAndReceive(IdentityModule module, uint32_t cmd, const void* 
     return ERR_RESPONSE_TIMEOUT;
 }
 
-void Device::Send(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length) {
+void Device::Send(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length,
+                  const SecretList& secrets) {
     const size_t size = EncodedRequestSize(length);
     if (size > kMaxRequestSize) {
-        TSL_LOG_AT(kLogError, kOneWay, "Encode payload error");
+        TSL_LOG_AT(kLogError, kOneWay, "Payload too large: len[%u]", length);
         return;
     }
     RequestBytes request(size);
-    const MessageHead head = MakeHead(type(), cmd, NextIdentity(module), length);
-    if (WriteRequest(head, payload, kOneWay, Logger::Instance().Enabled(kLogDebug), request.data()) != 0)
-        return;
+    const MessageHead head = MakeHead(type(), cmd, identities.Next(), length);
+    const bool debug = Logger::Instance().Enabled(kLogDebug);
+    if (WriteRequest(head, payload, kOneWay, debug, secrets, request.data()) != 0) return;
     if (tcpClient_) tcpClient_->Post(request.data(), size);
 }
 
@@ -342,7 +320,8 @@ void Device::setTimeoutMs(int32_t ms) {
 
 void Device::SendHeartbeat() {
     const HeartbeatRequest beat{sizeof beat, {}};
-    Send(kHeartbeat.module, kHeartbeat.cmd, &beat, kHeartbeat.requestSize());
+    Send(CommonFamily::identities, kHeartbeat.cmd(), &beat, kHeartbeat.requestSize,
+         kHeartbeat.secrets().request);
 }
 
 void Device::OnReceive(const std::vector<uint8_t>& message) {
