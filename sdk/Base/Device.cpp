@@ -84,43 +84,60 @@ void LogPlain(const char* function, const SecretList& secrets, const uint8_t* pa
 // heartbeat, every configuration block and firmware chunk of the usual size.
 constexpr size_t kRequestOnStack = 2048;
 
-// A request's bytes, of exactly its size: on the caller's stack unless it
-// is one of the few large ones.
-class RequestBytes {
+// One request as it goes out, in a buffer of exactly its size: on the
+// caller's stack unless it is one of the few large ones. Every line it logs
+// carries `function`.
+class OutgoingRequest {
   public:
-    explicit RequestBytes(size_t size) {
-        if (size > sizeof local_) heap_.reset(new uint8_t[size]);
+    explicit OutgoingRequest(const char* function) : function_(function) {}
+    OutgoingRequest(const OutgoingRequest&) = delete;
+    OutgoingRequest& operator=(const OutgoingRequest&) = delete;
+
+    // Builds the next request of `identities` and logs it with `secrets`
+    // masked: 0, or ERR_REQUEST_ENCODE (logged) for one longer than any may
+    // be, which takes no identity, or a payload that does not encode.
+    int32_t Build(uint32_t type, IdentityCounter& identities, uint32_t cmd, const void* payload,
+                  uint32_t length, const SecretList& secrets) {
+        size_ = EncodedRequestSize(length);
+        if (size_ > kMaxRequestSize) {
+            TSL_LOG_AT(kLogError, function_, "Payload too large: len[%u]", length);
+            return ERR_REQUEST_ENCODE;
+        }
+        if (size_ > sizeof local_) heap_.reset(new uint8_t[size_]);
+        head_ = MakeHead(type, cmd, identities.Next(), length);
+        const bool debug = Logger::Instance().Enabled(kLogDebug);
+        if (debug) {
+            TSL_LOG_AT(kLogDebug, function_, "Send head: type[%d] cmd[%d] identity[%d]", head_.type,
+                       head_.cmd, head_.identity);
+            LogHex(function_, &head_, kHeadSize);
+            TSL_LOG_AT(kLogDebug, function_, "Send payload ori: len[%d]", length);
+            LogPlain(function_, secrets, static_cast<const uint8_t*>(payload), length);
+        }
+        if (EncodeRequest(head_, payload, data()) != 0) {
+            TSL_LOG_AT(kLogError, function_, "Encode payload error");
+            return ERR_REQUEST_ENCODE;
+        }
+        if (debug) {
+            const uint32_t encoded = static_cast<uint32_t>(size_ - kHeadSize);
+            TSL_LOG_AT(kLogDebug, function_, "Send payload enc: len[%d]", encoded);
+            // The cipher key is no secret, so a credential's cipher text is one too.
+            if (secrets.empty()) LogHex(function_, data() + kHeadSize, encoded);
+        }
+        return 0;
     }
+
+    // The head as built, its length the plain payload's.
+    const MessageHead& head() const { return head_; }
     uint8_t* data() { return heap_ ? heap_.get() : local_; }
+    size_t size() const { return size_; }
 
   private:
+    const char* const function_;
+    MessageHead head_{};
+    size_t size_ = 0;
     uint8_t local_[kRequestOnStack];
     std::unique_ptr<uint8_t[]> heap_;
 };
-
-// Writes the request (its length the plain payload's) into `out`, logging
-// it under `function`'s name with `secrets` masked: 0 or ERR_REQUEST_ENCODE.
-int32_t WriteRequest(const MessageHead& head, const void* payload, const char* function, bool debug,
-                     const SecretList& secrets, uint8_t* out) {
-    if (debug) {
-        TSL_LOG_AT(kLogDebug, function, "Send head: type[%d] cmd[%d] identity[%d]", head.type, head.cmd,
-                   head.identity);
-        LogHex(function, &head, kHeadSize);
-        TSL_LOG_AT(kLogDebug, function, "Send payload ori: len[%d]", head.length);
-        LogPlain(function, secrets, static_cast<const uint8_t*>(payload), head.length);
-    }
-    if (EncodeRequest(head, payload, out) != 0) {
-        TSL_LOG_AT(kLogError, function, "Encode payload error");
-        return ERR_REQUEST_ENCODE;
-    }
-    if (debug) {
-        const uint32_t encoded = ReadHead(out).length;
-        TSL_LOG_AT(kLogDebug, function, "Send payload enc: len[%d]", encoded);
-        // The cipher key is no secret, so a credential's cipher text is one too.
-        if (secrets.empty()) LogHex(function, out + kHeadSize, encoded);
-    }
-    return 0;
-}
 
 // Checks and deciphers the reply to a request of `cmd` in place and copies
 // its record out: the exchange's status.
@@ -257,16 +274,10 @@ void Device::OnClosed() {
 int32_t Device::SendAndReceive(IdentityCounter& identities, uint32_t cmd, const void* payload,
                                uint32_t length, void* reply, uint32_t replySize,
                                const ExchangeSecrets& secrets) {
-    const size_t size = EncodedRequestSize(length);
-    if (size > kMaxRequestSize) {
-        EXCHANGE_LOG(kLogError, "Payload too large: len[%u]", length);
-        return ERR_REQUEST_ENCODE;
-    }
-    const MessageHead head = MakeHead(type(), cmd, identities.Next(), length);
-    const bool debug = Logger::Instance().Enabled(kLogDebug);
-    RequestBytes request(size);
-    if (int32_t status = WriteRequest(head, payload, kExchange, debug, secrets.request, request.data()))
+    OutgoingRequest request(kExchange);
+    if (int32_t status = request.Build(type(), identities, cmd, payload, length, secrets.request))
         return status;
+    const MessageHead& head = request.head();
 
     std::shared_ptr<PendingReplies::Waiter> waiter;
     if (tcpClient_ && !tcpClient_->Ended()) waiter = pending_.Await(head.identity, head.cmd);
@@ -274,7 +285,7 @@ int32_t Device::SendAndReceive(IdentityCounter& identities, uint32_t cmd, const 
         EXCHANGE_LOG(kLogError, "Socket not connected");
         return ERR_SOCKET_NOT_CONNECTED;
     }
-    const int64_t ticket = tcpClient_->Post(request.data(), size);
+    const int64_t ticket = tcpClient_->Post(request.data(), request.size());
     if (ticket < 0) {
         pending_.Cancel(waiter);
         EXCHANGE_LOG(kLogError, "Send payload error");
@@ -285,7 +296,8 @@ int32_t Device::SendAndReceive(IdentityCounter& identities, uint32_t cmd, const 
     const auto undelivered = [this, ticket] { return tcpClient_->Undelivered(ticket); };
     switch (pending_.Wait(waiter, std::chrono::milliseconds(timeoutMs()), undelivered, &message)) {
         case PendingReplies::Outcome::Reply:
-            return DecodeReply(head.cmd, message, reply, replySize, debug, secrets.reply);
+            return DecodeReply(head.cmd, message, reply, replySize, Logger::Instance().Enabled(kLogDebug),
+                               secrets.reply);
         case PendingReplies::Outcome::Undelivered:
             EXCHANGE_LOG(kLogError, "Send payload error");
             return ERR_REQUEST_SEND;
@@ -301,16 +313,9 @@ int32_t Device::SendAndReceive(IdentityCounter& identities, uint32_t cmd, const 
 
 void Device::Send(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length,
                   const SecretList& secrets) {
-    const size_t size = EncodedRequestSize(length);
-    if (size > kMaxRequestSize) {
-        TSL_LOG_AT(kLogError, kOneWay, "Payload too large: len[%u]", length);
-        return;
-    }
-    RequestBytes request(size);
-    const MessageHead head = MakeHead(type(), cmd, identities.Next(), length);
-    const bool debug = Logger::Instance().Enabled(kLogDebug);
-    if (WriteRequest(head, payload, kOneWay, debug, secrets, request.data()) != 0) return;
-    if (tcpClient_) tcpClient_->Post(request.data(), size);
+    OutgoingRequest request(kOneWay);
+    if (request.Build(type(), identities, cmd, payload, length, secrets) == 0 && tcpClient_)
+        tcpClient_->Post(request.data(), request.size());
 }
 
 void Device::setTimeoutMs(int32_t ms) {
