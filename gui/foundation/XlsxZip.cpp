@@ -1,7 +1,5 @@
 #include "XlsxZip.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include "Base/NothingAt.h"
 #include "Base/ReadingFile.h"
 
 namespace xlsx {
@@ -293,9 +292,8 @@ FileRead readRegularFile(const std::string& path, size_t limit, std::string* byt
     if (!file.open()) {
         // Nothing at all at the name: a new workbook. A link to nothing is
         // refused, as anything else that is there and no regular file.
-        struct stat st;
         const bool missing = file.status() == tsl::ReadingFile::Status::NotOpened && errno == ENOENT &&
-                             lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+                             tsl::NothingAt(path.c_str());
         return missing ? FileRead::kMissing : FileRead::kRefused;
     }
     bytes->resize(static_cast<size_t>(file.size()));

@@ -242,6 +242,11 @@ TEST_F(WorkbookTest, FilesThatCannotBeReadOrWrittenGiveTheFileFailure) {
     ASSERT_TRUE(QDir(path(".")).mkdir("folder.xlsx"));
     EXPECT_EQ(xlsx::writeXlsxRows(file("folder.xlsx"), kFirst), xlsx::kFileError);
     EXPECT_EQ(xlsx::writeXlsxRows(file("missing/x.xlsx"), kFirst), xlsx::kFileError);
+    // A link to nothing is no new workbook: one written through it would
+    // appear where the link points.
+    ASSERT_EQ(0, symlink("elsewhere.xlsx", file("link.xlsx").c_str()));
+    EXPECT_EQ(xlsx::writeXlsxRows(file("link.xlsx"), kFirst), xlsx::kFileError);
+    EXPECT_FALSE(QFile::exists(path("elsewhere.xlsx")));
     Rows rows;
     EXPECT_EQ(xlsx::readXlsxRows(file("none.xlsx"), &rows), xlsx::kFileError);
 }
