@@ -225,7 +225,7 @@ TEST_F(LoggerTest, WhatIsNotItsOwnRegularFileIsNeverRead) {
 // used. Otherwise nothing is written there, and that is said once.
 TEST_F(LoggerTest, LogsOnlyWhereNoOtherUserMayChangeTheFolder) {
     const uid_t me = geteuid();
-    const uid_t other = 65534;
+    const uid_t other = me == 65534 ? 65533 : 65534;
     const struct {
         const char* name;
         mode_t mode;
