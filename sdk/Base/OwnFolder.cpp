@@ -87,10 +87,6 @@ OwnFolder& OwnFolder::operator=(OwnFolder&& other) noexcept {
 }
 
 OwnFolder OwnFolder::Sub(const std::string& name, bool create) const {
-    if (fd_ < 0) {
-        errno = EBADF;
-        return {};
-    }
     if (create && ::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST) return {};
     const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
@@ -105,10 +101,6 @@ bool OwnFolder::IsOwnRegular(const struct stat& st) {
 // opened (opening some has effects of their own).
 bool OwnFolder::LooksOwnRegular(const std::string& name) const {
     struct stat st {};
-    if (fd_ < 0) {
-        errno = EBADF;
-        return false;
-    }
     if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (!IsOwnRegular(st)) {
         errno = S_ISREG(st.st_mode) ? EPERM : EINVAL;
@@ -136,23 +128,16 @@ int OwnFolder::OpenForReading(const std::string& name) const {
 }
 
 int OwnFolder::Create(const std::string& name) const {
-    if (fd_ < 0) {
-        errno = EBADF;
-        return -1;
-    }
     return ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool OwnFolder::Move(const std::string& name, const OwnFolder& to, const std::string& toName) const {
     if (!LooksOwnRegular(name)) return false;
-    if (to.fd_ < 0) {
-        errno = EBADF;
-        return false;
-    }
     if (::renameat2(fd_, name.c_str(), to.fd_, toName.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without no-replace renames: nobody else may add names
-    // in these folders, so a name free now is still free at the rename.
+    // A file system without no-replace renames: a name free now is still
+    // free at the rename, unless another user adds it in between, which
+    // only a sticky shared folder allows (a dated folder of the log never).
     struct stat st {};
     if (::fstatat(to.fd_, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
@@ -167,10 +152,6 @@ bool OwnFolder::Remove(const std::string& name) const {
 
 bool OwnFolder::RemoveFolder(const std::string& name) const {
     struct stat st {};
-    if (fd_ < 0) {
-        errno = EBADF;
-        return false;
-    }
     if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
         errno = S_ISDIR(st.st_mode) ? EPERM : ENOTDIR;
@@ -181,7 +162,6 @@ bool OwnFolder::RemoveFolder(const std::string& name) const {
 
 std::vector<OwnFolder::Entry> OwnFolder::List() const {
     std::vector<Entry> entries;
-    if (fd_ < 0) return entries;
     // A description of its own, so that each listing starts at the top.
     const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return entries;

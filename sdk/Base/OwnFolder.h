@@ -42,6 +42,8 @@ class OwnFolder {
     OwnFolder(const OwnFolder&) = delete;
     OwnFolder& operator=(const OwnFolder&) = delete;
 
+    // Every name below is one component of this folder; on a folder that
+    // is not open every call fails (EBADF).
     Status status() const { return status_; }
     bool open() const { return status_ == Status::Open; }
 
