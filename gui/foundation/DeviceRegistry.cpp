@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <system_error>
 
 #include "Base/ReadingFile.h"
+#include "Base/WriterLock.h"
 #include "TslAcc.h"
 #include "TslFpr.h"
 #include "TslFsu.h"
@@ -464,10 +465,17 @@ std::vector<Device> DeviceRegistry::load(LoadNote* note) {
     }
     // Held before the first byte is read: what the holder writes from now on
     // is no other program's to undo.
-    bool holder;
+    bool readOnly;
+    LoadNote::Kind unheld;
+    QString fault;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        holder = holdLocked();
+        // A list there that no lock keeps to one writer is only read, as
+        // another's hold is; with none there yet, the next write asks again.
+        readOnly = !holdLocked() && (lockRefused_ || found.kind != Found::None);
+        if (readOnly) keepList_ = true;
+        unheld = unheld_;
+        fault = lockFault_;
     }
     // The list is the local 8-bit code page's text, which is UTF-8 here; read
     // as it is on disk, line ends and all: a copy kept aside before is known
@@ -477,13 +485,15 @@ std::vector<Device> DeviceRegistry::load(LoadNote* note) {
     QJsonParseError error{};
     const QJsonDocument doc = read ? QJsonDocument::fromJson(text, &error) : QJsonDocument();
     const bool parsed = read && error.error == QJsonParseError::NoError && doc.isObject();
-    if (!holder) {
+    if (readOnly) {
         // The holder keeps aside what needs it; this program only reads.
-        out.kind = LoadNote::HeldElsewhere;
-        tell(kLogWarn,
-             QStringLiteral("the saved device list %1 is held by another running program (%1.lock); "
-                            "it is read but not written, and changes are not saved")
-                 .arg(path));
+        out.kind = unheld;
+        const QString what = unheld == LoadNote::HeldElsewhere
+                                 ? QStringLiteral("is held by another running program (%1)")
+                                 : QStringLiteral("cannot be locked (%1)");
+        tell(kLogWarn, QStringLiteral("the saved device list %1 %2; it is read but not written, and changes "
+                                      "are not saved")
+                           .arg(path, what.arg(fault)));
         return parsed ? recordsOf(doc.object()) : std::vector<Device>();
     }
     // None yet is a first start; anything else that does not parse, or is no
@@ -525,33 +535,45 @@ bool DeviceRegistry::saved() const {
 
 bool DeviceRegistry::holdLocked() {
     if (lock_) return true;
-    if (heldElsewhere_) return false;
-    const QString lockPath = path_ + QStringLiteral(".lock");
-    // A lock that is no file, or another user's, is never read nor taken
-    // over: reading a FIFO would wait, and another's is not this user's to end.
-    struct stat st {};
-    bool held = ::lstat(QFile::encodeName(lockPath).constData(), &st) == 0 &&
-                (!S_ISREG(st.st_mode) || st.st_uid != geteuid());
-    if (!held) {
-        auto lock = std::make_unique<QLockFile>(lockPath);
-        // Stale only when its program has died: a holder idle for hours holds.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
+    if (lockRefused_) return false;
+    using tsl::WriterLock;
+    auto lock = std::make_unique<WriterLock>(QFile::encodeName(path_).constData(),
+                                             WriterLock::Place::BesideOrRuntimeFolder);
+    const QString lockPath = QFile::decodeName(lock->path().c_str());
+    switch (lock->state()) {
+        case WriterLock::State::Held:
             lock_ = std::move(lock);
+            lockFault_.clear();
             return true;
-        }
-        held = lock->error() == QLockFile::LockFailedError;
+        case WriterLock::State::HeldElsewhere:
+            unheld_ = LoadNote::HeldElsewhere;
+            lockFault_ = lockPath;
+            writeError_ = QStringLiteral("another running program holds it");
+            break;
+        case WriterLock::State::Foreign:
+            unheld_ = LoadNote::Unlocked;
+            lockFault_ = QStringLiteral("%1 is no lock file of this user's").arg(lockPath);
+            writeError_ = lockFault_;
+            break;
+        case WriterLock::State::Unavailable:
+            // Asked again at the next write: a list that is not there yet
+            // has nothing to lose meanwhile.
+            unheld_ = LoadNote::Unlocked;
+            lockFault_ = QStringLiteral("no lock can be made for it: %1")
+                             .arg(QString::fromStdString(std::generic_category().message(lock->error())));
+            writeError_ = lockFault_;
+            return false;
     }
-    if (!held) return true;
-    heldElsewhere_ = true;
+    lockRefused_ = true;
     keepList_ = true;
-    writeError_ = QStringLiteral("another running program holds it");
     return false;
 }
 
 void DeviceRegistry::releaseLocked() {
     lock_.reset();
-    heldElsewhere_ = false;
+    lockRefused_ = false;
+    unheld_ = LoadNote::Whole;
+    lockFault_.clear();
 }
 
 bool DeviceRegistry::saveLocked() {

@@ -15,7 +15,9 @@
 #include "Device.h"
 #include "TslDev.h"
 
-class QLockFile;
+namespace tsl {
+class WriterLock;
+}
 
 // Ends the event subscription of the device at `handle` through its family's
 // plain setter with no callback; 0 for a type without events (NTP servers).
@@ -69,10 +71,11 @@ class DeviceRegistry {
     // beside it first (a copy an earlier start kept of the same bytes
     // serves), or, when no copy can be made, never written over. A list of
     // another user's is neither read nor written; one another running
-    // program holds is read and never written. In all three the changes of
-    // this run are held until it ends.
+    // program holds, or one this program can hold by no lock, is read and
+    // never written. In all four the changes of this run are held until it
+    // ends.
     struct LoadNote {
-        enum Kind { Whole, KeptAside, LeftAlone, NotOwned, HeldElsewhere } kind = Whole;
+        enum Kind { Whole, KeptAside, LeftAlone, NotOwned, HeldElsewhere, Unlocked } kind = Whole;
         QString kept;  // KeptAside: the path of the copy
     };
 
@@ -82,7 +85,8 @@ class DeviceRegistry {
 
     // The saved list. Reading it gives the records in key order; nothing is
     // stored by reading (the main window adds each record with its row).
-    // The list is held, by a lock beside it, from here until the process
+    // The list is held, by a lock beside it (or, where its folder takes no
+    // new file, in the user's runtime folder), from here until the process
     // ends or the path changes.
     std::vector<Device> load(LoadNote* note = nullptr);
     // Writes the saved list now; add, remove and update do it themselves.
@@ -109,9 +113,10 @@ class DeviceRegistry {
     DeviceRegistry& operator=(const DeviceRegistry&) = delete;
 
     bool saveLocked();
-    // Whether this process may write the list: it holds the lock, or none
-    // can be made where the list lies (which no other program can take
-    // either).
+    // Whether this process may write the list: it holds its lock. Another
+    // program's hold, or something at the lock's name that is no lock of
+    // this user's, keeps the list from being written for the rest of the
+    // run; a lock that cannot be made is asked for again at the next write.
     bool holdLocked();
     void releaseLocked();
     // `read`: the bytes of a list that was read, which stays where it is and
@@ -127,8 +132,12 @@ class DeviceRegistry {
     QString path_ = QStringLiteral("./devices.bin");
     bool used_ = false;      // loaded or changed since the exit's write: the exit writes the list
     bool keepList_ = false;  // never overwrite the list: it could not be kept aside, is another's or held
-    std::unique_ptr<QLockFile> lock_;
-    bool heldElsewhere_ = false;  // another running program held the list when this one asked
-    bool saved_ = true;           // the last write succeeded
-    QString writeError_;          // why it did not
+    std::unique_ptr<tsl::WriterLock> lock_;
+    bool lockRefused_ = false;  // another running program held the list, or its lock was no lock, when asked
+    // Why this program holds no lock on the list, for the start's note: the
+    // kind and, for HeldElsewhere, the lock's path, else the reason.
+    LoadNote::Kind unheld_ = LoadNote::Whole;
+    QString lockFault_;
+    bool saved_ = true;   // the last write succeeded
+    QString writeError_;  // why it did not
 };

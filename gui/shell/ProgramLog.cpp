@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,13 +14,14 @@
 #include <memory>
 #include <vector>
 
+#include "Base/WriterLock.h"
 #include "TslDev.h"
 
 namespace {
 
 // Held until the process has ended its log: made before the SDK's log, it
 // is let go after it.
-std::unique_ptr<QLockFile> heldLog;
+std::unique_ptr<tsl::WriterLock> heldLog;
 
 bool isAbsolute(const QString& path) {
     return path.startsWith(QLatin1Char('/'));
@@ -84,16 +84,28 @@ bool startProgramLog() {
     // The log starts by moving the last run's file into its day folder: a
     // second program would move the file a running one still writes, and
     // two programs' lines in one file cannot be told apart.
-    const QString logFile = QFile::decodeName(logFolder) + QLatin1String("/Tessaly.log");
-    auto lock = std::make_unique<QLockFile>(logFile + QLatin1String(".lock"));
-    lock->setStaleLockTime(0);  // a holder that still runs holds, however old
-    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
-        std::fprintf(stderr, "QtTessaly: running without a log: another QtTessaly is writing %s\n",
-                     QFile::encodeName(logFile).constData());
-        return false;
+    const QByteArray logFile = logFolder + "/Tessaly.log";
+    using tsl::WriterLock;
+    auto lock = std::make_unique<WriterLock>(logFile.constData(), WriterLock::Place::Beside);
+    switch (lock->state()) {
+        case WriterLock::State::Held:
+            break;
+        case WriterLock::State::HeldElsewhere:
+            std::fprintf(stderr, "QtTessaly: running without a log: another QtTessaly is writing %s\n",
+                         logFile.constData());
+            return false;
+        case WriterLock::State::Foreign:
+            std::fprintf(stderr, "QtTessaly: running without a log: %s is no lock file of this user's\n",
+                         lock->path().c_str());
+            return false;
+        case WriterLock::State::Unavailable:
+            // Two programs' lines in one file, or one moving the file the
+            // other writes, would lose more than a run without a log.
+            std::fprintf(stderr, "QtTessaly: running without a log: cannot make %s: %s\n",
+                         lock->path().c_str(), std::strerror(lock->error()));
+            return false;
     }
-    // Where no lock can be made, none can be taken by another program either.
-    if (lock->isLocked()) heldLog = std::move(lock);
+    heldLog = std::move(lock);
     // The SDK puts "log/Tessaly.log" in the folder of the program path it is
     // given: a path inside the state folder puts it there.
     TSL_NET_DEV_SetLogPath(QFile::encodeName(state + QLatin1String("/QtTessaly")).constData());

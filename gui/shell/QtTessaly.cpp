@@ -51,6 +51,8 @@ QString listNoteText(const DeviceRegistry::LoadNote& note) {
             return u8("设备列表%1属于其他用户，未读取，修改不会保存！").arg(list);
         case DeviceRegistry::LoadNote::HeldElsewhere:
             return u8("设备列表%1正由另一个运行中的程序使用，修改不会保存！").arg(list);
+        case DeviceRegistry::LoadNote::Unlocked:
+            return u8("设备列表%1无法加锁，修改不会保存！").arg(list);
         default:
             return u8("设备列表%1有无法读取的内容，原文件将保持不变，修改不会保存！").arg(list);
     }

@@ -30,6 +30,7 @@
 #include "FileSizeLimit.h"
 #include "ForkedProgram.h"
 #include "GuiHarness.h"
+#include "OrdinaryUser.h"
 #include "TslDev.h"
 
 using guitest::GuiTest;
@@ -784,6 +785,127 @@ TEST_F(RegistryTest, ALockLeftByAProgramThatDiedIsTakenOver) {
     EXPECT_EQ(reg.add(record("after")), 0);
     EXPECT_TRUE(reg.saved());
     EXPECT_EQ(keysOf(list), (QStringList{"after", "before the kill"}));
+}
+
+// Looked at before it is opened, as the list is: a FIFO in the lock's place
+// would hold the start. Without a lock of its own the program only reads.
+TEST_F(RegistryTest, ALockThatIsNoLockFileKeepsTheListReadOnlyWithoutWaiting) {
+    struct Case {
+        const char* what;
+        std::function<void(const QByteArray& lock)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QByteArray& lock) { ASSERT_EQ(0, mkfifo(lock.constData(), 0600)); }},
+        {"a link to a file of this user's",
+         [this](const QByteArray& lock) {
+             writeFile(path("mine"), "x");
+             ASSERT_EQ(0, symlink(QFile::encodeName(path("mine")).constData(), lock.constData()));
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString list = freshList(reg, path(QString::number(++n)));
+        ASSERT_FALSE(list.isEmpty());
+        ASSERT_EQ(reg.add(record("saved")), 0);
+        reg.setFilePath(list);  // lets go of the lock, as a program's end does
+        ASSERT_FALSE(QFileInfo::exists(list + ".lock"));
+        const QByteArray text = fileBytes(list);
+        const QByteArray lock = QFile::encodeName(list + ".lock");
+        c.make(lock);
+        const struct stat before = statOf(list + ".lock");
+
+        const QString said = path("start.stderr");
+        guitest::ForkedProgram start({[] {
+                                          DeviceRegistry::LoadNote note;
+                                          return startProgram(note) * 10 + note.kind;
+                                      },
+                                      [] {
+                                          DeviceRegistry::instance().add(record("unsaved"));
+                                          return DeviceRegistry::instance().saved() ? 1 : 0;
+                                      }},
+                                     said);
+        // One that waits is ended by the test, not waited for.
+        ASSERT_EQ(start.step(2000), 1 * 10 + DeviceRegistry::LoadNote::Unlocked);
+        EXPECT_EQ(start.step(), 0);
+        EXPECT_EQ(start.finish(), 0);
+        EXPECT_TRUE(
+            fileBytes(said).contains("cannot be locked (" + lock + " is no lock file of this user's)"))
+            << fileBytes(said).toStdString();
+        EXPECT_EQ(fileBytes(list), text);
+        const struct stat after = statOf(list + ".lock");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    EXPECT_EQ(fileBytes(path("mine")), "x");
+}
+
+// A list the user may write in a folder the user may not: no lock file can
+// be made beside it, and still one program writes it. Run as an ordinary
+// user, whom the folder's permission holds, as it does not hold root.
+TEST_F(RegistryTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
+    const uid_t user = tsltest::OrdinaryUser();
+    const QString folder = path("read-only");
+    const QString list = folder + "/devices.bin";
+    const QString runtime = path("run");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    writeFile(list, "{}");
+    for (const QString& made : {list, runtime})
+        ASSERT_EQ(0, chown(QFile::encodeName(made).constData(), user, static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chmod(QFile::encodeName(list).constData(), 0600));
+    ASSERT_EQ(0, chmod(QFile::encodeName(runtime).constData(), 0700));
+    // The test's own folder, which the ordinary user must enter; root's
+    // folder is closed to it already, anyone else's is closed here.
+    ASSERT_EQ(0, chmod(QFile::encodeName(path("")).constData(), 0755));
+    ASSERT_EQ(0, chmod(QFile::encodeName(folder).constData(), geteuid() == 0 ? 0755 : 0555));
+
+    auto startAsUser = [list, runtime] {
+        if (!tsltest::BecomeOrdinaryUser()) return -1;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        DeviceRegistry::instance().resetForTests();
+        DeviceRegistry::instance().setFilePath(list);
+        DeviceRegistry::LoadNote note;
+        return startProgram(note) * 10 + note.kind;
+    };
+    guitest::ForkedProgram first({startAsUser,
+                                  [] {
+                                      DeviceRegistry::instance().add(record("first"));
+                                      return DeviceRegistry::instance().saved() ? 0 : 1;
+                                  },
+                                  [] {
+                                      DeviceRegistry::instance().add(record("after the second read"));
+                                      return DeviceRegistry::instance().saved() ? 0 : 1;
+                                  }});
+    ASSERT_EQ(first.step(), DeviceRegistry::LoadNote::Whole);
+    ASSERT_EQ(first.step(), 0) << "written in place";
+    EXPECT_FALSE(QFileInfo::exists(list + ".lock"));
+    EXPECT_EQ(QDir(runtime).entryList(QDir::Files).size(), 1) << "held in the runtime folder";
+
+    const QString said = path("second.stderr");
+    guitest::ForkedProgram second({startAsUser,
+                                   [] {
+                                       DeviceRegistry::instance().add(record("second"));
+                                       Device edited = record("first");
+                                       edited.password = "changed by the second";
+                                       DeviceRegistry::instance().update(edited);
+                                       return DeviceRegistry::instance().saved() ? 1 : 0;
+                                   }},
+                                  said);
+    EXPECT_EQ(second.step(), 1 * 10 + DeviceRegistry::LoadNote::HeldElsewhere)
+        << "it reads what the first wrote";
+    ASSERT_EQ(first.step(), 0);
+    const QByteArray written = fileBytes(list);
+    EXPECT_EQ(second.step(), 0) << "said unsaved";
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_TRUE(fileBytes(said).contains("held by another running program")) << fileBytes(said).toStdString();
+    EXPECT_EQ(fileBytes(list), written);
+
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(fileBytes(list), written) << "nothing new to write at the first's end";
+    EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
+    EXPECT_EQ(QDir(runtime).entryList(QDir::Files), QStringList()) << "let go as the first ended";
+    ASSERT_EQ(0, chmod(QFile::encodeName(folder).constData(), 0755));
 }
 
 TEST(CodeTexts, StatusAndEventTexts) {

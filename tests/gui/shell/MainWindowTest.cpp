@@ -504,6 +504,13 @@ TEST_F(MainWindow, AListThatIsNoFileAnothersOrHeldIsSaidAtStart) {
              ASSERT_EQ(holder->step(), 0);
          },
          QString::fromUtf8("设备列表devices.bin正由另一个运行中的程序使用，修改不会保存！"), 1},
+        {"its lock a FIFO",
+         [&] {
+             writeList();
+             QFile::remove(path("devices.bin.lock"));
+             ASSERT_EQ(0, mkfifo(QFile::encodeName(path("devices.bin.lock")).constData(), 0600));
+         },
+         QString::fromUtf8("设备列表devices.bin无法加锁，修改不会保存！"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
