@@ -27,6 +27,7 @@
 #include "TslIoT.h"
 #include "TslUit.h"
 #include "WholeFile.h"
+#include "WholeRead.h"
 
 DeviceRegistry& DeviceRegistry::instance() {
     static DeviceRegistry registry;
@@ -308,8 +309,8 @@ QString copyHolding(const QString& path, const char* why, const QByteArray& byte
         QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& copy : beside) {
         if (!copy.fileName().startsWith(prefix) || copy.size() != bytes.size()) continue;
-        QFile file(copy.filePath());
-        if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+        QByteArray held;
+        if (wholeread::read(copy.filePath(), bytes.size(), held) == wholeread::Result::Ok && held == bytes)
             return path + copy.fileName().mid(list.fileName().size());
     }
     return QString();
@@ -415,11 +416,11 @@ void DeviceRegistry::keepAside(const QString& path, const char* why, const QByte
     if (!before) {
         aside = asideName(path, why);
         // Moved by the system's own rename, which never opens what it moves:
-        // a FIFO or a device is renamed as it stands.
+        // a FIFO or a device is renamed as it stands. A copy holds the bytes
+        // read, passwords in clear, so it is the owner's only.
         kept = move ? ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0
-                    : QFile::copy(path, aside);
-        // It holds passwords in clear.
-        if (kept && !move) QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                    : wholefile::write(aside, read->constData(), static_cast<size_t>(read->size()), nullptr,
+                                       wholefile::Mode::OwnerOnly);
     }
     if (kept) {
         note.kind = LoadNote::KeptAside;
