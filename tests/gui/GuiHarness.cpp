@@ -78,7 +78,7 @@ void GuiTest::SetUp() {
     oldCwd_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir_.path()));
     DeviceRegistry::instance().resetForTests();
-    DeviceRegistry::instance().setFilePath(dir_.filePath("devices.bin"));
+    DeviceRegistry::instance().list().setFilePath(dir_.filePath("devices.bin"));
     Prompt::install(&prompt);
     Clock::install(&clock);
 }

@@ -496,9 +496,9 @@ TEST_F(MainWindow, AListThatIsNoFileAnothersOrHeldIsSaidAtStart) {
              writeList();
              // Forked holding nothing of this process's.
              DeviceRegistry::instance().resetForTests();
-             DeviceRegistry::instance().setFilePath(path("devices.bin"));
+             DeviceRegistry::instance().list().setFilePath(path("devices.bin"));
              holder = std::make_unique<guitest::ForkedProgram>(std::vector<guitest::ForkedProgram::Step>{[] {
-                 DeviceRegistry::instance().load();
+                 DeviceRegistry::instance().list().load();
                  return 0;
              }});
              ASSERT_EQ(holder->step(), 0);
