@@ -98,6 +98,32 @@ QStringList keysOf(const QString& list) {
     return QJsonDocument::fromJson(fileBytes(list)).object().keys();
 }
 
+// Two programs on one list, the first holding it: the second, started by
+// `startSecond`, reads what the first wrote; what it changes is said unsaved
+// and never reaches the list, over the change the first's next step makes.
+// `written`: the list as the first left it.
+void expectTheSecondNeverWrites(guitest::ForkedProgram& first,
+                                const guitest::ForkedProgram::Step& startSecond, const QString& list,
+                                const QString& said, QByteArray& written) {
+    guitest::ForkedProgram second({startSecond,
+                                   [] {
+                                       DeviceRegistry::instance().add(record("second"));
+                                       Device edited = record("first");
+                                       edited.password = "changed by the second";
+                                       DeviceRegistry::instance().update(edited);
+                                       return DeviceRegistry::instance().list().saved() ? 1 : 0;
+                                   }},
+                                  said);
+    EXPECT_EQ(second.step(), 1 * 10 + DeviceList::LoadNote::HeldElsewhere) << "it reads what the first wrote";
+    ASSERT_EQ(first.step(), 0);
+    written = fileBytes(list);
+    EXPECT_EQ(second.step(), 0) << "said unsaved";
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_TRUE(fileBytes(said).contains("held by another running program")) << fileBytes(said).toStdString();
+    EXPECT_EQ(fileBytes(list), written);
+    EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
+}
+
 class ListTest : public GuiTest {
   protected:
     DeviceRegistry& reg = DeviceRegistry::instance();
@@ -648,27 +674,14 @@ TEST_F(ListTest, TheSecondProgramOnAListNeverWritesIt) {
     const utimbuf hourAgo{time(nullptr) - 3600, time(nullptr) - 3600};
     ASSERT_EQ(0, utime(lock.constData(), &hourAgo));
 
-    const QString said = path("second.stderr");
-    guitest::ForkedProgram second({[] {
-                                       DeviceList::LoadNote note;
-                                       return startProgram(note) * 10 + note.kind;
-                                   },
-                                   [] {
-                                       DeviceRegistry::instance().add(record("second"));
-                                       Device edited = record("first");
-                                       edited.password = "changed by the second";
-                                       DeviceRegistry::instance().update(edited);
-                                       return DeviceRegistry::instance().list().saved() ? 1 : 0;
-                                   }},
-                                  said);
-    EXPECT_EQ(second.step(), 1 * 10 + DeviceList::LoadNote::HeldElsewhere) << "it reads what the first wrote";
-    ASSERT_EQ(first.step(), 0);
-    const QByteArray written = fileBytes(list);
-    EXPECT_EQ(second.step(), 0) << "said unsaved";
-    EXPECT_EQ(second.finish(), 0);
-    EXPECT_TRUE(fileBytes(said).contains("held by another running program")) << fileBytes(said).toStdString();
-    EXPECT_EQ(fileBytes(list), written);
-    EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
+    QByteArray written;
+    expectTheSecondNeverWrites(
+        first,
+        [] {
+            DeviceList::LoadNote note;
+            return startProgram(note) * 10 + note.kind;
+        },
+        list, path("second.stderr"), written);
 
     EXPECT_EQ(first.finish(), 0);
     EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
@@ -791,23 +804,8 @@ TEST_F(ListTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
     EXPECT_FALSE(QFileInfo::exists(list + ".lock"));
     EXPECT_EQ(QDir(runtime).entryList(QDir::Files).size(), 1) << "held in the runtime folder";
 
-    const QString said = path("second.stderr");
-    guitest::ForkedProgram second({startAsUser,
-                                   [] {
-                                       DeviceRegistry::instance().add(record("second"));
-                                       Device edited = record("first");
-                                       edited.password = "changed by the second";
-                                       DeviceRegistry::instance().update(edited);
-                                       return DeviceRegistry::instance().list().saved() ? 1 : 0;
-                                   }},
-                                  said);
-    EXPECT_EQ(second.step(), 1 * 10 + DeviceList::LoadNote::HeldElsewhere) << "it reads what the first wrote";
-    ASSERT_EQ(first.step(), 0);
-    const QByteArray written = fileBytes(list);
-    EXPECT_EQ(second.step(), 0) << "said unsaved";
-    EXPECT_EQ(second.finish(), 0);
-    EXPECT_TRUE(fileBytes(said).contains("held by another running program")) << fileBytes(said).toStdString();
-    EXPECT_EQ(fileBytes(list), written);
+    QByteArray written;
+    expectTheSecondNeverWrites(first, startAsUser, list, path("second.stderr"), written);
 
     EXPECT_EQ(first.finish(), 0);
     EXPECT_EQ(fileBytes(list), written) << "nothing new to write at the first's end";
