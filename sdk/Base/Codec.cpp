@@ -242,12 +242,4 @@ int32_t DecodePayload(const uint8_t* src, int32_t count, uint8_t* dst, uint32_t*
     }
 }
 
-namespace {
-std::atomic<uint32_t> g_identities[static_cast<int>(IdentityModule::Count)];
-}
-
-uint32_t NextIdentity(IdentityModule module) {
-    return g_identities[static_cast<int>(module)].fetch_add(1, std::memory_order_relaxed);
-}
-
 }  // namespace tsl

@@ -1,27 +1,60 @@
-// The bytes of plain payloads that must never reach the log: every password
-// field of every record, in requests and in replies.
+// The bytes of plain payloads that must never reach the log. Each record
+// that holds a password says where, next to the rows that carry it, so that
+// a record added with a password is masked without anything here changing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace tsl {
 
 struct SecretField {
-    uint32_t cmd;
-    bool reply;       // in the reply (offsets count its 4-byte result code) or the request
-    uint32_t offset;  // into the plain payload
+    uint32_t offset;  // into the record
     uint32_t width;
 };
 
-// The whole table, for the log and for the test that holds it to the records.
-const SecretField* SecretFields(size_t* count);
+// A record without passwords declares nothing; one with them specializes
+// this before any row names it.
+template <class Record>
+struct SecretsOf {
+    static constexpr std::array<SecretField, 0> fields{};
+};
 
-// True when the plain payload of `cmd` in that direction holds a password;
-// its enciphered form is then kept out of the log too (the cipher key is in
-// the library, so the cipher text would give the password away).
-bool HoldsSecrets(uint32_t cmd, bool reply);
-// Overwrites the password bytes of a plain payload with '*'.
-void MaskSecrets(uint32_t cmd, bool reply, uint8_t* payload, uint32_t length);
+// The secrets of N records laid one after the other from `first`, `stride`
+// bytes apart: a list of records each of which holds `inner`.
+template <size_t N, size_t M>
+constexpr std::array<SecretField, N * M> RepeatedSecrets(uint32_t first, uint32_t stride,
+                                                         const std::array<SecretField, M>& inner) {
+    std::array<SecretField, N * M> fields{};
+    for (size_t i = 0; i < N; ++i)
+        for (size_t j = 0; j < M; ++j)
+            fields[i * M + j] = {static_cast<uint32_t>(first + i * stride + inner[j].offset), inner[j].width};
+    return fields;
+}
+
+// The secrets of one side of an exchange, where its record starts in the
+// plain payload (a reply's record follows its 4-byte result code).
+struct SecretList {
+    const SecretField* fields;
+    size_t count;
+    uint32_t start;
+
+    template <size_t N>
+    static constexpr SecretList Of(const std::array<SecretField, N>& fields, uint32_t start) {
+        return {fields.data(), N, start};
+    }
+    bool empty() const { return count == 0; }
+};
+
+struct ExchangeSecrets {
+    SecretList request;
+    SecretList reply;
+};
+
+// Overwrites the secret bytes of a plain payload with '*'; its enciphered
+// form is kept out of the log too (the cipher key is in the library, so the
+// cipher text would give the password away).
+void MaskSecrets(const SecretList& secrets, uint8_t* payload, uint32_t length);
 
 }  // namespace tsl

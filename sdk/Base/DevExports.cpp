@@ -26,6 +26,16 @@ struct TestControlRequest {
 };
 #pragma pack(pop)
 
+}  // namespace
+
+// All 32 bytes are the password field on the wire; only the text fills it.
+template <>
+struct tsl::SecretsOf<PasswordRequest> {
+    static constexpr std::array<SecretField, 1> fields{{{0, sizeof(PasswordRequest)}}};
+};
+
+namespace {
+
 constexpr auto kGetTime = kCommonRows.Read<Np_Time>(1008);
 constexpr auto kSetTime = kCommonRows.Write<Np_Time>(1009);
 constexpr auto kGetNtpInfo = kCommonRows.ZeroRead<Np_NtpInfo>(1010);
@@ -64,7 +74,7 @@ constexpr auto kTestControl = kCommonRows.Query<TestControlRequest, Chars<256>>(
 
 // Reboot, Format and Restore end the registration: the caller hears of it
 // through its disconnect callback before the export returns.
-int RunRemoving(int handle, const Row<None, None>& row) {
+int RunRemoving(int handle, decltype(kReboot) row) {
     return WithDevice(handle, [&](Device& d) {
         d.BeginOwnRemoval();
         int32_t status = d.Perform(row);
@@ -293,7 +303,7 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_Restore(int handle) {
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_TestControl(int handle, bool on, char* text) {
     TestControlRequest request{};
     request.on = on ? 1 : 2;
-    return PerformOn(handle, kTestControl, request, text);
+    return PerformOn(handle, kTestControl, request, TextOf(kTestControl, text));
 }
 
 // Transfers, in both callback forms.

@@ -32,6 +32,16 @@ struct LoginRequest {
 #pragma pack(pop)
 static_assert(sizeof(LoginRequest) == 80, "login request");
 
+}  // namespace
+
+template <>
+struct SecretsOf<LoginRequest> {
+    static constexpr std::array<SecretField, 1> fields{
+        {{offsetof(LoginRequest, password), sizeof(LoginRequest::password)}}};
+};
+
+namespace {
+
 constexpr auto kLogin = kCommonRows.Query<LoginRequest, Np_LoginInfo>(kCmdLogin);
 constexpr auto kSubscribe = kCommonRows.Indexed(1036);
 constexpr auto kUnsubscribe = kCommonRows.Bare(1037);
@@ -55,26 +65,27 @@ void ExchangeHex(const uint8_t* data, size_t length) {
 }
 
 // A plain payload for the log: with its passwords masked, if it has any.
-void LogPlain(uint32_t cmd, bool reply, const uint8_t* payload, uint32_t length) {
-    if (!HoldsSecrets(cmd, reply)) {
+void LogPlain(const SecretList& secrets, const uint8_t* payload, uint32_t length) {
+    if (secrets.empty()) {
         ExchangeHex(payload, length);
         return;
     }
     std::vector<uint8_t> masked(payload, payload + length);
-    MaskSecrets(cmd, reply, masked.data(), length);
+    MaskSecrets(secrets, masked.data(), length);
     ExchangeHex(masked.data(), masked.size());
 }
 
 // Enciphers the request's payload in place, the head's length becoming the
 // text's, and gives the bytes to send: 0 or ERR_REQUEST_ENCODE.
-int32_t EncodeRequest(uint8_t* request, const MessageHead& head, bool debug, size_t* size) {
+int32_t EncodeRequest(uint8_t* request, const MessageHead& head, bool debug, const SecretList& secrets,
+                      size_t* size) {
     uint8_t* payload = request + kHeadSize;
     if (debug) {
         EXCHANGE_LOG(kLogDebug, "Send head: type[%d] cmd[%d] identity[%d]", head.type, head.cmd,
                      head.identity);
         ExchangeHex(request, kHeadSize);
         EXCHANGE_LOG(kLogDebug, "Send payload ori: len[%d]", head.length);
-        if (head.length <= kRequestBufferSize - kHeadSize) LogPlain(head.cmd, false, payload, head.length);
+        if (head.length <= kRequestBufferSize - kHeadSize) LogPlain(secrets, payload, head.length);
     }
     uint32_t encoded = 0;
     if (EncodePayload(payload, static_cast<int32_t>(head.length), payload, &encoded) != 0) {
@@ -85,7 +96,7 @@ int32_t EncodeRequest(uint8_t* request, const MessageHead& head, bool debug, siz
     if (debug) {
         EXCHANGE_LOG(kLogDebug, "Send payload enc: len[%d]", encoded);
         // The cipher key is no secret, so a credential's cipher text is one too.
-        if (!HoldsSecrets(head.cmd, false)) ExchangeHex(payload, encoded);
+        if (secrets.empty()) ExchangeHex(payload, encoded);
     }
     *size = kHeadSize + encoded;
     return 0;
@@ -93,8 +104,8 @@ int32_t EncodeRequest(uint8_t* request, const MessageHead& head, bool debug, siz
 
 // Checks and deciphers the reply to a request of `cmd` in place and copies
 // its record out: the exchange's status.
-int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, uint32_t replySize,
-                    bool debug) {
+int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, uint32_t replySize, bool debug,
+                    const SecretList& secrets) {
     const MessageHead got = ReadHead(message.data());
     uint8_t* text = message.data() + kHeadSize;
     const uint32_t textLength = static_cast<uint32_t>(message.size() - kHeadSize);
@@ -102,7 +113,7 @@ int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, ui
         EXCHANGE_LOG(kLogDebug, "Recv head: type[%d] cmd[%d] identity[%d]", got.type, got.cmd, got.identity);
         ExchangeHex(message.data(), kHeadSize);
         EXCHANGE_LOG(kLogDebug, "Recv payload ori: len[%d]", got.length);
-        if (!HoldsSecrets(got.cmd, true)) ExchangeHex(text, textLength);
+        if (secrets.empty()) ExchangeHex(text, textLength);
     }
     if (got.cmd != cmd) {
         EXCHANGE_LOG(kLogError, "Recv request command mismatch");
@@ -121,7 +132,7 @@ int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, ui
     std::memcpy(&code, text, sizeof code);
     if (debug) {
         EXCHANGE_LOG(kLogDebug, "Recv payload dec: len[%d] rc[%d]", plain, code);
-        LogPlain(cmd, true, text, plain);
+        LogPlain(secrets, text, plain);
     }
     if (code != 0) return DeviceRefusal(code);
     if (replySize == 0 || reply == nullptr) return 0;
@@ -284,58 +295,24 @@ void Device::OnClosed() {
     if (hook) hook(handle());
 }
 
-int32_t Device::Exchange(IdentityModule module, uint32_t cmd, Payload shape, uint32_t length, const void* in,
-                         uint32_t key, void* out, uint32_t replySize) {
-    uint8_t small[256];
-    const void* payload = nullptr;
-    switch (shape) {
-        case Payload::None:
-            length = 0;
-            break;
-        case Payload::Whole:
-        case Payload::Bytes:
-            payload = in;
-            break;
-        case Payload::Zero:
-        case Payload::Key8:
-        case Payload::Key16:
-        case Payload::RecordKey8:
-        case Payload::RecordKey16: {
-            if (length > sizeof small) return ERR_SDK_UNKNOWN;
-            std::memset(small, 0, length);
-            if (shape == Payload::RecordKey8 || shape == Payload::RecordKey16) {
-                if (!out) return ERR_SDK_UNKNOWN;
-                std::memcpy(small, out, shape == Payload::RecordKey8 ? 1 : 2);
-            } else if (shape == Payload::Key8) {
-                small[0] = static_cast<uint8_t>(key);
-            } else if (shape == Payload::Key16) {
-                const uint16_t k = static_cast<uint16_t>(key);
-                std::memcpy(small, &k, 2);
-            }
-            payload = small;
-            break;
-        }
-    }
-    return Call(module, cmd, payload, length, out, replySize);
-}
-
-int32_t Device::Call(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length, void* reply,
-                     uint32_t replySize) {
+int32_t Device::Call(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length,
+                     void* reply, uint32_t replySize, const ExchangeSecrets& secrets) {
     if (kHeadSize + EncodedPayloadSize(length) > kRequestBufferSize) {
-        LOG_ERROR("Encode payload error");
+        LOG_ERROR("Payload too large: len[%u]", length);
         return ERR_REQUEST_ENCODE;
     }
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kRequestBufferSize]);
-    WriteHead(buffer.get(), MakeHead(type(), cmd, NextIdentity(module), length));
+    WriteHead(buffer.get(), MakeHead(type(), cmd, identities.Next(), length));
     if (length) std::memcpy(buffer.get() + kHeadSize, payload, length);
-    return SendAndReceive(buffer.get(), reply, replySize);
+    return SendAndReceive(buffer.get(), reply, replySize, secrets);
 }
 
-int32_t Device::SendAndReceive(uint8_t* request, void* reply, uint32_t replySize) {
+int32_t Device::SendAndReceive(uint8_t* request, void* reply, uint32_t replySize,
+                               const ExchangeSecrets& secrets) {
     const MessageHead head = ReadHead(request);
     const bool debug = Logger::Instance().Enabled(kLogDebug);
     size_t size = 0;
-    if (int32_t status = EncodeRequest(request, head, debug, &size)) return status;
+    if (int32_t status = EncodeRequest(request, head, debug, secrets.request, &size)) return status;
 
     std::shared_ptr<PendingReplies::Waiter> waiter;
     if (tcpClient_ && !tcpClient_->Ended()) waiter = pending_.Await(head.identity, head.cmd);
@@ -354,7 +331,7 @@ int32_t Device::SendAndReceive(uint8_t* request, void* reply, uint32_t replySize
     const auto undelivered = [this, ticket] { return tcpClient_->Undelivered(ticket); };
     switch (pending_.Wait(waiter, std::chrono::milliseconds(timeoutMs()), undelivered, &message)) {
         case PendingReplies::Outcome::Reply:
-            return DecodeReply(head.cmd, message, reply, replySize, debug);
+            return DecodeReply(head.cmd, message, reply, replySize, debug, secrets.reply);
         case PendingReplies::Outcome::Undelivered:
             EXCHANGE_LOG(kLogError, "Send payload error");
             return ERR_REQUEST_SEND;
@@ -399,7 +376,7 @@ void Device::HeartbeatLoop() {
         const auto interval = std::chrono::milliseconds(timeoutMs());
         if (Clock::now() - last > interval) {
             uint8_t buffer[kHeadSize + 64] = {};
-            WriteHead(buffer, MakeHead(type(), kCmdHeartbeat, NextIdentity(IdentityModule::Common),
+            WriteHead(buffer, MakeHead(type(), kCmdHeartbeat, CommonFamily::identities.Next(),
                                        kHeartbeatPayloadSize));
             buffer[kHeadSize] = static_cast<uint8_t>(kHeartbeatPayloadSize);
             // Counted before it goes out: a quick reply must find it counted,

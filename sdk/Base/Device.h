@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "Base/MessageHead.h"
 #include "Base/PendingReplies.h"
 #include "Base/Request.h"
+#include "Base/RowExchange.h"
 #include "TslDefs.h"
 #include "TslDev.h"
 
@@ -33,7 +35,7 @@ struct EventMessage {
 constexpr size_t kEventAreaSize = 1024;
 constexpr int32_t kMaxQueuedEvents = 1024;
 
-class Device : public std::enable_shared_from_this<Device> {
+class Device : public std::enable_shared_from_this<Device>, public RowExchange<CommonFamily, Device> {
   public:
     using HandleCallback = std::function<void(int)>;
 
@@ -50,41 +52,8 @@ class Device : public std::enable_shared_from_this<Device> {
     int32_t Login(const char* user, const char* password, Np_LoginInfo* loginInfo);
     int32_t Logout();
 
-    // The exchange of every request: a row with its own records and no
-    // others. A reply record is written only on success and only in full; a
-    // null one succeeds without a length check. On a connection that has
-    // ended, or ends while it waits, it fails at once with
-    // ERR_SOCKET_NOT_CONNECTED.
-    int32_t Perform(const Row<None, None>& row) { return Exchange(row, nullptr, 0, nullptr); }
-    template <class Req>
-    int32_t Perform(const Row<Req, None>& row, const Req& in) {
-        return Exchange(row, &in, 0, nullptr);
-    }
-    template <class Rep>
-    int32_t Perform(const Row<None, Rep>& row, Rep* out) {
-        return Exchange(row, nullptr, 0, out);
-    }
-    template <class Req, class Rep>
-    int32_t Perform(const Row<Req, Rep>& row, const Req& in, Rep* out) {
-        return Exchange(row, &in, 0, out);
-    }
-    // The row alone decides the key's width; the caller's number converts.
-    template <class K>
-    int32_t Perform(const Row<Key<K>, None>& row, typename std::common_type<K>::type key) {
-        return Exchange(row, nullptr, key, nullptr);
-    }
-    // A text goes to the caller's character buffer, which holds N bytes.
-    template <size_t N>
-    int32_t Perform(const Row<None, Chars<N>>& row, char* out) {
-        return Exchange(row, nullptr, 0, out);
-    }
-    template <class Req, size_t N>
-    int32_t Perform(const Row<Req, Chars<N>>& row, const Req& in, char* out) {
-        return Exchange(row, &in, 0, out);
-    }
-    int32_t Perform(const Row<Bytes, None>& row, const uint8_t* data, uint32_t length) {
-        return Exchange(row.module, row.cmd, row.payload, length, data, 0, nullptr, 0);
-    }
+    // The common rows; a family's device takes its own besides.
+    using RowExchange<CommonFamily, Device>::Perform;
 
     // Event subscription: 1036 with mode 1 (basic) or 2 (full); 1037 ends it.
     int32_t Subscribe(uint8_t mode);
@@ -157,24 +126,45 @@ class Device : public std::enable_shared_from_this<Device> {
     void Shutdown();
 
   private:
-    template <class Req, class Rep>
-    int32_t Exchange(const Row<Req, Rep>& row, const void* in, uint32_t key, void* out) {
-        return Exchange(row.module, row.cmd, row.payload, row.requestSize(), in, key, out, row.replySize);
+    template <class, class>
+    friend class RowExchange;
+
+    // Builds the payload the row's shape asks for: `in` for Whole, `key` for
+    // Key8/Key16, the first bytes of `out` for RecordKey*.
+    template <class F, class Req, class Rep, Payload P>
+    int32_t Exchange(const Row<F, Req, Rep, P>& row, const void* in, uint32_t key, void* out) {
+        using R = Row<F, Req, Rep, P>;
+        constexpr uint32_t length = R::requestSize;
+        if constexpr (P == Payload::None || P == Payload::Whole) {
+            return Call(F::identities, row.cmd(), in, length, out, R::replySize, R::secrets());
+        } else {
+            uint8_t payload[length] = {};
+            if constexpr (P == Payload::RecordKey8 || P == Payload::RecordKey16) {
+                if (!out) return ERR_SDK_UNKNOWN;
+                std::memcpy(payload, out, P == Payload::RecordKey8 ? 1 : 2);
+            } else if constexpr (P == Payload::Key8) {
+                payload[0] = static_cast<uint8_t>(key);
+            } else if constexpr (P == Payload::Key16) {
+                const uint16_t k = static_cast<uint16_t>(key);
+                std::memcpy(payload, &k, sizeof k);
+            }
+            return Call(F::identities, row.cmd(), payload, length, out, R::replySize, R::secrets());
+        }
     }
-    // Builds the payload the shape asks for: `in` for Whole and Bytes, `key`
-    // for Key8/Key16, the first bytes of `out` for RecordKey*.
-    int32_t Exchange(IdentityModule module, uint32_t cmd, Payload payload, uint32_t length, const void* in,
-                     uint32_t key, void* out, uint32_t replySize);
+    template <class F, Payload P>
+    int32_t ExchangeBytes(const Row<F, Bytes, None, P>& row, const uint8_t* data, uint32_t length) {
+        return Call(F::identities, row.cmd(), data, length, nullptr, 0, Row<F, Bytes, None, P>::secrets());
+    }
     // Builds one request in its own buffer (head with this device's type and
     // the module's next identity, then `length` payload bytes) and exchanges it.
-    int32_t Call(IdentityModule module, uint32_t cmd, const void* payload, uint32_t length,
-                 void* reply = nullptr, uint32_t replySize = 0);
+    int32_t Call(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length, void* reply,
+                 uint32_t replySize, const ExchangeSecrets& secrets);
     // Exchanges a request built in `request` (head then plain payload, at
     // least kRequestBufferSize bytes). replySize 0: status only. A null
     // `reply` with a record size succeeds without a length check. On a
     // connection that has ended, or ends while it waits, it fails at once
-    // with ERR_SOCKET_NOT_CONNECTED.
-    int32_t SendAndReceive(uint8_t* request, void* reply, uint32_t replySize);
+    // with ERR_SOCKET_NOT_CONNECTED. The log masks what `secrets` name.
+    int32_t SendAndReceive(uint8_t* request, void* reply, uint32_t replySize, const ExchangeSecrets& secrets);
     // One-way: enciphers and sends, reports nothing.
     void Send(uint8_t* request);
 

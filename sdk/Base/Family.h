@@ -1,5 +1,7 @@
-// What the device families with a pushed event record share: the event
-// callback, its subscription setters and the size check on delivery.
+// What a family's device is: the common rows and its own family's, and its
+// type in every head; and what the families with a pushed event record
+// share: the event callback, its subscription setters and the size check on
+// delivery.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +11,27 @@
 
 #include "Base/CallbackSlot.h"
 #include "Base/Device.h"
+#include "Base/RowExchange.h"
 
 namespace tsl {
 
-template <class Record>
-class EventDevice : public Device {
+// F names its type code (kType) and keeps its own identity counter.
+template <class F>
+class FamilyDevice : public Device, public RowExchange<F, FamilyDevice<F>> {
+  public:
+    FamilyDevice(const char* ip, uint32_t port) : Device(ip, port) { setType(F::kType); }
+
+    using Device::Perform;
+    using RowExchange<F, FamilyDevice<F>>::Perform;
+};
+
+template <class F, class Record>
+class EventDevice : public FamilyDevice<F> {
   public:
     using EventCallback = std::function<void(int handle, Record record)>;
     using EventCallbackPtr = void (*)(int handle, Record* record, void* context);
 
-    EventDevice(const char* ip, uint32_t port, uint32_t type) : Device(ip, port) { setType(type); }
+    EventDevice(const char* ip, uint32_t port) : FamilyDevice<F>(ip, port) {}
     // Whatever the callback holds goes before the connection and its threads
     // (no delivery can run now: each holds the device).
     ~EventDevice() override { eventCallback_.Set({}); }
@@ -47,20 +60,20 @@ class EventDevice : public Device {
         if (message.payload.size() != sizeof(Record)) return false;
         Record record;
         std::memcpy(&record, message.payload.data(), sizeof record);
-        if (!registered()) return false;
+        if (!this->registered()) return false;
         bool called = false;
-        CallBack([&] { called = eventCallback_.Invoke(handle(), record); });
+        this->CallBack([&] { called = eventCallback_.Invoke(this->handle(), record); });
         return called;
     }
 
   private:
     int32_t SetCallback(EventCallback callback, uint8_t mode) {
         if (callback) {
-            int32_t status = Subscribe(mode);
+            int32_t status = this->Subscribe(mode);
             if (status == 0) eventCallback_.Set(std::move(callback));
             return status;
         }
-        int32_t status = Unsubscribe();
+        int32_t status = this->Unsubscribe();
         eventCallback_.Set({});
         return status;
     }

@@ -31,6 +31,8 @@ constexpr size_t kResultSize = 4;
 // must not lose replies in the kernel while the window is open.
 constexpr int kReceiveBuffer = 4 << 20;
 
+IdentityCounter g_searchIdentities;
+
 // Decodes the payload of a reply in place behind its head. False for a
 // datagram too short for a head, one whose length field claims more than
 // arrived, or a payload that does not decode.
@@ -156,7 +158,7 @@ std::vector<Np_SearchInfo> Manager::Search(uint32_t type) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Deadline deadline = std::chrono::steady_clock::now() + kReplyWindow;
     uint8_t request[kHeadSize];
-    WriteHead(request, MakeHead(type, kCmdSearch, NextIdentity(IdentityModule::Discovery), 0));
+    WriteHead(request, MakeHead(type, kCmdSearch, g_searchIdentities.Next(), 0));
     Drain(deadline);
     for (auto& socket : sockets_) socket->Send(request, sizeof request);
 
@@ -179,7 +181,7 @@ int32_t Manager::SetNetworkInfo(const Np_NetworkInfo& info) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Deadline deadline = std::chrono::steady_clock::now() + kReplyWindow;
     std::vector<uint8_t> request(kHeadSize + EncodedPayloadSize(sizeof info));
-    MessageHead head = MakeHead(0, kCmdNetworkSetup, NextIdentity(IdentityModule::Discovery), sizeof info);
+    MessageHead head = MakeHead(0, kCmdNetworkSetup, g_searchIdentities.Next(), sizeof info);
     std::memcpy(request.data() + kHeadSize, &info, sizeof info);
     // Through a local: the head is packed, its length field misaligned.
     uint32_t encoded = 0;

@@ -48,10 +48,14 @@ inline MessageHead MakeHead(uint32_t type, uint32_t cmd, uint32_t identity, uint
     return MessageHead{kMessageMagic, kMessageVersion, type, cmd, identity, length};
 }
 
-// One identity counter per request-building module; identities are unique
-// within a module only.
-enum class IdentityModule : int { Common, Discovery, Acc, IoT, Fsu, Fpr, Uit, Ntp, Count };
+// Identities are unique within one counter only: the common operations,
+// discovery and each family keep their own.
+class IdentityCounter {
+  public:
+    uint32_t Next() { return next_.fetch_add(1, std::memory_order_relaxed); }
 
-uint32_t NextIdentity(IdentityModule module);
+  private:
+    std::atomic<uint32_t> next_{0};
+};
 
 }  // namespace tsl

@@ -1,13 +1,15 @@
-// How a request is described: a row names the command, the module whose
-// identities it takes and how its payload is built, and its type names the
-// records on both sides, so the device's exchange takes those records and no
-// others. Every size comes from a record.
+// How a request is described: a row is of one family and names the command;
+// its type names the records on both sides and how its payload is built, so
+// that the device's exchange takes those records and no others, and a device
+// takes only its own family's rows and the common ones. Every size comes from
+// a record, every secret from the record that holds it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#include "Base/Credentials.h"
 #include "Base/MessageHead.h"
 
 namespace tsl {
@@ -37,6 +39,8 @@ enum class Payload : uint8_t {
 };
 
 constexpr uint32_t kKeyPayloadSize = 32;
+// A reply's record follows its result code.
+constexpr uint32_t kResultCodeSize = 4;
 
 template <class T>
 constexpr uint32_t RecordSize() {
@@ -46,83 +50,135 @@ constexpr uint32_t RecordSize() {
         return static_cast<uint32_t>(sizeof(T));
 }
 
-// Made only by the builders below, so that its shape always fits its records.
-template <class Req, class Rep>
+// The operations every family answers: their rows go to any device.
+struct CommonFamily {
+    static inline IdentityCounter identities;
+};
+
+// A family: the type code every head of its devices carries, and its own
+// counter of identities. Each family's tag derives from this.
+template <uint32_t Type>
+struct FamilyTag {
+    static constexpr uint32_t kType = Type;
+    static inline IdentityCounter identities;
+};
+
+// The families numbered after the first three carry their type code in the
+// high half of every command.
+template <class F>
+constexpr uint32_t TypedCommand(uint32_t n) {
+    return (F::kType << 16) + n;
+}
+
+template <class F>
+struct Rows;
+
+// Made only by the builders below, so that its shape always fits its
+// records; nothing about it changes once made.
+template <class F, class Req, class Rep, Payload P>
 class Row {
   public:
-    IdentityModule module;
-    uint32_t cmd;
-    Payload payload;
-
+    using Family = F;
+    using Request = Req;
+    using Reply = Rep;
     static constexpr uint32_t replySize = RecordSize<Rep>();
     // Bytes of payload; a Bytes row's count is the caller's.
-    constexpr uint32_t requestSize() const {
-        switch (payload) {
-            case Payload::Whole:
-                return RecordSize<Req>();
-            case Payload::Zero:
-                return replySize;
-            case Payload::Key8:
-            case Payload::Key16:
-            case Payload::RecordKey8:
-            case Payload::RecordKey16:
-                return kKeyPayloadSize;
-            case Payload::None:
-            case Payload::Bytes:
-                break;
-        }
-        return 0;
+    static constexpr uint32_t requestSize = [] {
+        if constexpr (P == Payload::Whole)
+            return RecordSize<Req>();
+        else if constexpr (P == Payload::Zero)
+            return replySize;
+        else if constexpr (P == Payload::None || P == Payload::Bytes)
+            return uint32_t{0};
+        else
+            return kKeyPayloadSize;
+    }();
+    static constexpr auto requestSecrets = SecretsOf<Req>::fields;
+    static constexpr auto replySecrets = SecretsOf<Rep>::fields;
+
+    constexpr uint32_t cmd() const { return cmd_; }
+    static constexpr ExchangeSecrets secrets() {
+        return {SecretList::Of(requestSecrets, 0), SecretList::Of(replySecrets, kResultCodeSize)};
     }
 
   private:
-    friend struct Rows;
-    constexpr Row(IdentityModule m, uint32_t c, Payload p) : module(m), cmd(c), payload(p) {}
+    friend struct Rows<F>;
+    constexpr explicit Row(uint32_t cmd) : cmd_(cmd) {}
+    const uint32_t cmd_;
 };
 
-// The builders of one module's rows: the families' and the common
-// operations' alike.
+// The builders of one family's rows, the common operations' alike.
+template <class F>
 struct Rows {
-    IdentityModule module;
-
     // No payload, status reply.
-    constexpr Row<None, None> Bare(uint32_t cmd) const { return {module, cmd, Payload::None}; }
+    constexpr Row<F, None, None, Payload::None> Bare(uint32_t cmd) const {
+        return Row<F, None, None, Payload::None>(cmd);
+    }
     // The caller's record, status reply.
     template <class Req>
-    constexpr Row<Req, None> Write(uint32_t cmd) const {
-        return {module, cmd, Payload::Whole};
+    constexpr Row<F, Req, None, Payload::Whole> Write(uint32_t cmd) const {
+        return Row<F, Req, None, Payload::Whole>(cmd);
     }
     // No payload, a record back.
     template <class Rep>
-    constexpr Row<None, Rep> Read(uint32_t cmd) const {
-        return {module, cmd, Payload::None};
+    constexpr Row<F, None, Rep, Payload::None> Read(uint32_t cmd) const {
+        return Row<F, None, Rep, Payload::None>(cmd);
     }
     // A zero record of the reply's size, a record back.
     template <class Rep>
-    constexpr Row<None, Rep> ZeroRead(uint32_t cmd) const {
-        return {module, cmd, Payload::Zero};
+    constexpr Row<F, None, Rep, Payload::Zero> ZeroRead(uint32_t cmd) const {
+        return Row<F, None, Rep, Payload::Zero>(cmd);
     }
     // Keyed by the first byte (or two) of the caller's record, which the
     // reply overwrites.
     template <class Rep>
-    constexpr Row<None, Rep> KeyedRead(uint32_t cmd) const {
-        return {module, cmd, Payload::RecordKey8};
+    constexpr Row<F, None, Rep, Payload::RecordKey8> KeyedRead(uint32_t cmd) const {
+        return Row<F, None, Rep, Payload::RecordKey8>(cmd);
     }
     template <class Rep>
-    constexpr Row<None, Rep> KeyedRead16(uint32_t cmd) const {
-        return {module, cmd, Payload::RecordKey16};
+    constexpr Row<F, None, Rep, Payload::RecordKey16> KeyedRead16(uint32_t cmd) const {
+        return Row<F, None, Rep, Payload::RecordKey16>(cmd);
     }
     // A key of the caller's, status reply.
-    constexpr Row<Key<uint8_t>, None> Indexed(uint32_t cmd) const { return {module, cmd, Payload::Key8}; }
-    constexpr Row<Key<uint16_t>, None> Indexed16(uint32_t cmd) const { return {module, cmd, Payload::Key16}; }
+    constexpr Row<F, Key<uint8_t>, None, Payload::Key8> Indexed(uint32_t cmd) const {
+        return Row<F, Key<uint8_t>, None, Payload::Key8>(cmd);
+    }
+    constexpr Row<F, Key<uint16_t>, None, Payload::Key16> Indexed16(uint32_t cmd) const {
+        return Row<F, Key<uint16_t>, None, Payload::Key16>(cmd);
+    }
     // The caller's query record, a record back.
     template <class Req, class Rep>
-    constexpr Row<Req, Rep> Query(uint32_t cmd) const {
-        return {module, cmd, Payload::Whole};
+    constexpr Row<F, Req, Rep, Payload::Whole> Query(uint32_t cmd) const {
+        return Row<F, Req, Rep, Payload::Whole>(cmd);
     }
     // The caller's bytes, status reply.
-    constexpr Row<Bytes, None> Stream(uint32_t cmd) const { return {module, cmd, Payload::Bytes}; }
+    constexpr Row<F, Bytes, None, Payload::Bytes> Stream(uint32_t cmd) const {
+        return Row<F, Bytes, None, Payload::Bytes>(cmd);
+    }
 };
 
-constexpr Rows kCommonRows{IdentityModule::Common};
+constexpr Rows<CommonFamily> kCommonRows{};
+
+// A key of exactly its row's width: a wider number would be cut, so any
+// other type is refused, and a constant is written in the row's own type,
+// where braces refuse one that does not fit (uint8_t{300} does not build).
+template <class K>
+class KeyOf {
+  public:
+    constexpr KeyOf(K key) : key_(key) {}
+    template <class T, std::enable_if_t<!std::is_same_v<T, K>, int> = 0>
+    KeyOf(T) = delete;
+    constexpr K value() const { return key_; }
+
+  private:
+    K key_;
+};
+
+// The C interface hands a text as a bare pointer: the row's count is what
+// the caller promised it holds. The one place a char* becomes a counted text.
+template <class F, class Req, size_t N, Payload P>
+Chars<N>* TextOf(const Row<F, Req, Chars<N>, P>&, char* text) {
+    return reinterpret_cast<Chars<N>*>(text);
+}
 
 }  // namespace tsl

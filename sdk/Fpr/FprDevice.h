@@ -1,18 +1,15 @@
 #pragma once
 
 #include "Base/Family.h"
+#include "Fpr/FprRows.h"
 #include "TslFpr.h"
 
 namespace tsl {
 
-// Command codes of this family carry the type code in their high half.
-constexpr uint32_t FprCommand(uint32_t n) {
-    return (104u << 16) + n;
-}
-
-class FprDevice : public EventDevice<Np_FprEventInfo> {
+// Events of one command only, and its own size of firmware piece.
+class FprDevice : public EventDevice<FprFamily, Np_FprEventInfo> {
   public:
-    FprDevice(const char* ip, uint32_t port) : EventDevice<Np_FprEventInfo>(ip, port, 104) {}
+    FprDevice(const char* ip, uint32_t port) : EventDevice<FprFamily, Np_FprEventInfo>(ip, port) {}
 
   protected:
     bool Accepts(uint32_t cmd) const override { return cmd == kEventCommand; }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "Fsu/FsuRows.h"
+
 namespace tsl {
 
 namespace {
@@ -13,30 +15,6 @@ constexpr uint32_t kCmdModbusData = 4800;
 constexpr uint32_t kCmdAnalogData = 4801;
 constexpr uint32_t kCmdInputData = 4802;
 constexpr uint32_t kCmdOutputData = 4803;
-
-#pragma pack(push, 1)
-struct StructBlockRequest {
-    uint32_t index;
-    uint8_t reserved[28];
-};
-struct StructBlock {
-    uint32_t tag;
-    int32_t length;  // 0 or less: no more data
-    uint8_t data[FsuDevice::kStructBlockSize];
-};
-struct StructChunk {
-    uint32_t index;
-    uint32_t length;
-    uint8_t data[FsuDevice::kStructBlockSize];
-};
-#pragma pack(pop)
-static_assert(sizeof(StructBlockRequest) == 32, "structure file read request");
-static_assert(sizeof(StructBlock) == 1032, "structure file block");
-static_assert(sizeof(StructChunk) == 1032, "structure file chunk");
-
-constexpr Rows kRows{IdentityModule::Fsu};
-constexpr auto kReadStructBlock = kRows.Query<StructBlockRequest, StructBlock>(4058);
-constexpr auto kWriteStructChunk = kRows.Write<StructChunk>(4059);
 
 }  // namespace
 
@@ -103,10 +81,10 @@ void FsuDevice::OnEvent(EventMessage message) {
 int32_t FsuDevice::GetStructFile(uint8_t* buffer, uint32_t* length) {
     *length = 0;
     for (uint32_t index = 0; index * kStructBlockSize < kStructReadLimit; ++index) {
-        StructBlockRequest request{};
+        fsu::StructBlockRequest request{};
         request.index = index;
-        StructBlock block{};
-        int32_t status = Perform(kReadStructBlock, request, &block);
+        fsu::StructBlock block{};
+        int32_t status = Perform(fsu::kReadStructBlock, request, &block);
         if (status != 0) return status;
         if (block.length <= 0) return 0;
         if (block.length > static_cast<int32_t>(kStructBlockSize)) return ERR_RESPONSE_LENGTH;
@@ -123,18 +101,18 @@ int32_t FsuDevice::SetStructFile(const uint8_t* data, int length) {
     if (length > kStructWriteLimit) return ERR_FILE_OPEN;
     uint32_t index = 0;
     for (int offset = 0; offset < length; offset += static_cast<int>(kStructBlockSize), ++index) {
-        StructChunk chunk{};
+        fsu::StructChunk chunk{};
         chunk.index = index;
         chunk.length = static_cast<uint32_t>(std::min<int>(length - offset, kStructBlockSize));
         std::memcpy(chunk.data, data + offset, chunk.length);
-        int32_t status = Perform(kWriteStructChunk, chunk);
+        int32_t status = Perform(fsu::kWriteStructChunk, chunk);
         if (status != 0) return status;
     }
     // Always closed with the end chunk, a full-sized file too: the device
     // commits the file on it.
-    StructChunk end{};
+    fsu::StructChunk end{};
     end.index = index;
-    return Perform(kWriteStructChunk, end);
+    return Perform(fsu::kWriteStructChunk, end);
 }
 
 }  // namespace tsl

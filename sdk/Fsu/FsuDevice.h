@@ -5,22 +5,23 @@
 
 #include "Base/CallbackSlot.h"
 #include "Base/Family.h"
+#include "Fsu/FsuRows.h"
 #include "TslFsu.h"
 
 namespace tsl {
 
-class FsuDevice : public EventDevice<Np_FsuEventInfo> {
+class FsuDevice : public EventDevice<FsuFamily, Np_FsuEventInfo> {
   public:
     template <class Record>
     using DataCallback = std::function<void(int handle, Record record)>;
     template <class Record>
     using DataCallbackPtr = void (*)(int handle, const Record* record, void* context);
 
-    static constexpr uint32_t kStructBlockSize = 1024;
+    static constexpr uint32_t kStructBlockSize = fsu::kStructBlockSize;
     static constexpr uint32_t kStructReadLimit = 10 * kStructBlockSize;
     static constexpr int kStructWriteLimit = 20 * kStructBlockSize;
 
-    FsuDevice(const char* ip, uint32_t port) : EventDevice<Np_FsuEventInfo>(ip, port, 102) {}
+    FsuDevice(const char* ip, uint32_t port) : EventDevice<FsuFamily, Np_FsuEventInfo>(ip, port) {}
     ~FsuDevice() override;
 
     // Data slots only store: no request goes to the device.

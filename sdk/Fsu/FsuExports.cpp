@@ -5,7 +5,7 @@
 
 #include "Base/DeviceTable.h"
 #include "Fsu/FsuDevice.h"
-#include "Fsu/FsuOperations.h"
+#include "Fsu/FsuRows.h"
 #include "TslFsu.h"
 
 using namespace tsl;

@@ -12,7 +12,7 @@
 #include "Base/Logger.h"
 #include "Fsu/Csv.h"
 #include "Fsu/FsuDevice.h"
-#include "Fsu/FsuOperations.h"
+#include "Fsu/FsuRows.h"
 
 namespace tsl {
 

@@ -1,30 +1,27 @@
 #include "Login/DeviceFactory.h"
 
-#include "Acc/AccDevice.h"
+#include "Acc/AccRows.h"
 #include "Fpr/FprDevice.h"
 #include "Fsu/FsuDevice.h"
-#include "IoT/IoTDevice.h"
-#include "Ntp/NtpDevice.h"
-#include "Uit/UitDevice.h"
+#include "IoT/IoTRows.h"
+#include "Ntp/NtpRows.h"
+#include "Uit/UitRows.h"
 
 namespace tsl {
 
 std::shared_ptr<Device> CreateFamilyDevice(int type, const char* ip, uint32_t port) {
     switch (type) {
-        case 100:
+        case AccFamily::kType:
             return std::make_shared<AccDevice>(ip, port);
-        case 101:
+        case IoTFamily::kType:
             return std::make_shared<IoTDevice>(ip, port);
-        case 102:
+        case FsuFamily::kType:
             return std::make_shared<FsuDevice>(ip, port);
-        case 103: {
-            auto device = std::make_shared<NtpDevice>(ip, port);
-            device->setType(103);
-            return device;
-        }
-        case 104:
+        case NtpFamily::kType:
+            return std::make_shared<NtpDevice>(ip, port);
+        case FprFamily::kType:
             return std::make_shared<FprDevice>(ip, port);
-        case 105:
+        case UitFamily::kType:
             return std::make_shared<UitDevice>(ip, port);
         default:
             return nullptr;

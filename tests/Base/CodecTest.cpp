@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Acc/AccRows.h"
 #include "Base/Codec.h"
 #include "Base/MessageHead.h"
+#include "Fsu/FsuRows.h"
 
 using namespace tsl;
 
@@ -184,10 +186,10 @@ TEST(Aes128, Fips197AppendixC1) {
 }
 
 TEST(Identity, CountersArePerModule) {
-    uint32_t acc = NextIdentity(IdentityModule::Acc);
-    uint32_t fsu = NextIdentity(IdentityModule::Fsu);
+    uint32_t acc = AccFamily::identities.Next();
+    uint32_t fsu = FsuFamily::identities.Next();
     EXPECT_EQ(0u, acc);
     EXPECT_EQ(0u, fsu);
-    EXPECT_EQ(1u, NextIdentity(IdentityModule::Acc));
-    EXPECT_EQ(1u, NextIdentity(IdentityModule::Fsu));
+    EXPECT_EQ(1u, AccFamily::identities.Next());
+    EXPECT_EQ(1u, FsuFamily::identities.Next());
 }

@@ -20,12 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "Acc/AccRows.h"
 #include "Base/Credentials.h"
 #include "Base/Device.h"
+#include "Base/Family.h"
 #include "Base/Logger.h"
 #include "Base/MessageHead.h"
 #include "Base/ThreadPool.h"
 #include "DevSim.h"
+#include "Fsu/FsuRows.h"
 #include "Loopback.h"
 #include "SimFixture.h"
 #include "TslAcc.h"
@@ -35,18 +38,17 @@ using namespace std::chrono_literals;
 using devsim::Bytes;
 using devsim::Fault;
 using tsl::Device;
-using tsl::IdentityModule;
 using Clock = std::chrono::steady_clock;
 // Requests of the test's own, in the form every request takes.
-constexpr tsl::Rows kCommon{IdentityModule::Common};
-constexpr tsl::Rows kAcc{IdentityModule::Acc};
+constexpr tsl::Rows<tsl::CommonFamily> kCommon{};
+constexpr tsl::Rows<tsl::AccFamily> kAcc{};
 
 namespace {
 
 // Records what reaches the event handler; can hold the pool's workers.
-class RecordingDevice : public Device {
+class RecordingDevice : public tsl::FamilyDevice<tsl::AccFamily> {
   public:
-    RecordingDevice(const char* ip, uint32_t port) : Device(ip, port) { setType(100); }
+    RecordingDevice(const char* ip, uint32_t port) : FamilyDevice(ip, port) {}
     ~RecordingDevice() override { Shutdown(); }
 
     void OnEvent(tsl::EventMessage message) override {
@@ -186,10 +188,10 @@ TEST(DeviceExchange, EqualIdentitiesOfTwoModulesBothSucceed) {
     Rig rig(2000);
     rig.sim->SetRule(2006, {devsim::CommandRule::Record, 65, "channel"});
     // Bring both counters to the same value.
-    uint32_t common = tsl::NextIdentity(IdentityModule::Common);
-    uint32_t acc = tsl::NextIdentity(IdentityModule::Acc);
-    while (acc < common) acc = tsl::NextIdentity(IdentityModule::Acc);
-    while (common < acc) common = tsl::NextIdentity(IdentityModule::Common);
+    uint32_t common = tsl::CommonFamily::identities.Next();
+    uint32_t acc = tsl::AccFamily::identities.Next();
+    while (acc < common) acc = tsl::AccFamily::identities.Next();
+    while (common < acc) common = tsl::CommonFamily::identities.Next();
     // The common reply is held back, so the family reply of the same identity
     // arrives while both wait.
     Fault slow;
@@ -221,8 +223,8 @@ TEST(DeviceExchange, LateReplyDisturbsNothing) {
     EXPECT_EQ(-4, rig.GetTime(t));
     // The next family request takes the late reply's identity on purpose.
     uint32_t lateIdentity = rig.server.RequestsFor(1008).back().head.identity;
-    uint32_t acc = tsl::NextIdentity(IdentityModule::Acc);
-    while (acc + 1 < lateIdentity) acc = tsl::NextIdentity(IdentityModule::Acc);
+    uint32_t acc = tsl::AccFamily::identities.Next();
+    while (acc + 1 < lateIdentity) acc = tsl::AccFamily::identities.Next();
     Fault slowAcc;
     slowAcc.delay = 625ms;
     rig.sim->SetFault(2006, slowAcc);
@@ -590,6 +592,15 @@ TEST(DeviceLifecycle, ConnectFailureIsConnectTimeout) {
     EXPECT_EQ(-3, bad->Connect());
 }
 
+// A password change of the test's own: a record that declares its text secret.
+struct PasswordChange {
+    char text[32];
+};
+template <>
+struct tsl::SecretsOf<PasswordChange> {
+    static constexpr std::array<SecretField, 1> fields{{{0, sizeof(PasswordChange::text)}}};
+};
+
 TEST(DeviceLog, RequestsAreTracedWithoutCredentials) {
     char dir[] = "/tmp/tsl_devlog_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
@@ -599,8 +610,8 @@ TEST(DeviceLog, RequestsAreTracedWithoutCredentials) {
         Rig rig;
         uint8_t t[8];
         EXPECT_EQ(0, rig.GetTime(t));
-        char change[32] = "new-secret-pw";
-        EXPECT_EQ(0, rig.device->Perform(kCommon.Write<char[32]>(1003), change));
+        PasswordChange change = {"new-secret-pw"};
+        EXPECT_EQ(0, rig.device->Perform(kCommon.Write<PasswordChange>(1003), change));
     }
     tsl::Logger::Instance().Shutdown();
     std::ifstream in(std::string(dir) + "/./log//Tessaly.log");
@@ -712,15 +723,26 @@ TEST(DeviceLog, NoPasswordFieldOfAnyRecordIsLogged) {
          {{1001, false}, {1003, false}},
          [](int h) { EXPECT_EQ(0, TSL_NET_DEV_SetPassword(h, "new-secret-pw")); }},
     };
-    // Every row of the table belongs to one of these cases.
-    size_t rows = 0;
-    const tsl::SecretField* table = tsl::SecretFields(&rows);
-    for (size_t i = 0; i < rows; ++i) {
-        bool covered = false;
+    // Every family row that declares a secret belongs to one of these cases.
+    const auto covered = [&](uint32_t cmd, bool reply) {
         for (const Case& c : cases)
-            for (const auto& m : c.messages) covered |= m.first == table[i].cmd && m.second == table[i].reply;
-        EXPECT_TRUE(covered) << "no case for command " << table[i].cmd;
-    }
+            for (const auto& m : c.messages)
+                if (m.first == cmd && m.second == reply) return true;
+        return false;
+    };
+    const auto holdsSecrets = [&](const auto&... rows) {
+        const auto check = [&](const auto& row) {
+            EXPECT_TRUE(row.requestSecrets.empty() || covered(row.cmd(), false))
+                << "no case for command " << row.cmd();
+            EXPECT_TRUE(row.replySecrets.empty() || covered(row.cmd(), true))
+                << "no case for command " << row.cmd();
+        };
+        (check(rows), ...);
+    };
+    namespace acc = tsl::acc;
+    namespace fsu = tsl::fsu;
+    holdsSecrets(acc::kGetCardInfo, acc::kSetCardInfo, acc::kModCardInfo, acc::kGetChannelInfo,
+                 acc::kSetChannelInfo, fsu::kGetUserData, fsu::kSetUserData);
 
     char dir[] = "/tmp/tsl_devlog_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));

@@ -1,6 +1,7 @@
-# cmake -DCOMPILER=... -DSOURCE=... -DINCLUDES=a;b -DCASES=N -P check.cmake
+# cmake -DCOMPILER=... -DSOURCE=... -DINCLUDES=a;b -P check.cmake
 # The snippet with its own records must build, and each wrong case must fail
-# for want of a matching request, not for any other error.
+# for the reason its line names ("fails with: REGEX"; by default the want of
+# a matching request), not for any other error.
 set(flags -std=c++17 -fsyntax-only)
 foreach(dir ${INCLUDES})
   list(APPEND flags -I${dir})
@@ -12,13 +13,24 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "requests with their own records do not build:\n${errors}")
 endif()
 
-foreach(case RANGE 1 ${CASES})
+file(STRINGS ${SOURCE} cases REGEX "^#(el)?if WRONG == [0-9]+")
+list(LENGTH cases count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no wrong case in ${SOURCE}")
+endif()
+foreach(line ${cases})
+  string(REGEX MATCH "WRONG == ([0-9]+)" _ "${line}")
+  set(case ${CMAKE_MATCH_1})
+  set(expected "no matching (member )?function")
+  if(line MATCHES "fails with: (.*)$")
+    set(expected "${CMAKE_MATCH_1}")
+  endif()
   execute_process(COMMAND ${COMPILER} ${flags} -DWRONG=${case} ${SOURCE}
     RESULT_VARIABLE result ERROR_VARIABLE errors)
   if(result EQUAL 0)
     message(FATAL_ERROR "wrong case ${case} builds")
   endif()
-  if(NOT errors MATCHES "no matching (member )?function")
-    message(FATAL_ERROR "wrong case ${case} fails for another reason:\n${errors}")
+  if(NOT errors MATCHES "${expected}")
+    message(FATAL_ERROR "wrong case ${case} fails for another reason than \"${expected}\":\n${errors}")
   endif()
 endforeach()

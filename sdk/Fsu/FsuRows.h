@@ -1,12 +1,50 @@
-// The FSU requests as rows: command, payload shape and records.
+// The FSU: its family, its requests as rows and the records only its rows
+// know.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "Base/Credentials.h"
 #include "Base/Request.h"
 #include "TslFsu.h"
 
-namespace tsl::fsu {
+namespace tsl {
 
-constexpr Rows kRows{IdentityModule::Fsu};
+struct FsuFamily : FamilyTag<102> {};
+
+template <>
+struct SecretsOf<Np_FsuUserData> {
+    static constexpr std::array<SecretField, 1> fields{
+        {{offsetof(Np_FsuUserData, password), sizeof(Np_FsuUserData::password)}}};
+};
+
+namespace fsu {
+
+// The structure file travels in blocks of this size.
+constexpr uint32_t kStructBlockSize = 1024;
+
+#pragma pack(push, 1)
+struct StructBlockRequest {
+    uint32_t index;
+    uint8_t reserved[28];
+};
+struct StructBlock {
+    uint32_t tag;
+    int32_t length;  // 0 or less: no more data
+    uint8_t data[kStructBlockSize];
+};
+struct StructChunk {
+    uint32_t index;
+    uint32_t length;
+    uint8_t data[kStructBlockSize];
+};
+#pragma pack(pop)
+static_assert(sizeof(StructBlockRequest) == 32, "structure file read request");
+static_assert(sizeof(StructBlock) == 1032, "structure file block");
+static_assert(sizeof(StructChunk) == 1032, "structure file chunk");
+
+constexpr Rows<FsuFamily> kRows{};
 
 constexpr auto kGetUserData = kRows.KeyedRead<Np_FsuUserData>(4001);
 constexpr auto kDeleteUserData = kRows.Indexed(4002);
@@ -79,5 +117,9 @@ constexpr auto kDeleteRegisterDesc = kRows.Write<Np_FsuRegisterKey>(4066);
 constexpr auto kSetRegisterDesc = kRows.Write<Np_FsuRegisterDesc>(4067);
 constexpr auto kClearRegisterDesc = kRows.Bare(4068);
 constexpr auto kGetEvent = kRows.Query<Np_EventQuery, Np_FsuEventList>(1035);
+constexpr auto kReadStructBlock = kRows.Query<StructBlockRequest, StructBlock>(4058);
+constexpr auto kWriteStructChunk = kRows.Write<StructChunk>(4059);
 
-}  // namespace tsl::fsu
+}  // namespace fsu
+
+}  // namespace tsl

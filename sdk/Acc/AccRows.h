@@ -1,0 +1,108 @@
+// The access controller: its family, its requests as rows and the records
+// only its rows know.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Base/Credentials.h"
+#include "Base/Family.h"
+#include "Base/Request.h"
+#include "TslAcc.h"
+
+namespace tsl {
+
+struct AccFamily : FamilyTag<100> {};
+
+// Pushed events are its only behaviour of its own.
+using AccDevice = EventDevice<AccFamily, Np_AccEventInfo>;
+
+#pragma pack(push, 1)
+// Cards travel in lists: the get reply has room for five, add and modify
+// send exactly one.
+template <size_t N>
+struct AccCardList {
+    uint32_t count;
+    Np_AccCardInfo cards[N];
+} TSL_PACKED;
+#pragma pack(pop)
+using AccCardReply = AccCardList<5>;
+using AccCardRequest = AccCardList<1>;
+TSL_CHECK_SIZE(AccCardReply, 879);
+TSL_CHECK_SIZE(AccCardRequest, 179);
+
+// The card-number request: the text with its NUL in the first 32 of 48 bytes.
+#pragma pack(push, 1)
+struct AccCardNumber {
+    char cardNo[sizeof(Np_AccCardInfo::cardNo)];
+    uint8_t reserved[16];
+} TSL_PACKED;
+#pragma pack(pop)
+TSL_CHECK_SIZE(AccCardNumber, 48);
+
+template <>
+struct SecretsOf<Np_AccCardInfo> {
+    static constexpr std::array<SecretField, 1> fields{
+        {{offsetof(Np_AccCardInfo, password), sizeof(Np_AccCardInfo::password)}}};
+};
+template <size_t N>
+struct SecretsOf<AccCardList<N>> {
+    static constexpr auto fields = RepeatedSecrets<N>(offsetof(AccCardList<N>, cards), sizeof(Np_AccCardInfo),
+                                                      SecretsOf<Np_AccCardInfo>::fields);
+};
+// A door's duress and super passwords.
+template <>
+struct SecretsOf<Np_AccChannelInfo> {
+    static constexpr std::array<SecretField, 2> fields{
+        {{offsetof(Np_AccChannelInfo, duressPassword), sizeof(Np_AccChannelInfo::duressPassword)},
+         {offsetof(Np_AccChannelInfo, superPassword), sizeof(Np_AccChannelInfo::superPassword)}}};
+};
+
+namespace acc {
+constexpr Rows<AccFamily> kRows{};
+constexpr auto kGetEvent = kRows.Query<Np_EventQuery, Np_AccEventList>(1035);
+constexpr auto kGetCardInfo = kRows.Query<AccCardNumber, AccCardReply>(2000);
+constexpr auto kDeleteCardInfo = kRows.Write<AccCardNumber>(2002);
+constexpr auto kSetCardInfo = kRows.Write<AccCardRequest>(2003);
+constexpr auto kModCardInfo = kRows.Write<AccCardRequest>(2004);
+constexpr auto kClearCardInfo = kRows.Bare(2005);
+constexpr auto kGetChannelInfo = kRows.KeyedRead<Np_AccChannelInfo>(2006);
+constexpr auto kSetChannelInfo = kRows.Write<Np_AccChannelInfo>(2007);
+constexpr auto kGetChannelState = kRows.KeyedRead<Np_AccChannelState>(2008);
+constexpr auto kChannelControl = kRows.Write<Np_AccChannelControl>(2009);
+constexpr auto kGetMultiLockInfo = kRows.KeyedRead<Np_AccMultiLockInfo>(2010);
+constexpr auto kDeleteMultiLockInfo = kRows.Indexed(2011);
+constexpr auto kSetMultiLockInfo = kRows.Write<Np_AccMultiLockInfo>(2012);
+constexpr auto kClearMultiLockInfo = kRows.Bare(2013);
+constexpr auto kGetMultiCardInfo = kRows.KeyedRead<Np_AccMultiCardInfo>(2014);
+constexpr auto kDeleteMultiCardInfo = kRows.Indexed(2015);
+constexpr auto kSetMultiCardInfo = kRows.Write<Np_AccMultiCardInfo>(2016);
+constexpr auto kClearMultiCardInfo = kRows.Bare(2017);
+constexpr auto kGetLinkageInfo = kRows.KeyedRead<Np_AccLinkageInfo>(2018);
+constexpr auto kDeleteLinkageInfo = kRows.Indexed(2019);
+constexpr auto kSetLinkageInfo = kRows.Write<Np_AccLinkageInfo>(2020);
+constexpr auto kClearLinkageInfo = kRows.Bare(2021);
+constexpr auto kGetAntiInfo = kRows.Read<Np_AccAntiInfo>(2022);
+constexpr auto kSetAntiInfo = kRows.Write<Np_AccAntiInfo>(2023);
+constexpr auto kClearAntiInfo = kRows.Bare(2024);
+constexpr auto kGetDeviceInfo = kRows.Read<Np_AccDeviceInfo>(2025);
+constexpr auto kSetDeviceInfo = kRows.Write<Np_AccDeviceInfo>(2026);
+constexpr auto kGetWorkModeParams = kRows.KeyedRead<Np_AccWorkModeParams>(2027);
+constexpr auto kDeleteWorkModeParams = kRows.Indexed(2028);
+constexpr auto kSetWorkModeParams = kRows.Write<Np_AccWorkModeParams>(2029);
+constexpr auto kClearWorkModeParams = kRows.Bare(2030);
+constexpr auto kIOControl = kRows.Write<Np_AccIOControl>(2031);
+constexpr auto kGetIOParams = kRows.KeyedRead<Np_AccIOParams>(2032);
+constexpr auto kSetIOParams = kRows.Write<Np_AccIOParams>(2033);
+constexpr auto kGetSystemInfo = kRows.Read<Chars<sizeof(Np_AccSystemInfo)>>(2034);
+constexpr auto kGetFlashInfo = kRows.Read<Np_AccFlashInfo>(2035);
+constexpr auto kGetCardGroupInfo = kRows.Query<Np_AccCardGroupInfo, Np_AccCardGroupList>(2037);
+constexpr auto kDeleteCardGroupSingle = kRows.Write<Np_AccCardGroupInfo>(2038);
+constexpr auto kSetCardGroupSingle = kRows.Write<Np_AccCardGroupInfo>(2039);
+constexpr auto kClearCardGroupInfo = kRows.Write<Np_AccCardGroupInfo>(2040);
+// The serial number comes back as 32 characters.
+constexpr auto kGetReaderId = kRows.Query<Np_AccReaderId, Chars<32>>(2041);
+constexpr auto kSetReaderId = kRows.Write<Np_AccReaderId>(2042);
+}  // namespace acc
+
+}  // namespace tsl

@@ -1,0 +1,23 @@
+// The time server: its family and its request as a row. Pushed messages are
+// deciphered and ignored (the base handler): it has no behaviour of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "Base/Family.h"
+#include "Base/Request.h"
+#include "TslNtp.h"
+
+namespace tsl {
+
+struct NtpFamily : FamilyTag<103> {};
+
+using NtpDevice = FamilyDevice<NtpFamily>;
+
+namespace ntp {
+constexpr Rows<NtpFamily> kRows{};
+// The caller's record is not sent: the request is a zero record.
+constexpr auto kGetDeviceLocationInfo = kRows.ZeroRead<Np_NtpLocationInfo>(TypedCommand<NtpFamily>(1));
+}  // namespace ntp
+
+}  // namespace tsl

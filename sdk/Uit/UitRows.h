@@ -1,0 +1,29 @@
+// The UIT device: its family and its requests as rows.
+#pragma once
+
+#include <cstdint>
+
+#include "Base/Family.h"
+#include "Base/Request.h"
+#include "TslUit.h"
+
+namespace tsl {
+
+struct UitFamily : FamilyTag<105> {};
+
+// Pushed events are its only behaviour of its own.
+using UitDevice = EventDevice<UitFamily, Np_UitEventInfo>;
+
+namespace uit {
+constexpr Rows<UitFamily> kRows{};
+// The reads send no key: the request is a zero record.
+constexpr auto kGetManufInfo = kRows.ZeroRead<Np_UitManufInfo>(TypedCommand<UitFamily>(1));
+constexpr auto kSetManufInfo = kRows.Write<Np_UitManufInfo>(TypedCommand<UitFamily>(2));
+constexpr auto kDeleteManufInfo = kRows.Bare(TypedCommand<UitFamily>(3));
+constexpr auto kGetServerInfo = kRows.ZeroRead<Np_UitServerInfo>(TypedCommand<UitFamily>(4));
+constexpr auto kSetServerInfo = kRows.Write<Np_UitServerInfo>(TypedCommand<UitFamily>(5));
+constexpr auto kDeleteServerInfo = kRows.Bare(TypedCommand<UitFamily>(6));
+constexpr auto kGetEvent = kRows.Query<Np_EventQuery, Np_UitEventList>(1035);
+}  // namespace uit
+
+}  // namespace tsl

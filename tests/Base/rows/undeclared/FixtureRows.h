@@ -1,0 +1,50 @@
+// Rows whose records hold passwords they do not all declare: the walk of
+// every row must name each such field, and no declared one.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "Base/Credentials.h"
+#include "Base/Request.h"
+
+namespace fixture {
+
+struct FixtureFamily : tsl::FamilyTag<199> {};
+
+#pragma pack(push, 1)
+struct FixtureAccount {
+    uint8_t index;
+    char adminPassword[8];
+};
+struct FixtureDoor {
+    uint8_t door;
+    char duressPassword[8];
+    char superPwd[8];
+    uint8_t antiPassback;
+};
+struct FixtureDoorList {
+    uint32_t count;
+    FixtureDoor doors[4];
+};
+#pragma pack(pop)
+
+}  // namespace fixture
+
+// Only one of the door's two passwords.
+template <>
+struct tsl::SecretsOf<fixture::FixtureDoor> {
+    static constexpr std::array<SecretField, 1> fields{
+        {{offsetof(fixture::FixtureDoor, duressPassword), sizeof(fixture::FixtureDoor::duressPassword)}}};
+};
+
+namespace fixture {
+
+constexpr tsl::Rows<FixtureFamily> kRows{};
+constexpr auto kWriteAccount = kRows.Write<FixtureAccount>(1);
+constexpr auto kReadDoor = kRows.KeyedRead<FixtureDoor>(2);
+constexpr auto kListDoors = kRows.Query<FixtureAccount, FixtureDoorList>(3);
+constexpr auto kClear = kRows.Bare(4);
+
+}  // namespace fixture
