@@ -78,13 +78,16 @@ WriterLock::State WriterLock::takeAt(const std::string& path, bool& made) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         struct stat st;
         // Looked at before it is opened, and what was opened looked at again.
-        if (::lstat(path.c_str(), &st) == 0 && !OursToTake(st)) return State::Foreign;
+        const bool there = ::lstat(path.c_str(), &st) == 0;
+        if (there && !OursToTake(st)) return State::Foreign;
         const int fd =
             ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == ELOOP) return State::Foreign;
             error_ = errno;
-            made = false;
+            // A lock file of ours that cannot be opened says nothing of
+            // the folder.
+            made = there;
             return State::Unavailable;
         }
         State state = State::Held;

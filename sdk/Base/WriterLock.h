@@ -50,7 +50,7 @@ class WriterLock {
     int error() const { return error_; }
 
   private:
-    // `made`: false when no file could be opened or made at `path`.
+    // `made`: false when no file could be made at `path`.
     State takeAt(const std::string& path, bool& made);
 
     State state_ = State::Unavailable;
