@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationCount.h"
 #include "DevSim.h"
 #include "Loopback.h"
 #include "TslDev.h"
@@ -492,6 +493,24 @@ void BM_DevicePerThread(benchmark::State& state) {
     }
 }
 
+// Heap allocations per request, on every thread of the process, against the
+// instant peer (which allocates nothing per message): 0 a record back
+// (GetTime), 1 status only (SetTime).
+void BM_AllocationsPerRequest(benchmark::State& state) {
+    InstantPeer peer;
+    Np_LoginInfo info;
+    const int handle = TSL_NET_DEV_Login(100, "127.0.0.1", peer.Port(), "admin", "admin123", 5000, &info);
+    Np_Time t{};
+    const uint64_t before = tslbench::AllocationCount();
+    for (auto _ : state) {
+        const int rc = state.range(0) == 0 ? TSL_NET_DEV_GetTime(handle, &t) : TSL_NET_DEV_SetTime(handle, t);
+        if (rc != 0) state.SkipWithError("request failed");
+    }
+    const uint64_t made = tslbench::AllocationCount() - before;
+    state.counters["allocs_per_request"] = double(made) / double(state.iterations());
+    TSL_NET_DEV_Logout(handle);
+}
+
 // Devices coming and going: 16 threads each log a device in, read its time
 // and log it out, against the instant peer. The resident size after 100 and
 // after 2,000 such cycles shows whether what a connection takes is given
@@ -538,6 +557,7 @@ BENCHMARK(BM_RawPingPong)->DenseRange(0, 2)->Iterations(3000)->Unit(benchmark::k
 BENCHMARK(BM_SdkRoundTrip)->ArgsProduct({{0, 1, 2}, {1}})->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RequestsPerSecond)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
 BENCHMARK(BM_ManyDevices)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocationsPerRequest)->DenseRange(0, 1)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoginChurn)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upgrade4MiB)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigExport1MiB)->DenseRange(0, 2)->MinTime(2)->Unit(benchmark::kMillisecond);

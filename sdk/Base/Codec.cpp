@@ -242,4 +242,14 @@ int32_t DecodePayload(const uint8_t* src, int32_t count, uint8_t* dst, uint32_t*
     }
 }
 
+int32_t EncodeRequest(MessageHead head, const void* payload, uint8_t* out) {
+    uint32_t encoded = 0;
+    if (EncodePayload(static_cast<const uint8_t*>(payload), static_cast<int32_t>(head.length),
+                      out + kHeadSize, &encoded) != 0)
+        return -1;
+    head.length = encoded;
+    WriteHead(out, head);
+    return 0;
+}
+
 }  // namespace tsl

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "Base/MessageHead.h"
+
 namespace tsl {
 
 // AES-128 block cipher. The key schedule is expanded once in the constructor
@@ -31,7 +33,7 @@ class Aes128 {
 const Aes128& PayloadCipher();
 
 // Exact encoded size for a plain count (0 stays 0).
-inline uint32_t EncodedPayloadSize(uint32_t plain) {
+constexpr uint32_t EncodedPayloadSize(uint32_t plain) {
     if (plain == 0) return 0;
     uint32_t padded = (plain & ~15u) + 16;
     return 4 * ((padded + 2) / 3);
@@ -41,6 +43,16 @@ inline uint32_t EncodedPayloadSize(uint32_t plain) {
 // success. Return 0 or -1; nothing is thrown.
 int32_t EncodePayload(const uint8_t* src, int32_t count, uint8_t* dst, uint32_t* outCount);
 int32_t DecodePayload(const uint8_t* src, int32_t count, uint8_t* dst, uint32_t* outCount);
+
+// A request as it goes out: the head, then the payload enciphered, the head's
+// length being the cipher text's. Every request, over TCP and UDP, is built
+// here.
+constexpr size_t EncodedRequestSize(uint32_t plain) {
+    return kHeadSize + EncodedPayloadSize(plain);
+}
+// Writes EncodedRequestSize(head.length) bytes to `out`, `head.length` being
+// the plain payload's: 0, or -1 when the payload does not encode.
+int32_t EncodeRequest(MessageHead head, const void* payload, uint8_t* out);
 
 // Base64 with the standard alphabet on output. The decoder accepts both RFC
 // 4648 alphabets, "=" and "." as padding and unpadded final groups.

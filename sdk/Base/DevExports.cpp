@@ -9,6 +9,7 @@
 #include "Base/DeviceTable.h"
 #include "Base/Request.h"
 #include "Base/ThreadPool.h"
+#include "Base/Transfer.h"
 #include "TslDev.h"
 
 using namespace tsl;
@@ -76,22 +77,22 @@ constexpr auto kTestControl = kCommonRows.Query<TestControlRequest, Chars<256>>(
 // through its disconnect callback before the export returns.
 int RunRemoving(int handle, decltype(kReboot) row) {
     return WithDevice(handle, [&](Device& d) {
-        d.BeginOwnRemoval();
+        d.removal().BeginOwn();
         int32_t status = d.Perform(row);
         if (status != 0) {
-            if (d.EndOwnRemoval()) QueueDisconnect(d.weak_from_this(), d.handle());
+            if (d.removal().EndOwn()) QueueDisconnect(d.weak_from_this(), d.handle());
             return status;
         }
         d.SetDisconnectHook(nullptr);
-        if (d.ClaimRemoval()) {
-            if (auto callback = d.disconnectCallback()) d.CallBack([&] { callback(handle); });
+        if (d.removal().ClaimOwn()) {
+            if (auto callback = d.removal().callback()) d.CallBack([&] { callback(handle); });
             DeviceTable::Instance().Take(handle, &d);
         }
         return 0;
     });
 }
 
-Device::Progress Adapt(Device& device, TSL_ProgressCallback callback) {
+TransferProgress Adapt(Device& device, TSL_ProgressCallback callback) {
     if (!callback) return {};
     std::weak_ptr<Device> weak = device.weak_from_this();
     return [weak, callback](int h, int value) {
@@ -100,25 +101,25 @@ Device::Progress Adapt(Device& device, TSL_ProgressCallback callback) {
     };
 }
 
-using Method = int32_t (Device::*)(const char*, const Device::Progress&);
+using Method = int32_t (*)(Device&, const char*, const TransferProgress&);
 
-int Transfer(int handle, Method method, const char* path, Device::Progress progress) {
-    return WithDevice(handle, [&](Device& d) { return (d.*method)(path, progress); });
+int Transfer(int handle, Method method, const char* path, TransferProgress progress) {
+    return WithDevice(handle, [&](Device& d) { return method(d, path, progress); });
 }
 
 // The task keeps its device alive while it runs and reports only through the
 // callback.
-int TransferAsync(int handle, Method method, const char* path, Device::Progress progress) {
+int TransferAsync(int handle, Method method, const char* path, TransferProgress progress) {
     return WithDevice(handle, [&](Device& d) {
         std::shared_ptr<Device> self = d.shared_from_this();
         std::string copy = path ? path : "";
         bool hasPath = path != nullptr;
         ThreadPool::Instance().Enqueue([self, method, copy, hasPath, progress] {
-            Device::Progress guarded;
+            TransferProgress guarded;
             if (progress)
                 guarded = [&self, &progress](int h, int v) { self->CallBack([&] { progress(h, v); }); };
             try {
-                (self.get()->*method)(hasPath ? copy.c_str() : nullptr, guarded);
+                method(*self, hasPath ? copy.c_str() : nullptr, guarded);
             } catch (...) {
                 // The callback is the caller's only news of the outcome, and
                 // the task's own result is dropped.
@@ -132,8 +133,9 @@ int TransferAsync(int handle, Method method, const char* path, Device::Progress 
     });
 }
 
-int Stop(int handle, std::atomic<bool> Device::*flag) {
-    return WithDevice(handle, [&](Device& d) { return (d.*flag).exchange(true) ? ERR_SDK_UNKNOWN : 0; });
+int Stop(int handle, std::atomic<bool> TransferStops::*flag) {
+    return WithDevice(
+        handle, [&](Device& d) { return (d.transferStops().*flag).exchange(true) ? ERR_SDK_UNKNOWN : 0; });
 }
 
 }  // namespace
@@ -183,13 +185,13 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_SetDisconnectCallback(int handle, TSL_Disco
             };
         }
         // A device whose loss is being reported now is gone for the caller.
-        return d.SetDisconnectCallback(std::move(adapter)) ? 0 : ERR_INVALID_HANDLE;
+        return d.removal().SetCallback(std::move(adapter)) ? 0 : ERR_INVALID_HANDLE;
     });
 }
 
 TSL_API int TSL_NET_DEV_SetDisconnectCallback(int handle, std::function<void(int)> callback) {
     return WithDevice(handle, [&](Device& d) {
-        return d.SetDisconnectCallback(std::move(callback)) ? 0 : ERR_INVALID_HANDLE;
+        return d.removal().SetCallback(std::move(callback)) ? 0 : ERR_INVALID_HANDLE;
     });
 }
 
@@ -308,59 +310,57 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_TestControl(int handle, bool on, char* text
 
 // Transfers, in both callback forms.
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_StartUpgrade(int handle, const char* path, TSL_ProgressCallback cb) {
-    return WithDevice(handle, [&](Device& d) { return d.StartUpgrade(path, Adapt(d, cb)); });
+    return WithDevice(handle, [&](Device& d) { return StartUpgrade(d, path, Adapt(d, cb)); });
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_StartUpgradeAsync(int handle, const char* path,
                                                        TSL_ProgressCallback cb) {
-    return WithDevice(
-        handle, [&](Device& d) { return TransferAsync(handle, &Device::StartUpgrade, path, Adapt(d, cb)); });
+    return WithDevice(handle,
+                      [&](Device& d) { return TransferAsync(handle, &StartUpgrade, path, Adapt(d, cb)); });
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ExportConfigFile(int handle, const char* path, TSL_ProgressCallback cb) {
-    return WithDevice(handle, [&](Device& d) { return d.ExportConfigFile(path, Adapt(d, cb)); });
+    return WithDevice(handle, [&](Device& d) { return ExportConfigFile(d, path, Adapt(d, cb)); });
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ExportConfigFileAsync(int handle, const char* path,
                                                            TSL_ProgressCallback cb) {
-    return WithDevice(handle, [&](Device& d) {
-        return TransferAsync(handle, &Device::ExportConfigFile, path, Adapt(d, cb));
-    });
+    return WithDevice(
+        handle, [&](Device& d) { return TransferAsync(handle, &ExportConfigFile, path, Adapt(d, cb)); });
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ImportConfigFile(int handle, const char* path, TSL_ProgressCallback cb) {
-    return WithDevice(handle, [&](Device& d) { return d.ImportConfigFile(path, Adapt(d, cb)); });
+    return WithDevice(handle, [&](Device& d) { return ImportConfigFile(d, path, Adapt(d, cb)); });
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ImportConfigFileAsync(int handle, const char* path,
                                                            TSL_ProgressCallback cb) {
-    return WithDevice(handle, [&](Device& d) {
-        return TransferAsync(handle, &Device::ImportConfigFile, path, Adapt(d, cb));
-    });
+    return WithDevice(
+        handle, [&](Device& d) { return TransferAsync(handle, &ImportConfigFile, path, Adapt(d, cb)); });
 }
 
 TSL_API int TSL_NET_DEV_StartUpgrade(int handle, const char* path, std::function<void(int, int)> cb) {
-    return Transfer(handle, &Device::StartUpgrade, path, std::move(cb));
+    return Transfer(handle, &StartUpgrade, path, std::move(cb));
 }
 TSL_API int TSL_NET_DEV_StartUpgradeAsync(int handle, const char* path, std::function<void(int, int)> cb) {
-    return TransferAsync(handle, &Device::StartUpgrade, path, std::move(cb));
+    return TransferAsync(handle, &StartUpgrade, path, std::move(cb));
 }
 TSL_API int TSL_NET_DEV_ExportConfigFile(int handle, const char* path, std::function<void(int, int)> cb) {
-    return Transfer(handle, &Device::ExportConfigFile, path, std::move(cb));
+    return Transfer(handle, &ExportConfigFile, path, std::move(cb));
 }
 TSL_API int TSL_NET_DEV_ExportConfigFileAsync(int handle, const char* path,
                                               std::function<void(int, int)> cb) {
-    return TransferAsync(handle, &Device::ExportConfigFile, path, std::move(cb));
+    return TransferAsync(handle, &ExportConfigFile, path, std::move(cb));
 }
 TSL_API int TSL_NET_DEV_ImportConfigFile(int handle, const char* path, std::function<void(int, int)> cb) {
-    return Transfer(handle, &Device::ImportConfigFile, path, std::move(cb));
+    return Transfer(handle, &ImportConfigFile, path, std::move(cb));
 }
 TSL_API int TSL_NET_DEV_ImportConfigFileAsync(int handle, const char* path,
                                               std::function<void(int, int)> cb) {
-    return TransferAsync(handle, &Device::ImportConfigFile, path, std::move(cb));
+    return TransferAsync(handle, &ImportConfigFile, path, std::move(cb));
 }
 
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_StopUpgrade(int handle) {
-    return Stop(handle, &Device::upgradeStop);
+    return Stop(handle, &TransferStops::upgrade);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_StopExportConfigFile(int handle) {
-    return Stop(handle, &Device::exportStop);
+    return Stop(handle, &TransferStops::exportConfig);
 }
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_StopImportConfigFile(int handle) {
-    return Stop(handle, &Device::importStop);
+    return Stop(handle, &TransferStops::importConfig);
 }

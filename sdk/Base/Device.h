@@ -3,22 +3,24 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "Base/CallbackSlot.h"
+#include "Base/EventQueue.h"
+#include "Base/Heartbeat.h"
 #include "Base/MessageHead.h"
 #include "Base/PendingReplies.h"
+#include "Base/RemovalClaim.h"
 #include "Base/Request.h"
 #include "Base/RowExchange.h"
+#include "Base/Transfer.h"
 #include "TslDefs.h"
 #include "TslDev.h"
 
@@ -33,7 +35,6 @@ struct EventMessage {
 };
 
 constexpr size_t kEventAreaSize = 1024;
-constexpr int32_t kMaxQueuedEvents = 1024;
 
 class Device : public std::enable_shared_from_this<Device>, public RowExchange<CommonFamily, Device> {
   public:
@@ -75,23 +76,9 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     // The table's hook for a lost connection. Installing it on a device
     // whose connection has already ended reports the loss at once.
     void SetDisconnectHook(HandleCallback hook);
-    // False once the device's removal is claimed: the callback has then been
-    // read for the last time, and one stored now would never be called.
-    bool SetDisconnectCallback(HandleCallback callback);
-    HandleCallback disconnectCallback() const;
-
-    // Exactly one path reports and removes a lost device. Reboot, Format and
-    // Restore announce themselves before their request, so that a device
-    // closing right after its reply is reported by the export, on the
-    // caller's thread, and not also by the disconnect task.
-    void BeginOwnRemoval();
-    // The export's request failed: true when a disconnect arrived meanwhile
-    // and must now be handled by the disconnect task after all.
-    bool EndOwnRemoval();
-    // The export succeeded: true unless the removal was already claimed.
-    bool ClaimRemoval();
-    // The disconnect task: true when it is the one to report and remove.
-    bool ClaimDisconnect();
+    // Who reports and removes the device when it goes, with the caller's
+    // disconnect callback.
+    RemovalClaim& removal() { return removal_; }
     // Every call into the caller's code (events, disconnect, asynchronous
     // progress) passes here. Once Cleanup has let the device go none starts
     // any more, and CloseCallbacks returns only when those in progress have
@@ -106,21 +93,12 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     void setRegistered(bool registered) { registered_ = registered; }
     bool registered() const { return registered_.load(); }
 
-    // File transfers; progress goes to `progress` (> 0 progress, 0 done,
-    // < 0 the failure, which is also returned).
-    using Progress = std::function<void(int handle, int value)>;
-    int32_t StartUpgrade(const char* path, const Progress& progress);
-    int32_t ExportConfigFile(const char* path, const Progress& progress);
-    int32_t ImportConfigFile(const char* path, const Progress& progress);
-
-    std::atomic<bool> upgradeStop{true};
-    std::atomic<bool> exportStop{false};
-    std::atomic<bool> importStop{false};
-
-  protected:
-    // Bytes of firmware per upgrade message: the family's.
+    // What the transfers (Transfer.h) keep of a device: their stop requests,
+    // and the bytes of firmware per upgrade message, the family's.
+    TransferStops& transferStops() { return transferStops_; }
     virtual uint32_t upgradeChunkSize() const { return 1024; }
 
+  protected:
     // Stops the heartbeat and joins the device's threads; family destructors
     // call it first so that no callback of theirs runs while they tear down.
     void Shutdown();
@@ -136,7 +114,7 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
         using R = Row<F, Req, Rep, P>;
         constexpr uint32_t length = R::requestSize;
         if constexpr (P == Payload::None || P == Payload::Whole) {
-            return Call(F::identities, row.cmd(), in, length, out, R::replySize, R::secrets());
+            return SendAndReceive(F::identities, row.cmd(), in, length, out, R::replySize, R::secrets());
         } else {
             uint8_t payload[length] = {};
             if constexpr (P == Payload::RecordKey8 || P == Payload::RecordKey16) {
@@ -148,56 +126,46 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
                 const uint16_t k = static_cast<uint16_t>(key);
                 std::memcpy(payload, &k, sizeof k);
             }
-            return Call(F::identities, row.cmd(), payload, length, out, R::replySize, R::secrets());
+            return SendAndReceive(F::identities, row.cmd(), payload, length, out, R::replySize, R::secrets());
         }
     }
     template <class F, Payload P>
     int32_t ExchangeBytes(const Row<F, Bytes, None, P>& row, const uint8_t* data, uint32_t length) {
-        return Call(F::identities, row.cmd(), data, length, nullptr, 0, Row<F, Bytes, None, P>::secrets());
+        return SendAndReceive(F::identities, row.cmd(), data, length, nullptr, 0,
+                              Row<F, Bytes, None, P>::secrets());
     }
-    // Builds one request in its own buffer (head with this device's type and
-    // the module's next identity, then `length` payload bytes) and exchanges it.
-    int32_t Call(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length, void* reply,
-                 uint32_t replySize, const ExchangeSecrets& secrets);
-    // Exchanges a request built in `request` (head then plain payload, at
-    // least kRequestBufferSize bytes). replySize 0: status only. A null
-    // `reply` with a record size succeeds without a length check. On a
+    // The one path of every request: builds it in a buffer of its own size
+    // (head with this device's type and the next of `identities`, then the
+    // `length` payload bytes enciphered), logs it with what `secrets` name
+    // masked, sends it and waits for its reply. replySize 0: status only. A
+    // null `reply` with a record size succeeds without a length check. On a
     // connection that has ended, or ends while it waits, it fails at once
-    // with ERR_SOCKET_NOT_CONNECTED. The log masks what `secrets` name.
-    int32_t SendAndReceive(uint8_t* request, void* reply, uint32_t replySize, const ExchangeSecrets& secrets);
-    // One-way: enciphers and sends, reports nothing.
-    void Send(uint8_t* request);
+    // with ERR_SOCKET_NOT_CONNECTED.
+    int32_t SendAndReceive(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length,
+                           void* reply, uint32_t replySize, const ExchangeSecrets& secrets);
+    // One-way: built, logged and sent the same way; reports nothing.
+    void Send(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length,
+              const SecretList& secrets);
 
     void OnReceive(const std::vector<uint8_t>& message);
     // The connection ended: every waiting request fails at once.
     void OnClosed();
     // A write failed: every waiter checks whether its request went out.
     void OnDropped();
-    void HeartbeatLoop();
+    void SendHeartbeat();
     void DeliverEvent(uint32_t cmd, const uint8_t* text, uint32_t length);
 
     CallGate callbacks_;
-    mutable std::mutex callbackMutex_;
+    mutable std::mutex hookMutex_;
     HandleCallback disconnectHook_;
-    HandleCallback disconnectCallback_;
     bool closed_ = false;
+    RemovalClaim removal_;
 
     std::atomic<uint32_t> type_{0};
     std::atomic<uint64_t> context_{0};
     std::atomic<int32_t> handle_{0};
-    std::atomic<uint64_t> missedHeartbeats_{0};
     std::atomic<int32_t> timeoutMs_{5000};
-    std::atomic<bool> running_{false};
-    std::mutex removalMutex_;
-    bool removalClaimed_ = false;
-    int ownRemovals_ = 0;
-    bool disconnectDeferred_ = false;
     std::atomic<bool> registered_{false};
-
-    std::mutex heartbeatMutex_;
-    std::condition_variable heartbeatWake_;
-    bool heartbeatRetime_ = false;
-    std::thread heartbeatThread_;
 
     const std::string ip_;
     const uint32_t port_;
@@ -206,14 +174,9 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     std::string localMac_;
 
     PendingReplies pending_;
-
-    // Events queued on the pool but not yet run, shared with the tasks so
-    // that a task outliving its device can still count itself out.
-    struct EventQueue {
-        std::atomic<int32_t> pending{0};
-        std::atomic<bool> overflowReported{false};
-    };
-    std::shared_ptr<EventQueue> events_;
+    EventQueue events_;
+    TransferStops transferStops_;
+    Heartbeat heartbeat_;
 
     // Last member: destroyed first, so the receive thread has ended before
     // anything it reads goes away.

@@ -12,8 +12,8 @@ namespace {
 // (Logout, Cleanup, a successful Reboot/Format/Restore) already did.
 void RunDisconnectTask(const std::weak_ptr<Device>& weak, int handle) {
     std::shared_ptr<Device> device = weak.lock();
-    if (!device || !device->registered() || !device->ClaimDisconnect()) return;
-    if (auto callback = device->disconnectCallback()) device->CallBack([&] { callback(handle); });
+    if (!device || !device->registered() || !device->removal().ClaimDisconnect()) return;
+    if (auto callback = device->removal().callback()) device->CallBack([&] { callback(handle); });
     std::shared_ptr<Device> taken = DeviceTable::Instance().Take(handle, device.get());
     if (taken) taken->Logout();
     // The last references go here, on a pool worker, outside the table lock.

@@ -180,19 +180,13 @@ std::vector<Np_SearchInfo> Manager::Search(uint32_t type) {
 int32_t Manager::SetNetworkInfo(const Np_NetworkInfo& info) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Deadline deadline = std::chrono::steady_clock::now() + kReplyWindow;
-    std::vector<uint8_t> request(kHeadSize + EncodedPayloadSize(sizeof info));
-    MessageHead head = MakeHead(0, kCmdNetworkSetup, g_searchIdentities.Next(), sizeof info);
-    std::memcpy(request.data() + kHeadSize, &info, sizeof info);
-    // Through a local: the head is packed, its length field misaligned.
-    uint32_t encoded = 0;
-    if (EncodePayload(request.data() + kHeadSize, sizeof info, request.data() + kHeadSize, &encoded) != 0)
+    uint8_t request[EncodedRequestSize(sizeof info)];
+    if (EncodeRequest(MakeHead(0, kCmdNetworkSetup, g_searchIdentities.Next(), sizeof info), &info,
+                      request) != 0)
         return ERR_REQUEST_ENCODE;
-    head.length = encoded;
-    WriteHead(request.data(), head);
-    const size_t requestSize = kHeadSize + head.length;
 
     Drain(deadline);
-    for (auto& socket : sockets_) socket->Send(request.data(), requestSize);
+    for (auto& socket : sockets_) socket->Send(request, sizeof request);
 
     // The first socket, in order, with an answer to this command decides.
     std::vector<std::optional<int32_t>> outcome(sockets_.size());

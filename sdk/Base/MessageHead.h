@@ -12,7 +12,8 @@ constexpr uint32_t kMessageMagic = 0xFFFFFFFFu;
 constexpr uint16_t kMessageVersion = 0x0200;
 constexpr size_t kHeadSize = 22;
 constexpr size_t kLengthOffset = 18;
-constexpr size_t kRequestBufferSize = 102400;
+// No request, head and enciphered payload, is longer.
+constexpr size_t kMaxRequestSize = 102400;
 
 #pragma pack(push, 1)
 struct MessageHead {

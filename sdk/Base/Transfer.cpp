@@ -1,4 +1,5 @@
-// Firmware upgrade and configuration export/import, block by block.
+#include "Base/Transfer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -52,11 +53,11 @@ constexpr auto kExportBlock = kCommonRows.Query<ExportRequest, ConfigBlock>(1045
 constexpr auto kExportCancel = kCommonRows.Write<ExportRequest>(1045);
 constexpr auto kImportBlock = kCommonRows.Write<ConfigBlock>(1046);
 
-void Report(const Device::Progress& progress, int handle, int value) {
+void Report(const TransferProgress& progress, int handle, int value) {
     if (progress) progress(handle, value);
 }
 
-int32_t Finish(const Device::Progress& progress, int handle, int32_t status) {
+int32_t Finish(const TransferProgress& progress, int handle, int32_t status) {
     Report(progress, handle, status);
     return status;
 }
@@ -72,8 +73,9 @@ uint32_t GetU32(const uint8_t* p) {
 
 }  // namespace
 
-int32_t Device::StartUpgrade(const char* path, const Progress& progress) {
-    const int h = handle();
+int32_t StartUpgrade(Device& device, const char* path, const TransferProgress& progress) {
+    const int h = device.handle();
+    std::atomic<bool>& stopRequested = device.transferStops().upgrade;
     // The size travels as 32 bits: a larger file cannot be announced. An
     // empty one is no firmware, and a file whose size is not known (a pipe,
     // a device) cannot be announced either.
@@ -82,32 +84,32 @@ int32_t Device::StartUpgrade(const char* path, const Progress& progress) {
     const uint32_t size = static_cast<uint32_t>(file.size());
 
     // Cleared before the start request, so a stop pressed meanwhile counts.
-    upgradeStop = false;
+    stopRequested = false;
     UpgradeStart start{};
     start.size = size;
     UpgradeTicket ticket{};
-    int32_t status = Perform(kUpgradeStart, start, &ticket);
+    int32_t status = device.Perform(kUpgradeStart, start, &ticket);
     if (status != 0) {
-        upgradeStop = true;
+        stopRequested = true;
         return Finish(progress, h, status);
     }
     const uint32_t transferId = ticket.transferId;
-    const uint32_t chunk = upgradeChunkSize();
+    const uint32_t chunk = device.upgradeChunkSize();
     std::vector<uint8_t> data(8 + chunk);
     PutU32(data.data(), transferId);
     uint64_t sent = 0;
     while (sent < size) {
-        if (upgradeStop.load()) {
+        if (stopRequested.load()) {
             UpgradeTicket stop{};
             stop.transferId = transferId;
-            Perform(kUpgradeStop, stop);
+            device.Perform(kUpgradeStop, stop);
             return Finish(progress, h, ERR_UPGRADE_INTERRUPTED);
         }
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(chunk, size - sent));
         if (!file.read(data.data() + 8, n)) return Finish(progress, h, ERR_FILE_OPEN);
         PutU32(data.data() + 4, n);
         sent += n;
-        status = Perform(kUpgradeData, data.data(), 8 + n);
+        status = device.Perform(kUpgradeData, data.data(), 8 + n);
         if (status != 0) return Finish(progress, h, status);
         uint64_t value = sent * 10000 / size;
         if (value < 1) value = 1;
@@ -116,8 +118,9 @@ int32_t Device::StartUpgrade(const char* path, const Progress& progress) {
     return Finish(progress, h, 0);
 }
 
-int32_t Device::ExportConfigFile(const char* path, const Progress& progress) {
-    const int h = handle();
+int32_t ExportConfigFile(Device& device, const char* path, const TransferProgress& progress) {
+    const int h = device.handle();
+    std::atomic<bool>& stopRequested = device.transferStops().exportConfig;
     // Written beside the target: a refused, dropped or stopped export leaves
     // the previous backup as it was, never a cut one.
     ReplacingFile file(path);
@@ -128,7 +131,7 @@ int32_t Device::ExportConfigFile(const char* path, const Progress& progress) {
         file.abandon();
         return Finish(progress, h, status);
     };
-    exportStop = false;
+    stopRequested = false;
     auto request = [](uint32_t index, uint32_t mode) {
         ExportRequest out{};
         out.all = 0xFFFFFFFFu;
@@ -137,8 +140,8 @@ int32_t Device::ExportConfigFile(const char* path, const Progress& progress) {
         return out;
     };
     auto block = std::make_unique<ConfigBlock>();
-    for (uint32_t i = 0; !exportStop.load(); ++i) {
-        int32_t status = Perform(kExportBlock, request(i, i == 0 ? 0 : 1), block.get());
+    for (uint32_t i = 0; !stopRequested.load(); ++i) {
+        int32_t status = device.Perform(kExportBlock, request(i, i == 0 ? 0 : 1), block.get());
         if (status != 0) return fail(status);
         if (GetU32(block->bytes + 4) != i || i >= kMaxConfigBlocks) return fail(ERR_SDK_UNKNOWN);
         if (!file.write(block->bytes, kConfigBlockSize)) return fail(ERR_FILE_OPEN);
@@ -146,15 +149,16 @@ int32_t Device::ExportConfigFile(const char* path, const Progress& progress) {
         if (GetU32(block->bytes + 12) == kLastBlockState)
             return file.commit() ? Finish(progress, h, 0) : fail(ERR_FILE_OPEN);
     }
-    Perform(kExportCancel, request(0, 3));
+    device.Perform(kExportCancel, request(0, 3));
     return fail(ERR_EXPORT_STOPPED);
 }
 
-int32_t Device::ImportConfigFile(const char* path, const Progress& progress) {
-    const int h = handle();
+int32_t ImportConfigFile(Device& device, const char* path, const TransferProgress& progress) {
+    const int h = device.handle();
+    std::atomic<bool>& stopRequested = device.transferStops().importConfig;
     // Cleared first, as upgrade and export do: a stop pressed while the file
     // is read counts.
-    importStop = false;
+    stopRequested = false;
     std::vector<uint8_t> content;
     {
         // The whole file is held in memory: one that cannot be a
@@ -166,10 +170,10 @@ int32_t Device::ImportConfigFile(const char* path, const Progress& progress) {
     }
     const uint64_t count = content.size() / kConfigBlockSize;
     for (uint64_t k = 1; k <= count; ++k) {
-        if (importStop.load()) return Finish(progress, h, ERR_IMPORT_STOPPED);
+        if (stopRequested.load()) return Finish(progress, h, ERR_IMPORT_STOPPED);
         ConfigBlock block;
         std::memcpy(block.bytes, content.data() + (k - 1) * kConfigBlockSize, kConfigBlockSize);
-        int32_t status = Perform(kImportBlock, block);
+        int32_t status = device.Perform(kImportBlock, block);
         if (status != 0) return Finish(progress, h, status);
         Report(progress, h, static_cast<int>(10000 * k / count));
     }

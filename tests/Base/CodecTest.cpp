@@ -132,6 +132,31 @@ TEST(Codec, RefusesUndecodableText) {
     EXPECT_EQ(0, Decode(withPad(16)));
 }
 
+// A request goes out as its head, the length being the cipher text's, then
+// the payload enciphered from wherever the caller keeps it.
+TEST(Codec, RequestCarriesItsCipherTextLength) {
+    for (uint32_t plain : {0u, 1u, 20u, 80u, 1028u}) {
+        std::vector<uint8_t> payload(plain);
+        for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i + plain);
+        const MessageHead head = MakeHead(100, 1007, 42, plain);
+        std::vector<uint8_t> request(EncodedRequestSize(plain) + 1, 0xEE);
+        ASSERT_EQ(0, EncodeRequest(head, payload.data(), request.data())) << plain;
+        EXPECT_EQ(0xEE, request.back()) << plain << ": wrote past its size";
+        // Through locals: the head is packed, its fields misaligned.
+        const MessageHead sent = ReadHead(request.data());
+        const uint32_t sentLength = sent.length, sentIdentity = sent.identity;
+        EXPECT_EQ(EncodedPayloadSize(plain), sentLength) << plain;
+        EXPECT_EQ(42u, sentIdentity) << plain;
+        std::vector<uint8_t> back(sentLength);
+        uint32_t length = 0;
+        ASSERT_EQ(0, DecodePayload(request.data() + kHeadSize, static_cast<int32_t>(sentLength), back.data(),
+                                   &length))
+            << plain;
+        back.resize(length);
+        EXPECT_EQ(payload, back) << plain;
+    }
+}
+
 TEST(Base64, AlphabetsAndPadding) {
     EXPECT_EQ("", Base64Decode(""));
     EXPECT_EQ("f", Base64Decode("Zg=="));

@@ -159,6 +159,32 @@ TEST(DeviceExchange, EmptyRequestIsTheBareHead) {
     EXPECT_EQ(0xFFFFFFFFu, reboot[0].head.magic);
 }
 
+// Every request goes out whole, in a buffer of its own size, up to the
+// largest whose enciphered form stays within 102,400 bytes with its head.
+TEST(DeviceExchange, RequestsOfEverySizeGoOutWholeUpToTheLimit) {
+    constexpr uint32_t kLargest = 76767;  // 16 bytes more need one more block
+    struct Case {
+        uint32_t length;
+        int32_t status;
+    } cases[] = {{1, 0},    {1000, 0},  {1500, 0},     {1520, 0},
+                 {4000, 0}, {51336, 0}, {kLargest, 0}, {kLargest + 1, -7}};
+    Rig rig;
+    rig.sim->SetHandler(4321, [](const devsim::Request&) { return Bytes{0, 0, 0, 0}; });
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> payload(c.length);
+        for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7 + c.length);
+        EXPECT_EQ(c.status, rig.device->Perform(kCommon.Stream(4321), payload.data(), c.length)) << c.length;
+        const auto requests = rig.server.RequestsFor(4321);
+        if (c.status != 0) {
+            EXPECT_EQ(sent, requests.size()) << c.length << ": a refused request went out";
+            continue;
+        }
+        ASSERT_EQ(++sent, requests.size()) << c.length;
+        EXPECT_EQ(payload, requests.back().plain) << c.length;
+    }
+}
+
 TEST(DeviceExchange, SixteenThreadsGetTheirOwnRepliesOutOfOrder) {
     Rig rig(3000);
     // Sixteen record kinds, each answered after its own delay.
@@ -601,29 +627,53 @@ struct tsl::SecretsOf<PasswordChange> {
     static constexpr std::array<SecretField, 1> fields{{{0, sizeof(PasswordChange::text)}}};
 };
 
-TEST(DeviceLog, RequestsAreTracedWithoutCredentials) {
+// Runs `body` with the log in a folder of its own: what it logged.
+std::string LoggedWhile(const std::function<void()>& body) {
     char dir[] = "/tmp/tsl_devlog_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
+    if (!mkdtemp(dir)) {
+        ADD_FAILURE() << "no folder for the log";
+        return {};
+    }
     std::string program = std::string(dir) + "/app";
     tsl::Logger::Instance().Init(program.c_str(), "./log/", "Tessaly.log");
-    {
+    body();
+    tsl::Logger::Instance().Shutdown();
+    std::ifstream in(std::string(dir) + "/./log//Tessaly.log");
+    std::string log((std::istreambuf_iterator<char>(in)), {});
+    std::string cleanup = std::string("rm -rf ") + dir;
+    EXPECT_EQ(0, std::system(cleanup.c_str()));
+    return log;
+}
+
+TEST(DeviceLog, RequestsAreTracedWithoutCredentials) {
+    const std::string log = LoggedWhile([] {
         Rig rig;
         uint8_t t[8];
         EXPECT_EQ(0, rig.GetTime(t));
         PasswordChange change = {"new-secret-pw"};
         EXPECT_EQ(0, rig.device->Perform(kCommon.Write<PasswordChange>(1003), change));
-    }
-    tsl::Logger::Instance().Shutdown();
-    std::ifstream in(std::string(dir) + "/./log//Tessaly.log");
-    std::string log((std::istreambuf_iterator<char>(in)), {});
+    });
     EXPECT_NE(std::string::npos, log.find("Send head: type[100] cmd[1001]"));
     EXPECT_NE(std::string::npos, log.find("Send head: type[100] cmd[1008]"));
     EXPECT_NE(std::string::npos, log.find("Recv payload dec: len[12] rc[0]"));
     EXPECT_NE(std::string::npos, log.find("2a 2a 2a 2a"));
     for (const char* secret : {"admin123", "61 64 6d 69 6e 31 32 33", "new-secret", "6e 65 77 2d 73 65 63"})
         EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
-    std::string cleanup = std::string("rm -rf ") + dir;
-    EXPECT_EQ(0, std::system(cleanup.c_str()));
+}
+
+// The heartbeat goes out as a one-way request: logged like any other, under
+// the name of the one-way path, and never waited for.
+TEST(DeviceLog, HeartbeatIsTracedAsAOneWayRequest) {
+    const std::string log = LoggedWhile([] {
+        Rig rig(200);
+        for (auto end = Clock::now() + 5s; rig.server.RequestsFor(1007).empty() && Clock::now() < end;)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(rig.server.RequestsFor(1007).empty());
+    });
+    EXPECT_NE(std::string::npos, log.find(" Send]Send head: type[100] cmd[1007]"));
+    EXPECT_NE(std::string::npos, log.find(" Send]Send payload ori: len[20]"));
+    EXPECT_NE(std::string::npos, log.find(" Send]Send payload enc: len[44]"));
+    EXPECT_NE(std::string::npos, log.find(" SendAndReceive]Send head: type[100] cmd[1001]"));
 }
 
 // The hex dumps of a log, each with the command and the line it follows.
