@@ -11,7 +11,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5svg5
   libpugixml-dev libminizip-dev zlib1g-dev python3-openpyxl
   fonts-wqy-microhei fonts-dejavu-core
-  iproute2 util-linux procps
+  iproute2 util-linux procps mount e2fsprogs
   desktop-file-utils
   xvfb
   locales

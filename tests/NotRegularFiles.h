@@ -1,5 +1,7 @@
 // What a user may pick by mistake where a file is read: a pipe (whose
-// reader waits for some writer), an endless device, a socket and a folder.
+// reader waits for some writer), an endless device, a socket, a folder, and
+// a file the kernel makes up as it is read, which says it is empty but is
+// not (read only as far as its size, it would pass for an empty file).
 // A read held by one is let go after a second, so that its test fails
 // instead of hanging.
 #pragma once
@@ -41,7 +43,12 @@ class NotRegularFiles {
         const std::string subfolder = folder + "/folder";
         EXPECT_EQ(0, mkdir(subfolder.c_str(), 0700));
         files_ = {
-            {"pipe", pipe_}, {"endless device", "/dev/zero"}, {"socket", socketPath}, {"folder", subfolder}};
+            {"pipe", pipe_},
+            {"endless device", "/dev/zero"},
+            {"socket", socketPath},
+            {"folder", subfolder},
+            {"file longer than its size", "/proc/self/status"},
+        };
     }
     ~NotRegularFiles() {
         if (socket_ >= 0) close(socket_);

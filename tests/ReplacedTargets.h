@@ -422,7 +422,7 @@ inline void ExpectAnotherUsersFileIsWrittenInPlace(const replaced::ExportTo& exp
 // moment each was created: as another user (uid 65534) where the test runs
 // as root, or as the same user otherwise, which can only look at the mode.
 struct TemporariesSeen {
-    int seen = 0;      // temporaries the watcher looked at
+    int seen = 0;      // temporaries' names that appeared
     int opened = 0;    // of those, opened for reading
     mode_t wider = 0;  // mode bits any of them had beyond `allowed`
     bool otherUser = false;
@@ -498,9 +498,9 @@ class TemporaryWatcher {
                 if (std::strncmp(event->name, ".tessaly-", 9) != 0) continue;
                 char path[4096];
                 std::snprintf(path, sizeof path, "%s/%s", folder_.c_str(), event->name);
-                struct stat st;
-                if (::stat(path, &st) != 0) continue;
                 ++seen.seen;
+                struct stat st;
+                if (::stat(path, &st) != 0) continue;  // gone already: renamed over the target
                 seen.wider |= st.st_mode & 07777 & ~allowed;
                 const int opened = ::open(path, O_RDONLY | O_CLOEXEC);
                 if (opened >= 0) {
@@ -520,8 +520,9 @@ class TemporaryWatcher {
 
 // A user's 0600 backup, exported over again and again while a second
 // process watches the folder: no temporary is ever wider than 0600, so
-// another user can open none of them. Each export's temporary exists only
-// for a moment; the number of rounds makes a missed one unlikely.
+// another user can open none of them. Each export's temporary has a name
+// only for a moment (an unnamed one only once it is whole, on its way to
+// the target's name); the number of rounds makes a missed one unlikely.
 inline void ExpectNoTemporaryIsEverWider(const replaced::ExportTo& exportTo) {
     using namespace replaced;
     const Umask umask(022);

@@ -234,185 +234,321 @@ bool isUtf8(std::string_view x) {
     return value == "utf-8" || value == "utf8";
 }
 
-// One pass over the sheet's XML that checks its elements nest and close and
-// copies it to `body` as the program has always written a sheet it extends:
-// without white space outside the root element, and an element with nothing
-// in it closed in its start tag ("<t></t>" as "<t/>"). Nothing is built of
-// the sheet but the stack of open element names.
-bool scanSheet(std::string_view x, SheetLayout* out, std::string* body) {
-    if (!isUtf8(x)) return false;
-    body->clear();
-    body->reserve(x.size());
-    size_t copied = 0;  // x is in `body` up to here
-    const auto copyTo = [&](size_t pos) {
-        body->append(x.data() + copied, pos - copied);
-        copied = pos;
+// One piece of a sheet's XML, as a place in it and, for a tag, its name.
+struct Token {
+    enum Kind {
+        kText,
+        kMarkup,  // a declaration, a processing instruction or a comment
+        kCdata,
+        kDoctype,
+        kStartTag,
+        kEndTag,
     };
-    const auto bodyAt = [&](size_t pos) { return body->size() + (pos - copied); };
+    Kind kind = kText;
+    size_t begin = 0;
+    size_t end = 0;  // past the end tag that closes an empty start tag at once
+    std::string_view name;
+    // A start tag's attributes, as written between its name and closeAt.
+    std::string_view attributes;
+    size_t closeAt = 0;  // a start tag's ">", or the "/" of its "/>"
+    bool empty = false;  // closed in itself ("<t/>") or by the end tag right after ("<t></t>")
+};
 
-    std::vector<std::string_view> open;
-    bool rootSeen = false, rootClosed = false, dimensionSeen = false, sheetDataSeen = false,
-         inSheetData = false;
-    size_t previousRow = 0;
-    const size_t n = x.size();
-    const auto startsAt = [&](size_t i, std::string_view s) { return x.compare(i, s.size(), s) == 0; };
-    const auto nameEnd = [&](size_t i) {
-        while (i < n && !isSpace(x[i]) && x[i] != '/' && x[i] != '>' && x[i] != '<' && x[i] != '=') ++i;
+// Splits a sheet's XML into tokens, checking only that each is well formed
+// on its own: how they nest is the layout finder's to check.
+class SheetTokens {
+  public:
+    explicit SheetTokens(std::string_view x) : x_(x), n_(x.size()) {
+        if (startsAt(0, "\xEF\xBB\xBF")) i_ = 3;
+    }
+
+    // False at the end of the XML, or where it is no XML (then failed()).
+    bool next(Token* t) {
+        if (i_ >= n_ || failed_) return false;
+        *t = Token();
+        t->begin = i_;
+        failed_ = !read(t);
+        i_ = t->end;
+        return !failed_;
+    }
+    bool failed() const { return failed_; }
+
+  private:
+    bool startsAt(size_t i, std::string_view s) const { return x_.compare(i, s.size(), s) == 0; }
+    size_t nameEnd(size_t i) const {
+        while (i < n_ && !isSpace(x_[i]) && x_[i] != '/' && x_[i] != '>' && x_[i] != '<' && x_[i] != '=') ++i;
         return i;
-    };
+    }
+    size_t skipSpace(size_t i) const {
+        while (i < n_ && isSpace(x_[i])) ++i;
+        return i;
+    }
     // The end of the end tag of `name` at i ("</name>"), or npos.
-    const auto endTag = [&](size_t i, std::string_view name) {
+    size_t endTagEnd(size_t i, std::string_view name) const {
         if (!startsAt(i, "</")) return std::string_view::npos;
-        size_t k = nameEnd(i + 2);
-        if (x.substr(i + 2, k - i - 2) != name) return std::string_view::npos;
-        while (k < n && isSpace(x[k])) ++k;
-        return k < n && x[k] == '>' ? k + 1 : std::string_view::npos;
-    };
+        const size_t k = nameEnd(i + 2);
+        if (x_.substr(i + 2, k - i - 2) != name) return std::string_view::npos;
+        const size_t close = skipSpace(k);
+        return close < n_ && x_[close] == '>' ? close + 1 : std::string_view::npos;
+    }
 
-    size_t i = 0;
-    if (startsAt(0, "\xEF\xBB\xBF")) i = 3;
-    while (i < n) {
-        if (x[i] != '<') {
-            const size_t lt = std::min(x.find('<', i), n);
-            if (open.empty()) {
-                for (size_t k = i; k < lt; ++k)
-                    if (!isSpace(x[k])) return false;
-                copyTo(i);
-                copied = lt;
-            }
-            i = lt;
-            continue;
+    bool read(Token* t) const {
+        const size_t i = t->begin;
+        if (x_[i] != '<') {
+            t->end = std::min(x_.find('<', i), n_);
+            return true;
         }
         if (startsAt(i, "<?") || startsAt(i, "<!--") || startsAt(i, "<![CDATA[")) {
             const bool cdata = startsAt(i, "<![CDATA[");
-            if (cdata && open.empty()) return false;
-            const bool pi = x[i + 1] == '?';
+            const bool pi = x_[i + 1] == '?';
             const std::string_view close = cdata ? "]]>" : pi ? "?>" : "-->";
-            const size_t end = x.find(close, i + (cdata ? 9 : pi ? 2 : 4));
+            const size_t end = x_.find(close, i + (cdata ? 9 : pi ? 2 : 4));
             if (end == std::string_view::npos) return false;
-            i = end + close.size();
-            continue;
+            t->kind = cdata ? Token::kCdata : Token::kMarkup;
+            t->end = end + close.size();
+            return true;
         }
-        if (startsAt(i, "<!")) {  // a document type, before the root only
-            if (rootSeen) return false;
-            size_t k = i + 2, depth = 0;
-            for (; k < n; ++k) {
-                if (x[k] == '"' || x[k] == '\'') {
-                    k = x.find(x[k], k + 1);
-                    if (k == std::string_view::npos) return false;
-                } else if (x[k] == '[') {
-                    ++depth;
-                } else if (x[k] == ']' && depth > 0) {
-                    --depth;
-                } else if (x[k] == '>' && depth == 0) {
-                    break;
-                }
-            }
-            if (k >= n) return false;
-            i = k + 1;
-            continue;
-        }
+        if (startsAt(i, "<!")) return readDoctype(t);
         if (startsAt(i, "</")) {
-            if (open.empty()) return false;
-            const size_t end = endTag(i, open.back());
-            if (end == std::string_view::npos) return false;
-            if (inSheetData && open.size() == 2) {
-                out->insertAt = bodyAt(i);
-                inSheetData = false;
-            }
-            open.pop_back();
-            rootClosed = open.empty();
-            i = end;
-            continue;
+            t->kind = Token::kEndTag;
+            t->name = x_.substr(i + 2, nameEnd(i + 2) - i - 2);
+            t->end = endTagEnd(i, t->name);
+            return t->end != std::string_view::npos;
         }
-        // A start tag.
-        if (rootClosed) return false;
-        const size_t end = nameEnd(i + 1);
-        const std::string_view name = x.substr(i + 1, end - i - 1);
-        if (name.empty()) return false;
-        const std::string_view local = localOf(name);
-        const size_t depth = open.size();
-        const bool dimension = depth == 1 && !dimensionSeen && local == "dimension";
-        const bool row = depth == 2 && inSheetData && local == "row";
-        bool hasRowNumber = false;
-        size_t rowNumber = 0;
+        return readStartTag(t);
+    }
+
+    bool readDoctype(Token* t) const {
+        size_t k = t->begin + 2, depth = 0;
+        for (; k < n_; ++k) {
+            if (x_[k] == '"' || x_[k] == '\'') {
+                k = x_.find(x_[k], k + 1);
+                if (k == std::string_view::npos) return false;
+            } else if (x_[k] == '[') {
+                ++depth;
+            } else if (x_[k] == ']' && depth > 0) {
+                --depth;
+            } else if (x_[k] == '>' && depth == 0) {
+                break;
+            }
+        }
+        if (k >= n_) return false;
+        t->kind = Token::kDoctype;
+        t->end = k + 1;
+        return true;
+    }
+
+    bool readStartTag(Token* t) const {
+        t->kind = Token::kStartTag;
+        const size_t end = nameEnd(t->begin + 1);
+        t->name = x_.substr(t->begin + 1, end - t->begin - 1);
+        if (t->name.empty()) return false;
         size_t k = end;
-        bool closedHere = false;
         for (;;) {
             const size_t before = k;
-            while (k < n && isSpace(x[k])) ++k;
-            if (k >= n) return false;
-            if (x[k] == '>') {
-                const size_t close = endTag(k + 1, name);
-                if (close != std::string_view::npos) {
-                    copyTo(k);
-                    body->append("/>");
-                    copied = close;
-                    closedHere = true;
-                    k = close;
-                } else {
-                    ++k;
-                }
+            k = skipSpace(k);
+            if (k >= n_) return false;
+            if (x_[k] == '>') {
+                const size_t close = endTagEnd(k + 1, t->name);
+                t->empty = close != std::string_view::npos;
+                t->end = t->empty ? close : k + 1;
                 break;
             }
             if (startsAt(k, "/>")) {
-                closedHere = true;
-                k += 2;
+                t->empty = true;
+                t->end = k + 2;
                 break;
             }
             if (k == before) return false;  // attributes stand apart
             const size_t attrEnd = nameEnd(k);
-            const std::string_view attr = x.substr(k, attrEnd - k);
-            if (attr.empty()) return false;
-            k = attrEnd;
-            while (k < n && isSpace(x[k])) ++k;
-            if (k >= n || x[k] != '=') return false;
-            ++k;
-            while (k < n && isSpace(x[k])) ++k;
-            if (k >= n || (x[k] != '"' && x[k] != '\'')) return false;
-            const size_t close = x.find(x[k], k + 1);
+            if (attrEnd == k) return false;
+            k = skipSpace(attrEnd);
+            if (k >= n_ || x_[k] != '=') return false;
+            k = skipSpace(k + 1);
+            if (k >= n_ || (x_[k] != '"' && x_[k] != '\'')) return false;
+            const size_t close = x_.find(x_[k], k + 1);
             if (close == std::string_view::npos) return false;
-            if (dimension && attr == "ref" && out->refBegin == SheetLayout::npos) {
-                out->refBegin = bodyAt(k + 1);
-                out->refEnd = bodyAt(close);
-            }
-            if (row && attr == "r" && !hasRowNumber) {
-                hasRowNumber = true;
-                rowNumber = smallNumber(x.data() + k + 1, close - k - 1);
-            }
             k = close + 1;
         }
+        t->closeAt = k;
+        t->attributes = x_.substr(end, k - end);
+        return true;
+    }
+
+    std::string_view x_;
+    size_t n_;
+    size_t i_ = 0;
+    bool failed_ = false;
+};
+
+// The value of the first attribute `name` among attributes the tokens have
+// checked; a view of no data (not merely empty) when there is none.
+std::string_view attributeValue(std::string_view attributes, std::string_view name) {
+    for (size_t k = 0;;) {
+        while (k < attributes.size() && isSpace(attributes[k])) ++k;
+        if (k == attributes.size()) return std::string_view();
+        const size_t nameBegin = k;
+        while (!isSpace(attributes[k]) && attributes[k] != '=') ++k;
+        const std::string_view attr = attributes.substr(nameBegin, k - nameBegin);
+        const size_t open = attributes.find_first_of("\"'", k);
+        const size_t close = attributes.find(attributes[open], open + 1);
+        if (attr == name) return attributes.substr(open + 1, close - open - 1);
+        k = close + 1;
+    }
+}
+
+// The sheet's XML as the program has always written a sheet it extends:
+// without white space outside the root element, and an element with nothing
+// in it closed in its start tag ("<t></t>" as "<t/>"). Every token is handed
+// over in order, kept or dropped; the XML is copied in runs between changes.
+class CompactCopy {
+  public:
+    CompactCopy(std::string_view x, std::string* body) : x_(x), body_(body) {
+        body_->clear();
+        body_->reserve(x.size());
+    }
+    // Where `pos` of the XML lands in the copy, for a place at or after the
+    // token that is to be handed over next.
+    size_t at(size_t pos) const { return body_->size() + (pos - copied_); }
+    void keep(const Token& t) {
+        if (t.kind != Token::kStartTag || !t.empty || x_[t.closeAt] != '>') return;
+        copyTo(t.closeAt);
+        body_->append("/>");
+        copied_ = t.end;
+    }
+    void drop(const Token& t) {
+        copyTo(t.begin);
+        copied_ = t.end;
+    }
+    void finish() { copyTo(x_.size()); }
+
+  private:
+    void copyTo(size_t pos) {
+        body_->append(x_.data() + copied_, pos - copied_);
+        copied_ = pos;
+    }
+
+    std::string_view x_;
+    std::string* body_;
+    size_t copied_ = 0;  // the XML is in the copy up to here
+};
+
+// Checks that the tokens make one worksheet whose elements nest and close,
+// and finds where the rows go, the last row number and the <dimension> to
+// widen, as places in the copy. Nothing is kept of the sheet but the stack
+// of open element names.
+class LayoutFinder {
+  public:
+    explicit LayoutFinder(std::string_view x) : x_(x) {}
+
+    // False as soon as the tokens can be no worksheet. `copy` has not had
+    // the token yet.
+    bool take(const Token& t, const CompactCopy& copy) {
+        switch (t.kind) {
+            case Token::kText:
+                return !open_.empty() || std::all_of(x_.begin() + t.begin, x_.begin() + t.end,
+                                                     [](char c) { return isSpace(c); });
+            case Token::kMarkup:
+                return true;
+            case Token::kCdata:
+                return !open_.empty();
+            case Token::kDoctype:  // before the root only
+                return !rootSeen_;
+            case Token::kEndTag:
+                return takeEndTag(t, copy);
+            case Token::kStartTag:
+                return takeStartTag(t, copy);
+        }
+        return false;
+    }
+    // Text here is outside the root element.
+    bool outsideRoot() const { return open_.empty(); }
+    // Once every token was taken: false when the root has not closed or
+    // there was no sheet data.
+    bool found(SheetLayout* out) const {
+        *out = layout_;
+        return rootClosed_ && sheetDataSeen_ && layout_.insertAt != SheetLayout::npos;
+    }
+
+  private:
+    bool takeEndTag(const Token& t, const CompactCopy& copy) {
+        if (open_.empty() || t.name != open_.back()) return false;
+        if (inSheetData_ && open_.size() == 2) {
+            layout_.insertAt = copy.at(t.begin);
+            inSheetData_ = false;
+        }
+        open_.pop_back();
+        rootClosed_ = open_.empty();
+        return true;
+    }
+
+    bool takeStartTag(const Token& t, const CompactCopy& copy) {
+        if (rootClosed_) return false;
+        const std::string_view local = localOf(t.name);
+        const size_t depth = open_.size();
         if (depth == 0) {
             if (local != "worksheet") return false;
-            rootSeen = true;
+            rootSeen_ = true;
         }
-        if (dimension) dimensionSeen = true;
-        if (depth == 1 && !sheetDataSeen && local == "sheetData") {
-            sheetDataSeen = true;
-            out->sheetDataName = name;
-            if (closedHere) {
-                out->insertAt = bodyAt(k) - 2;
-                out->emptyElement = true;
-            } else {
-                inSheetData = true;
+        if (depth == 1 && !dimensionSeen_ && local == "dimension") {
+            dimensionSeen_ = true;
+            const std::string_view ref = attributeValue(t.attributes, "ref");
+            if (ref.data()) {
+                layout_.refBegin = copy.at(static_cast<size_t>(ref.data() - x_.data()));
+                layout_.refEnd = layout_.refBegin + ref.size();
             }
         }
-        if (row) {
-            const size_t number = hasRowNumber ? rowNumber : previousRow + 1;
+        if (depth == 1 && !sheetDataSeen_ && local == "sheetData") {
+            sheetDataSeen_ = true;
+            layout_.sheetDataName = t.name;
+            if (t.empty) {
+                layout_.insertAt = copy.at(t.closeAt);
+                layout_.emptyElement = true;
+            } else {
+                inSheetData_ = true;
+            }
+        }
+        if (depth == 2 && inSheetData_ && local == "row") {
+            const std::string_view r = attributeValue(t.attributes, "r");
+            const size_t number = r.data() ? smallNumber(r.data(), r.size()) : previousRow_ + 1;
             if (number == 0 || number > kMaxRows) return false;
-            previousRow = number;
-            out->lastRow = std::max(out->lastRow, number);
+            previousRow_ = number;
+            layout_.lastRow = std::max(layout_.lastRow, number);
         }
-        if (closedHere) {
-            rootClosed = open.empty();
+        if (t.empty) {
+            rootClosed_ = open_.empty();
         } else {
-            if (open.size() == kMaxDepth) return false;
-            open.push_back(name);
+            if (open_.size() == kMaxDepth) return false;
+            open_.push_back(t.name);
         }
-        i = k;
+        return true;
     }
-    copyTo(n);
-    return rootClosed && sheetDataSeen && out->insertAt != SheetLayout::npos;
+
+    std::string_view x_;
+    SheetLayout layout_;
+    std::vector<std::string_view> open_;
+    bool rootSeen_ = false, rootClosed_ = false, dimensionSeen_ = false, sheetDataSeen_ = false,
+         inSheetData_ = false;
+    size_t previousRow_ = 0;
+};
+
+// One pass over the sheet's XML: its tokens are checked and laid out by the
+// finder and copied, compacted, to `body`.
+bool scanSheet(std::string_view x, SheetLayout* out, std::string* body) {
+    if (!isUtf8(x)) return false;
+    SheetTokens tokens(x);
+    CompactCopy copy(x, body);
+    LayoutFinder finder(x);
+    Token t;
+    while (tokens.next(&t)) {
+        if (!finder.take(t, copy)) return false;
+        if (t.kind == Token::kText && finder.outsideRoot())
+            copy.drop(t);
+        else
+            copy.keep(t);
+    }
+    copy.finish();
+    return !tokens.failed() && finder.found(out);
 }
 
 // The <dimension> widened to the rows written.

@@ -25,9 +25,19 @@ std::string nativePath(const std::string& path) {
     return QFile::encodeName(qpath(path)).toStdString();
 }
 
-}  // namespace
+// Nothing thrown below (memory running out, above all) leaves the workbook
+// layer: its callers are page slots with no handler of their own, and the
+// file is written last, so a failure anywhere writes nothing.
+template <typename Call>
+int withoutExceptions(Call call) {
+    try {
+        return call();
+    } catch (...) {
+        return kParseError;
+    }
+}
 
-int writeXlsxRows(const std::string& path, const Rows& rows) {
+int appendToWorkbook(const std::string& path, const Rows& rows) {
     std::string bytes;
     std::optional<Package> pkg;
     switch (readRegularFile(nativePath(path), kMaxFileBytes, &bytes)) {
@@ -68,8 +78,7 @@ int writeXlsxRows(const std::string& path, const Rows& rows) {
     return wholefile::write(qpath(path), zipped.data(), zipped.size()) ? kOk : kFileError;
 }
 
-int readXlsxBytes(const char* data, size_t size, Rows* rows) {
-    rows->clear();
+int rowsOfBytes(const char* data, size_t size, Rows* rows) {
     const auto pkg = openPackage(data, size);
     if (!pkg) return kParseError;
     const auto place = findSheet(*pkg, kSheetName);
@@ -81,11 +90,26 @@ int readXlsxBytes(const char* data, size_t size, Rows* rows) {
     return readSheetRows(sheetXml, shared, rows);
 }
 
-int readXlsxRows(const std::string& path, Rows* rows) {
+int rowsOfFile(const std::string& path, Rows* rows) {
     std::string bytes;
-    rows->clear();
     if (readRegularFile(nativePath(path), kMaxFileBytes, &bytes) != FileRead::kRead) return kFileError;
-    return readXlsxBytes(bytes.data(), bytes.size(), rows);
+    return rowsOfBytes(bytes.data(), bytes.size(), rows);
+}
+
+}  // namespace
+
+int writeXlsxRows(const std::string& path, const Rows& rows) {
+    return withoutExceptions([&] { return appendToWorkbook(path, rows); });
+}
+
+int readXlsxBytes(const char* data, size_t size, Rows* rows) {
+    rows->clear();
+    return withoutExceptions([&] { return rowsOfBytes(data, size, rows); });
+}
+
+int readXlsxRows(const std::string& path, Rows* rows) {
+    rows->clear();
+    return withoutExceptions([&] { return rowsOfFile(path, rows); });
 }
 
 }  // namespace xlsx

@@ -29,8 +29,10 @@ constexpr size_t kMaxColumns = 16384;  // cells a row holds
 // Texts that are not valid UTF-8 are repaired and characters XML cannot
 // carry are escaped, so no text can make the file unreadable. Anything at
 // `path` but a regular file of at most 128 MiB is refused unread
-// (kFileError); a workbook whose worksheet would inflate past 256 MiB
-// is refused before it is inflated further (kParseError).
+// (kFileError); a workbook whose worksheet would inflate past 256 MiB, whose
+// members would together inflate past 512 MiB or share bytes of the file
+// is refused before it is inflated or copied further (kParseError). Nothing
+// is thrown: memory running out is kParseError too, with nothing written.
 int writeXlsxRows(const std::string& path, const Rows& rows);
 
 // The rows of "Sheet1", each as long as its last cell; a row missing from

@@ -1,18 +1,18 @@
 #include "XlsxZip.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 
 #include <unzip.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include "Base/NothingAt.h"
 #include "Base/ReadingFile.h"
 
 namespace xlsx {
@@ -107,6 +107,16 @@ uLong dosNow() {
            (static_cast<uLong>(t.tm_min) << 5) | (static_cast<uLong>(t.tm_sec / 2));
 }
 
+// Takes [begin, end) of the file for one member; false when another member
+// holds any of it already.
+bool takeExtent(std::map<uint64_t, uint64_t>* taken, uint64_t begin, uint64_t end) {
+    const auto next = taken->lower_bound(begin);
+    if (next != taken->end() && next->first < end) return false;
+    if (next != taken->begin() && std::prev(next)->second > begin) return false;
+    taken->emplace_hint(next, begin, end);
+    return true;
+}
+
 }  // namespace
 
 const Member* Archive::find(const std::string& name) const {
@@ -132,6 +142,10 @@ bool readArchive(const char* data, size_t size, Archive* archive) {
     std::unique_ptr<void, int (*)(unzFile)> closer(uf, unzClose);
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(uf, &global) != UNZ_OK || global.number_entry > kMaxMembers) return false;
+    // Each member's extent in the file, from its local header to the end of
+    // its bytes (a local header is at least its fixed part and its name).
+    std::map<uint64_t, uint64_t> extents;
+    uint64_t inflated = 0;
     int status = unzGoToFirstFile(uf);
     size_t count = 0;
     while (status == UNZ_OK) {
@@ -143,8 +157,13 @@ bool readArchive(const char* data, size_t size, Archive* archive) {
             return false;
         if (info.flag & 1) return false;
         if (info.compressed_size > size) return false;
+        // Stored bytes are their own inflated size; the total counts on it.
+        if (info.compression_method == 0 && info.compressed_size != info.uncompressed_size) return false;
+        if (info.uncompressed_size > kMaxTotalBytes - inflated) return false;
+        inflated += info.uncompressed_size;
         Member m;
         m.name.assign(name, std::min<size_t>(info.size_filename, std::strlen(name)));
+        if (archive->find(m.name)) return false;
         m.method = static_cast<int>(info.compression_method);
         m.crc = info.crc;
         m.size = info.uncompressed_size;
@@ -153,6 +172,12 @@ bool readArchive(const char* data, size_t size, Archive* archive) {
         m.externalAttr = info.external_fa;
         int method = 0, level = 0;
         if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK) return false;
+        constexpr uint64_t kLocalHeadBytes = 30;
+        const uint64_t dataAt = unzGetCurrentFileZStreamPos64(uf);
+        const uint64_t headAt = dataAt - kLocalHeadBytes - info.size_filename;
+        if (dataAt < kLocalHeadBytes + info.size_filename ||
+            !takeExtent(&extents, headAt, dataAt + info.compressed_size))
+            return false;
         m.stored.resize(static_cast<size_t>(info.compressed_size));
         size_t got = 0;
         while (got < m.stored.size()) {
@@ -267,9 +292,8 @@ FileRead readRegularFile(const std::string& path, size_t limit, std::string* byt
     if (!file.open()) {
         // Nothing at all at the name: a new workbook. A link to nothing is
         // refused, as anything else that is there and no regular file.
-        struct stat st;
         const bool missing = file.status() == tsl::ReadingFile::Status::NotOpened && errno == ENOENT &&
-                             lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+                             tsl::NothingAt(path.c_str());
         return missing ? FileRead::kMissing : FileRead::kRefused;
     }
     bytes->resize(static_cast<size_t>(file.size()));

@@ -18,6 +18,12 @@ constexpr size_t kMaxFileBytes = size_t(128) << 20;
 // No part is inflated past this, whatever its header says: far more than
 // any sheet an export leaves to be appended to.
 constexpr size_t kMaxPartBytes = size_t(256) << 20;
+// All members together inflate to no more than this. A sheet and its shared
+// strings, the two parts a read inflates, may each reach the bound of one
+// part; the rest of a real workbook (styles, relations, a few small sheets)
+// is a small fraction of it. The members are copied compressed into the file
+// written, so a directory that claims more would reach whoever opens that.
+constexpr size_t kMaxTotalBytes = 2 * kMaxPartBytes;
 // A workbook has a few dozen members; a crafted one with millions would cost
 // time and memory for each.
 constexpr size_t kMaxMembers = 65535;
@@ -51,9 +57,11 @@ class Archive {
     std::map<std::string, size_t> byName_;
 };
 
-// Every member's stored bytes. Encrypted members, duplicate names, more
-// than kMaxMembers members and anything else minizip cannot walk make the
-// bytes no archive.
+// Every member's stored bytes. Encrypted members, duplicate names, members
+// that share bytes of the file (a directory can name one member's bytes many
+// times, each copy costing its full size), more than kMaxMembers members or
+// kMaxTotalBytes inflated, and anything else minizip cannot walk make the
+// bytes no archive; each is found before the member's bytes are copied.
 bool readArchive(const char* data, size_t size, Archive* archive);
 
 // The inflated content of a member, refused as soon as it passes its

@@ -8,6 +8,22 @@
 
 namespace tsl {
 
+namespace {
+
+// A file the kernel makes up as it is read (/proc, sysfs) calls itself
+// regular but tells no true size, mostly 0: read only as far as that size
+// it would look empty, or cut. One byte found past the end tells it.
+bool ReadsPastItsSize(int fd, off_t size) {
+    char byte;
+    ssize_t got;
+    do {
+        got = ::pread(fd, &byte, 1, size);
+    } while (got < 0 && errno == EINTR);
+    return got != 0;
+}
+
+}  // namespace
+
 ReadingFile::ReadingFile(const char* path, uint64_t limit) {
     if (!path) {
         errno = ENOENT;
@@ -31,8 +47,10 @@ ReadingFile::ReadingFile(const char* path, uint64_t limit) {
         errno = error;
         return;
     }
-    if (!S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) {
-        status_ = S_ISREG(st.st_mode) ? Status::TooLarge : Status::NotRegular;
+    if (!S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit ||
+        ReadsPastItsSize(fd_, st.st_size)) {
+        status_ = S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit ? Status::TooLarge
+                                                                                   : Status::NotRegular;
         ::close(fd_);
         fd_ = -1;
         errno = status_ == Status::TooLarge ? EFBIG : EINVAL;

@@ -3,7 +3,8 @@
 // size is read. A pipe would hold the caller until some writer came, a
 // device such as /dev/zero never ends, and neither announces a size, so
 // anything but a regular file is refused at once; so is a file over the
-// caller's limit, before its first byte is read.
+// caller's limit, before its first byte is read, and one that reads past
+// the size it announces (a file of /proc or sysfs).
 #pragma once
 
 #include <sys/stat.h>
@@ -18,7 +19,7 @@ class ReadingFile {
     enum class Status {
         Open,
         NotOpened,   // missing or not allowed; errno holds the reason
-        NotRegular,  // a pipe, a device, a socket or a folder
+        NotRegular,  // a pipe, a device, a socket, a folder, or a file longer than its size
         TooLarge,    // more than the limit
     };
 

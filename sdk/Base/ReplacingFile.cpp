@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -291,27 +292,68 @@ bool RefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// Whether `size` bytes fit where the file is, asked before it is emptied,
-// so that a full disk is found while the old content is still there: the
-// file size limit, then the file system, which sets the room aside where it
-// can (emptying the file later frees at least as much again). What it set
-// aside before finding too little is given back.
-bool HasRoom(int fd, off_t size) {
+// A write past the file size limit would raise SIGXFSZ, which ends the
+// process unless it chose otherwise: a library cannot choose that for its
+// caller, so no write of ours goes past the limit; it fails as on a full
+// disk instead. Asked at each write, since the limit is the process's and
+// may change while a file is written.
+bool WithinSizeLimit(uint64_t size) {
     rlimit limit;
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         static_cast<rlim_t>(size) > limit.rlim_cur) {
         errno = EFBIG;
         return false;
     }
+    return true;
+}
+
+// Sets the room for `size` bytes aside where the file system can, so that a
+// full disk, or a hole in a sparse file, is found before the first old byte
+// is overwritten. What it set aside before finding too little is given
+// back. A file system that cannot be asked says nothing here: growing the
+// file first finds the room there.
+bool Reserve(int fd, off_t size, off_t oldSize) {
     if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
     const int error = errno;
-    if (error == EOPNOTSUPP || error == ENOSYS) return true;  // cannot be asked
-    struct stat st;
-    if (::fstat(fd, &st) == 0) {
-        [[maybe_unused]] const int ignored = ::ftruncate(fd, st.st_size);
-    }
+    if (error == EOPNOTSUPP || error == ENOSYS) return true;
+    [[maybe_unused]] const int ignored = ::ftruncate(fd, oldSize);
     errno = error;
     return false;
+}
+
+bool WriteFullyAt(int fd, const char* p, size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, p, size, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The new content over the old, which stays whole until the file holds the
+// new size: the part past the old end is written and on disk first, and
+// where the disk has no room for it the file is cut back to its old size.
+// A smaller content is written over the start and the rest cut off, which
+// takes no room. Only a failing disk, or a crash, between the first
+// overwritten byte and the last can leave a mix.
+bool WriteOver(int fd, const std::string& content, off_t oldSize) {
+    const off_t size = static_cast<off_t>(content.size());
+    if (size > oldSize) {
+        if (!WriteFullyAt(fd, content.data() + oldSize, static_cast<size_t>(size - oldSize), oldSize) ||
+            ::fdatasync(fd) != 0) {
+            const int error = errno;
+            [[maybe_unused]] const int ignored = ::ftruncate(fd, oldSize);
+            errno = error;
+            return false;
+        }
+    }
+    return WriteFullyAt(fd, content.data(), static_cast<size_t>(std::min(size, oldSize)), 0) &&
+           (size >= oldSize || ::ftruncate(fd, size) == 0);
 }
 
 bool WriteFully(int fd, const char* p, size_t size) {
@@ -325,6 +367,71 @@ bool WriteFully(int fd, const char* p, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// The name /proc gives an open file, through which an unnamed one is linked
+// into its folder: linkat's AT_EMPTY_PATH would need no /proc, but a
+// privilege.
+std::string ProcEntry(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::string TemporaryName(const std::string& folder) {
+    return folder + "/.tessaly-" + RandomTag() + ".part";
+}
+
+bool WithoutUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// The new content's file, in the target's folder and owner-only. Unnamed
+// where the file system makes such files and /proc can name them, so that
+// a process killed while it writes leaves nothing behind; otherwise named
+// beside the target (`name`), by a name no one can guess ahead.
+int CreateTemporary(const std::string& folder, std::string& name) {
+    name.clear();
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (::access(ProcEntry(fd).c_str(), F_OK) == 0) return fd;
+        ::close(fd);
+    } else if (!WithoutUnnamedFiles(errno)) {
+        return -1;
+    }
+    for (int i = 0; i < kAttempts; ++i) {
+        const std::string candidate = TemporaryName(folder);
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    0600);
+        if (fd >= 0) {
+            name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    return -1;
+}
+
+// Gives the unnamed file the target's name. Where nothing lies there the
+// link is the whole commit. Otherwise, since a link replaces no name, it is
+// linked under a hidden name and renamed over the target: a kill between
+// those two calls is the one moment that leaves a name behind.
+bool NameUnnamed(int fd, const std::string& target) {
+    const std::string entry = ProcEntry(fd);
+    if (::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) return false;
+    const std::string folder = FolderOf(target);
+    for (int i = 0; i < kAttempts; ++i) {
+        const std::string hidden = TemporaryName(folder);
+        if (::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (::rename(hidden.c_str(), target.c_str()) == 0) return true;
+        const int error = errno;
+        ::unlink(hidden.c_str());
+        errno = error;
+        return false;
+    }
+    return false;
 }
 
 void SyncFolder(const std::string& file) {
@@ -355,18 +462,12 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode) : mode_(mode) {
             return;
         }
     }
-    const std::string folder = FolderOf(target_);
-    for (int i = 0; i < kAttempts; ++i) {
-        const std::string name = folder + "/.tessaly-" + RandomTag() + ".part";
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            temporary_ = name;
-            if (exists ? TakeOver(fd_, target_, st, mode) : TakeNewFileMode(fd_, target_, mode)) return;
-            abandon();
-            if (exists) openInPlace(st);
-            return;
-        }
-        if (errno != EEXIST) break;
+    fd_ = CreateTemporary(FolderOf(target_), temporary_);
+    if (fd_ >= 0) {
+        if (exists ? TakeOver(fd_, target_, st, mode) : TakeNewFileMode(fd_, target_, mode)) return;
+        abandon();
+        if (exists) openInPlace(st);
+        return;
     }
     // A file the user may write is still written where its folder takes no
     // new file beside it, as before.
@@ -401,7 +502,12 @@ bool ReplacingFile::write(const void* data, size_t size) {
         errno = EBADF;
         return false;
     }
-    if (!inPlace_) return WriteFully(fd_, static_cast<const char*>(data), size);
+    if (!inPlace_) {
+        if (!WithinSizeLimit(written_ + size) || !WriteFully(fd_, static_cast<const char*>(data), size))
+            return false;
+        written_ += size;
+        return true;
+    }
     try {
         held_.append(static_cast<const char*>(data), size);
     } catch (const std::bad_alloc&) {
@@ -411,13 +517,13 @@ bool ReplacingFile::write(const void* data, size_t size) {
     return true;
 }
 
-// Only now is the old content given up, once the new is whole and there is
-// room for it; what can still cut the file is a crash, or the disk itself
-// failing, between emptying it and its last byte.
+// Only now is the old content given up, once the new is whole and the
+// file holds its size.
 bool ReplacingFile::commitInPlace() {
     const off_t size = static_cast<off_t>(held_.size());
-    bool done = HasRoom(fd_, size) && ::ftruncate(fd_, 0) == 0 &&
-                WriteFully(fd_, held_.data(), held_.size()) && ::fsync(fd_) == 0;
+    struct stat old;
+    bool done = ::fstat(fd_, &old) == 0 && WithinSizeLimit(held_.size()) && Reserve(fd_, size, old.st_size) &&
+                WriteOver(fd_, held_, old.st_size) && ::fsync(fd_) == 0;
     int error = errno;
     if (::close(fd_) != 0 && done) {
         done = false;
@@ -436,11 +542,19 @@ bool ReplacingFile::commit() {
     }
     if (inPlace_) return commitInPlace();
     bool done = ::fsync(fd_) == 0;
-    if (::close(fd_) != 0) done = false;
-    fd_ = -1;
-    if (done && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
-        SyncFolder(target_);
+    if (temporary_.empty()) {
+        done = done && NameUnnamed(fd_, target_);
+    } else {
+        // Closed first: the last error a file system keeps for the close
+        // is seen before the file takes the name.
+        if (::close(fd_) != 0) done = false;
+        fd_ = -1;
+        done = done && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    }
+    if (done) {
         temporary_.clear();
+        abandon();
+        SyncFolder(target_);
         return true;
     }
     const int error = errno;
@@ -454,6 +568,7 @@ void ReplacingFile::abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     inPlace_ = false;
+    written_ = 0;
     std::string().swap(held_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();

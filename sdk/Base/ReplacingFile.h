@@ -1,19 +1,27 @@
 // A file written beside its target and put in the target's place only once
 // it is whole, so a write that fails or is abandoned leaves whatever the
-// target held before (a user's previous backup) as it was. The new file is
-// at no moment open to anyone the old one shut out: the temporary is made
-// owner-only and takes the old file's owner, group, extended attributes
-// (its ACL among them) and mode before its first byte. Where those cannot
-// all be kept, or a rename would split the file's hard links, the target is
-// written in place instead, as it is where its folder takes no new file:
-// the content is then held in memory and written over the old only at the
-// commit, after the disk has said it has room. Only a regular file is
-// written, and nothing opened for it can block.
+// target held before (a user's previous backup) as it was. The new file has
+// no name until then where the file system allows, so a process killed
+// while it writes leaves the folder as it was (a kill between the two calls
+// that name the whole file and move it over an existing target leaves a
+// hidden name); elsewhere it is a hidden file beside the target from the
+// start. It is at no moment open to anyone the old one shut
+// out: it is made owner-only and takes the old file's owner, group,
+// extended attributes (its ACL among them) and mode before its first byte.
+// Where those cannot all be kept, or a rename would split the file's hard
+// links, the target is written in place instead, as it is where its folder
+// takes no new file: the content is then held in memory and written over
+// the old only at the commit, once the file has grown to the new size, so
+// a full disk leaves the old bytes. Only a regular file is written, nothing
+// opened for it can block, and no write goes past the process's file size
+// limit (it fails with EFBIG, as on a full disk, instead of raising
+// SIGXFSZ).
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tsl {
@@ -38,10 +46,13 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool open() const { return fd_ >= 0; }
+    // False with errno set; EFBIG where the temporary would pass the
+    // process's file size limit, and nothing of `data` is then written
+    // (written in place, the commit finds it).
     bool write(const void* data, size_t size);
     // On disk, then in the target's place. False: the temporary is gone and
     // the target untouched; errno holds the reason. Written in place, the
-    // target is cut only where the disk fails after saying it had room.
+    // target is mixed only where the disk fails after it has grown.
     bool commit();
     void abandon();
 
@@ -51,10 +62,11 @@ class ReplacingFile {
 
     Mode mode_;
     std::string target_;
-    std::string temporary_;  // empty when writing the target itself
+    std::string temporary_;  // the named temporary's; empty for an unnamed one or in place
     int fd_ = -1;
     bool inPlace_ = false;
-    std::string held_;  // in place: the whole content, written at the commit
+    uint64_t written_ = 0;  // into the temporary so far
+    std::string held_;      // in place: the whole content, written at the commit
 };
 
 }  // namespace tsl

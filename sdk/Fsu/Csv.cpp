@@ -110,11 +110,9 @@ Table Parse(const std::string& text, size_t maxRows, size_t maxCells) {
     return rows;
 }
 
-void Save(const std::string& path, const Table& rows) {
+void Save(ReplacingFile& file, const std::string& path, const Table& rows) {
     const std::string text = Format(rows);
     // A full disk or a failed write leaves the file that was there before.
-    ReplacingFile file(path.c_str());
-    if (!file.open()) throw std::runtime_error(ErrorText("cannot create", path, errno));
     if (!file.write(text.data(), text.size()) || !file.commit())
         throw std::runtime_error(ErrorText("cannot write", path, errno));
 }

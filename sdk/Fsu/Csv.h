@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace tsl {
+class ReplacingFile;
+}
+
 namespace tsl::csv {
 
 using Row = std::vector<std::string>;
@@ -40,10 +44,13 @@ struct OutOfBounds : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Both throw std::runtime_error with a readable text. Load reads only a
-// regular file (no pipe, device, socket or folder) and refuses one longer
-// than its bound before reading it, with OutOfBounds.
-void Save(const std::string& path, const Table& rows);
+// Both throw std::runtime_error with a readable text. Save writes into a
+// file opened for `path` before the rows were gathered, so that a target
+// that can take no table is found before a device is asked for any, and
+// puts it in the target's place. Load reads only a regular file (no pipe,
+// device, socket or folder) and refuses one longer than its bound before
+// reading it, with OutOfBounds.
+void Save(ReplacingFile& file, const std::string& path, const Table& rows);
 Table Load(const std::string& path, const Bounds& bounds);
 
 // Numbers in the C locale, whatever the process's locale is.

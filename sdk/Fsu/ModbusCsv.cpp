@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "Base/Logger.h"
+#include "Base/ReplacingFile.h"
 #include "Fsu/Csv.h"
 #include "Fsu/FsuDevice.h"
 #include "Fsu/FsuRows.h"
@@ -186,20 +185,15 @@ bool IsTable(const csv::Table& table) {
     return true;
 }
 
-// A missing folder is refused before anything is sent; a folder that cannot
-// be looked at counts as missing. A bare name is a file of the working
-// folder, as the import takes it.
-bool FolderExists(const char* path) {
-    std::error_code error;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (parent.empty()) parent = ".";
-    return std::filesystem::exists(parent, error) && !error;
-}
-
 }  // namespace
 
 int32_t FsuDevice::ModbusExportCsv(const char* path) {
-    if (!FolderExists(path)) return ERR_FILE_OPEN;
+    // Opened before the device is asked anything: the table takes at least
+    // 288 requests, all of them lost on a target that can take no table (a
+    // missing folder, a pipe, a device, a folder). A bare name is a file of
+    // the working folder, as the import takes it.
+    ReplacingFile file(path);
+    if (!file.open()) return ERR_FILE_OPEN;
 
     Np_FsuModbusHead head{};
     int32_t status = Perform(fsu::kModbusExportHead, &head);
@@ -226,7 +220,7 @@ int32_t FsuDevice::ModbusExportCsv(const char* path) {
     }
 
     try {
-        csv::Save(path, table);
+        csv::Save(file, path, table);
     } catch (const std::exception& e) {
         LOG_ERROR("Csv save failed, exception: %s", e.what());
         return ERR_FILE_OPEN;

@@ -1,13 +1,16 @@
 // Firmware upgrade and configuration export/import against the simulator.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -542,6 +546,143 @@ TEST(ConfigExport, AFailedExportInPlaceLeavesTheOldFile) {
             {"stopped after three blocks, asynchronous", FreshExport::At(true, 3, stops), false},
             {"the device closes after block 0, asynchronous", FreshExport::At(true, 1, closes), false},
         });
+}
+
+namespace {
+
+// The export of the device at `port` to `target` in a program of its own,
+// held to `fileSizeLimit` bytes where given; its pid.
+pid_t SpawnExport(uint16_t port, const fs::path& target, const std::string& fileSizeLimit = {}) {
+    const std::string portText = std::to_string(port);
+    std::vector<char*> argv = {const_cast<char*>(TSL_EXPORT_CHILD), const_cast<char*>(portText.c_str()),
+                               const_cast<char*>(target.c_str())};
+    if (!fileSizeLimit.empty()) argv.push_back(const_cast<char*>(fileSizeLimit.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    if (posix_spawn(&child, TSL_EXPORT_CHILD, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return child;
+}
+
+// "cfg.bin" in the folder, holding `previous` where it exists, with a
+// second name "second.bin" where it has one.
+fs::path LayTarget(const Folder& folder, bool existing, bool secondName, const Bytes& previous) {
+    const fs::path target = folder.path / "cfg.bin";
+    if (existing) WriteFile(target, previous);
+    if (secondName) fs::create_hard_link(target, folder.path / "second.bin");
+    return target;
+}
+
+}  // namespace
+
+// A program killed while it exports, with blocks already written, leaves
+// the folder as it was: the old file under each of its names, or no file,
+// and nothing beside it. The device holds its fourth block back until the
+// kill.
+TEST(ConfigExport, AKilledExportLeavesTheFolderAsItWas) {
+    const struct {
+        const char* name;
+        bool existing;
+        bool secondName;  // written in place
+    } cases[] = {
+        {"no file before", false, false},
+        {"a file replaced by a new one", true, false},
+        {"a file with a second name, written in place", true, true},
+    };
+    const Bytes previous = Pattern(1500);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = std::make_shared<devsim::SimDevice>(100);
+        device->SetExportData(FreshExport::Data());
+        const std::vector<Bytes> blocks = device->ExportBlocks();
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false, released = false;
+        device->SetHandler(1045, [&](const devsim::Request& r) -> std::optional<Bytes> {
+            const uint32_t index = devsim::GetU32(r.plain.data() + 4);
+            if (index == 3) {
+                std::unique_lock<std::mutex> lock(m);
+                held = true;
+                cv.notify_all();
+                cv.wait_for(lock, 10s, [&] { return released; });
+            }
+            return devsim::StatusPayload(0, index < blocks.size() ? blocks[index] : Bytes{});
+        });
+        devsim::SimServer server(device);
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        const fs::path target = LayTarget(folder, c.existing, c.secondName, previous);
+        const std::vector<std::string> names = folder.Names();
+
+        const pid_t child = SpawnExport(server.Port(), target);
+        ASSERT_GT(child, 0);
+        bool reached;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            reached = cv.wait_for(lock, 10s, [&] { return held; });
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            released = true;
+        }
+        cv.notify_all();
+        ASSERT_TRUE(reached) << "the export never asked for its fourth block";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(names, folder.Names()) << "nothing left beside the file";
+        if (c.existing) {
+            EXPECT_EQ(previous, ReadFile(target));
+        }
+        if (c.secondName) {
+            EXPECT_EQ(previous, ReadFile(folder.path / "second.bin"));
+        }
+    }
+}
+
+// A program held to a file size limit below its export's size is not
+// ended by it, on either road: the export fails with -9 and leaves the old
+// file, or no file, and nothing beside it. At the limit exactly, the export
+// is written.
+TEST(ConfigExport, AFileSizeLimitFailsTheExportAndTheProgramLives) {
+    const auto device = std::make_shared<devsim::SimDevice>(100);
+    devsim::SimServer server(device);
+    const Bytes exported = Concatenated(device->ExportBlocks());
+    const size_t size = exported.size();  // three blocks
+    const struct {
+        const char* name;
+        bool existing;
+        bool secondName;  // written in place
+        size_t limit;
+        int exit;
+    } cases[] = {
+        {"no file before", false, false, 2048, 1},
+        {"a file replaced by a new one", true, false, 2048, 1},
+        {"a file with a second name, written in place", true, true, 2048, 1},
+        {"a file replaced, room to the byte", true, false, size, 0},
+        {"a file written in place, room to the byte", true, true, size, 0},
+    };
+    const Bytes previous = Pattern(1500);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        const fs::path target = LayTarget(folder, c.existing, c.secondName, previous);
+        const std::vector<std::string> names = folder.Names();
+        const pid_t child = SpawnExport(server.Port(), target, std::to_string(c.limit));
+        ASSERT_GT(child, 0);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "the program was ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(c.exit, WEXITSTATUS(status));
+        EXPECT_EQ(names, folder.Names()) << "nothing left beside the file";
+        if (c.existing) {
+            EXPECT_EQ(c.exit == 0 ? exported : previous, ReadFile(target));
+        }
+        if (c.secondName) {
+            EXPECT_EQ(ReadFile(target), ReadFile(folder.path / "second.bin"));
+        }
+    }
 }
 
 TEST(ConfigExport, AnotherUsersFileInASharedFolderIsRefused) {

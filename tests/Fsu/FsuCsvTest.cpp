@@ -2,11 +2,13 @@
 // imports, malformed files, and the round trip.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -233,7 +235,7 @@ TEST_F(FsuCsvExport, FailuresWriteNoFile) {
         {"missing folder", Path("nope/table.csv"), 0, -9, 0},
         {"head refused", Path("a.csv"), 4062, -1008, 1},
         {"record refused", Path("b.csv"), 4060, -1008, 2},
-        {"path is a folder", dir.string() + "/", 0, -9, 1 + 299},
+        {"path is a folder", dir.string() + "/", 0, -9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,6 +356,36 @@ TEST_F(FsuCsvExport, AnotherUsersTableInASharedFolderIsRefused) {
 TEST_F(FsuCsvExport, OnlyARegularFileIsWritten) {
     tsltest::ExpectOnlyRegularFilesAreWritten(
         [&](const std::string& path) { return TSL_NET_FSU_ModbusExportCsv(sim.handle, path.c_str()); });
+}
+
+// What can take no table is found before the device is asked for any of
+// it: reading the whole table from a device that answers in 10 ms takes
+// about 3 s, all of it lost.
+TEST_F(FsuCsvExport, WhatCanTakeNoTableIsRefusedBeforeTheDeviceIsAsked) {
+    const tsltest::NotRegularFiles files(dir.string());
+    // What a writer sees as a regular file (a kernel file among what a
+    // reader refuses) is no target of this kind.
+    std::vector<tsltest::NotRegularFile> targets;
+    for (const auto& file : files.all()) {
+        struct stat st;
+        if (stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) targets.push_back(file);
+    }
+    targets.push_back({"discarding device", "/dev/null"});
+    sim.device->SetFault(4060, {devsim::Fault::None, 0, std::chrono::milliseconds(10)});
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.kind);
+        sim.server->ClearRequests();
+        int status = 1;
+        files.ExpectBackWithinASecond(
+            [&] { status = TSL_NET_FSU_ModbusExportCsv(sim.handle, target.path.c_str()); });
+        EXPECT_EQ(-9, status);
+        EXPECT_EQ(0u, OperationCount(*sim.server));
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"folder", "pipe", "socket"}), names);
+    EXPECT_TRUE(fs::is_empty(Path("folder")));
 }
 
 TEST_F(FsuCsvExport, AFolderThatRefusesATemporaryIsWrittenInPlace) {

@@ -2,12 +2,17 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -237,6 +242,11 @@ TEST_F(WorkbookTest, FilesThatCannotBeReadOrWrittenGiveTheFileFailure) {
     ASSERT_TRUE(QDir(path(".")).mkdir("folder.xlsx"));
     EXPECT_EQ(xlsx::writeXlsxRows(file("folder.xlsx"), kFirst), xlsx::kFileError);
     EXPECT_EQ(xlsx::writeXlsxRows(file("missing/x.xlsx"), kFirst), xlsx::kFileError);
+    // A link to nothing is no new workbook: one written through it would
+    // appear where the link points.
+    ASSERT_EQ(0, symlink("elsewhere.xlsx", file("link.xlsx").c_str()));
+    EXPECT_EQ(xlsx::writeXlsxRows(file("link.xlsx"), kFirst), xlsx::kFileError);
+    EXPECT_FALSE(QFile::exists(path("elsewhere.xlsx")));
     Rows rows;
     EXPECT_EQ(xlsx::readXlsxRows(file("none.xlsx"), &rows), xlsx::kFileError);
 }
@@ -420,4 +430,275 @@ TEST_F(WorkbookTest, WhatIsNoWorkbookToReadAtTheNameIsRefusedUnread) {
             .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
             .join(','),
         "device.xlsx,fifo.xlsx,huge.xlsx,socket.xlsx");
+}
+
+namespace {
+
+void putLE(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A zip archive made byte by byte, so that its directory can say what no zip
+// writer would: one member's bytes named many times, a member lying inside
+// another's bytes, sizes that add up past any sheet.
+class HandMadeZip {
+  public:
+    struct Entry {
+        std::string name;
+        uint32_t at = 0;  // its local header in the file
+        uint16_t method = 0;
+        uint32_t crc = 0;
+        uint32_t packed = 0;
+        uint32_t size = 0;
+    };
+
+    // A member's local header and bytes, as they lie in a file.
+    static std::string local(const Entry& e, const std::string& packed) {
+        std::string out;
+        putLE(out, 0x04034b50, 4);
+        putLE(out, 20, 2);
+        putLE(out, 0, 2);
+        putLE(out, e.method, 2);
+        putLE(out, 0, 2);
+        putLE(out, 0x21, 2);  // 1980-01-01
+        putLE(out, e.crc, 4);
+        putLE(out, e.packed, 4);
+        putLE(out, e.size, 4);
+        putLE(out, e.name.size(), 2);
+        putLE(out, 0, 2);
+        return out + e.name + packed;
+    }
+    static Entry entry(const std::string& name, const std::string& content) {
+        Entry e;
+        e.name = name;
+        e.crc =
+            static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
+        e.packed = e.size = static_cast<uint32_t>(content.size());
+        return e;
+    }
+
+    // Puts a member's bytes in the file, unnamed until name() names them.
+    Entry put(Entry e, const std::string& packed) {
+        e.at = static_cast<uint32_t>(body_.size());
+        body_ += local(e, packed);
+        return e;
+    }
+    Entry putStored(const std::string& name, const std::string& content) {
+        return put(entry(name, content), content);
+    }
+    void name(const Entry& e) { directory_.push_back(e); }
+
+    std::string bytes() const {
+        std::string central;
+        for (const Entry& e : directory_) {
+            putLE(central, 0x02014b50, 4);
+            putLE(central, 20, 2);
+            putLE(central, 20, 2);
+            putLE(central, 0, 2);
+            putLE(central, e.method, 2);
+            putLE(central, 0, 2);
+            putLE(central, 0x21, 2);
+            putLE(central, e.crc, 4);
+            putLE(central, e.packed, 4);
+            putLE(central, e.size, 4);
+            putLE(central, e.name.size(), 2);
+            putLE(central, 0, 6);  // extra, comment, disk
+            putLE(central, 0, 6);  // attributes
+            putLE(central, e.at, 4);
+            central += e.name;
+        }
+        std::string end;
+        putLE(end, 0x06054b50, 4);
+        putLE(end, 0, 4);
+        putLE(end, directory_.size(), 2);
+        putLE(end, directory_.size(), 2);
+        putLE(end, central.size(), 4);
+        putLE(end, body_.size(), 4);
+        putLE(end, 0, 2);
+        return body_ + central + end;
+    }
+
+  private:
+    std::string body_;
+    std::vector<Entry> directory_;
+};
+
+// The parts that make an archive a workbook with an empty "Sheet1".
+void putWorkbookParts(HandMadeZip& zip) {
+    const auto relationship = [](const std::string& target, const std::string& type) {
+        return R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+               R"(<Relationship Id="rId1" Target=")" +
+               target + R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" +
+               type + R"("/></Relationships>)";
+    };
+    const std::string parts[][2] = {
+        {"[Content_Types].xml",
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="xml" ContentType="application/xml"/></Types>)"},
+        {"_rels/.rels", relationship("xl/workbook.xml", "officeDocument")},
+        {"xl/workbook.xml",
+         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+         R"(<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels", relationship("worksheets/sheet1.xml", "worksheet")},
+        {"xl/worksheets/sheet1.xml",
+         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+         R"(<sheetData/></worksheet>)"},
+    };
+    for (const auto& part : parts) zip.name(zip.putStored(part[0], part[1]));
+}
+
+// `mib` MiB of zeros, deflated raw as a zip member holds them.
+std::string deflatedZeros(size_t mib) {
+    const std::string zeros(1 << 20, '\0');
+    z_stream z{};
+    EXPECT_EQ(Z_OK, deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY));
+    std::string out;
+    char chunk[1 << 16];
+    for (size_t i = 0; i <= mib; ++i) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = i < mib ? static_cast<uInt>(zeros.size()) : 0;
+        const int flush = i < mib ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(chunk);
+            z.avail_out = sizeof chunk;
+            deflate(&z, flush);
+            out.append(chunk, sizeof chunk - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+}  // namespace
+
+// Members are bounded together, not only one by one: a directory that names
+// the same bytes over and over, hides a member inside another, repeats a
+// name or adds up past what any workbook holds is refused before its members
+// are copied, at once and with nothing written. Unbounded, one stored MiB
+// named 1,000 times costs seconds and GiBs and makes a GB workbook; named
+// 60,000 times it runs memory out.
+TEST_F(WorkbookTest, MembersThatShareBytesOrAddUpPastTheBoundAreRefusedAtOnce) {
+    const std::string blob(1 << 20, 'b');
+    const auto namedOver = [&](size_t times) {
+        HandMadeZip zip;
+        putWorkbookParts(zip);
+        // Every name as long as the one in the local header, as the reader
+        // checks.
+        HandMadeZip::Entry e = zip.putStored("xl/media/blob0.bin", blob);
+        for (size_t i = 0; i < times; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "xl/media/%05zu.bin", i);
+            e.name = name;
+            zip.name(e);
+        }
+        return zip.bytes();
+    };
+    const auto eachItsOwn = [&] {
+        HandMadeZip zip;
+        putWorkbookParts(zip);
+        for (int i = 0; i < 3; ++i)
+            zip.name(zip.putStored("xl/media/copy" + std::to_string(i) + ".bin", blob));
+        return zip.bytes();
+    };
+    const auto nested = [&] {
+        HandMadeZip zip;
+        putWorkbookParts(zip);
+        HandMadeZip::Entry inner = HandMadeZip::entry("xl/media/inner.bin", blob);
+        const std::string innerBytes = HandMadeZip::local(inner, blob);
+        const HandMadeZip::Entry outer = zip.putStored("xl/media/outer.bin", "head" + innerBytes);
+        zip.name(outer);
+        inner.at = outer.at + 30 + static_cast<uint32_t>(outer.name.size()) + 4;
+        zip.name(inner);
+        return zip.bytes();
+    };
+    const auto sameName = [&] {
+        HandMadeZip zip;
+        putWorkbookParts(zip);
+        zip.name(zip.putStored("xl/media/blob.bin", blob));
+        zip.name(zip.putStored("xl/media/Blob.bin", blob));
+        return zip.bytes();
+    };
+    // Three honest members of 200 MiB each: under the bound one by one.
+    const auto pastTheTotal = [&] {
+        HandMadeZip zip;
+        putWorkbookParts(zip);
+        const std::string packed = deflatedZeros(200);
+        HandMadeZip::Entry e;
+        e.method = Z_DEFLATED;
+        e.packed = static_cast<uint32_t>(packed.size());
+        e.size = 200u << 20;
+        const std::string zeros(1 << 20, '\0');
+        for (int i = 0; i < 200; ++i)
+            e.crc = static_cast<uint32_t>(
+                crc32_z(e.crc, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size()));
+        for (int i = 0; i < 3; ++i) {
+            e.name = "xl/media/zeros" + std::to_string(i) + ".bin";
+            zip.name(zip.put(e, packed));
+        }
+        return zip.bytes();
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"each name its own bytes", eachItsOwn(), xlsx::kOk},
+        {"one member named 1,000 times", namedOver(1000), xlsx::kParseError},
+        {"one member named 60,000 times", namedOver(60000), xlsx::kParseError},
+        {"a member inside another's bytes", nested(), xlsx::kParseError},
+        {"one name twice, in other case", sameName(), xlsx::kParseError},
+        {"members past the bound together", pastTheTotal(), xlsx::kParseError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = file("hostile.xlsx");
+        put(p, QByteArray::fromStdString(c.bytes));
+        Rows rows;
+        const PeakMemory peak;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(xlsx::readXlsxRows(p, &rows), c.status);
+        EXPECT_EQ(xlsx::writeXlsxRows(p, kFirst), c.status);
+        EXPECT_LT(secondsSince(start), 2.0);
+        EXPECT_LT(peak.growthMiB(), 64);
+        if (c.status == xlsx::kOk)
+            EXPECT_EQ(ours(p), kFirst);
+        else
+            EXPECT_TRUE(bytes(p).toStdString() == c.bytes) << "the file changed";
+        EXPECT_EQ(QDir(path(".")).entryList(QDir::Files | QDir::Hidden).join(','), "hostile.xlsx");
+        QFile::remove(QString::fromStdString(p));
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+// Appends a row of one 96 MiB cell with room for little more than the row
+// itself, in a process of its own; its exit code is 0 when the append
+// failed as a workbook failure.
+void appendWithoutRoom(const std::string& p) {
+    const Rows rows = {{std::string(size_t(96) << 20, 'x')}};
+    std::ifstream status("/proc/self/status");
+    long vmKiB = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) vmKiB = std::strtol(line.c_str() + 7, nullptr, 10);
+    const rlimit limit{rlim_t(vmKiB + (64 << 10)) << 10, RLIM_INFINITY};
+    if (vmKiB == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    _exit(xlsx::writeXlsxRows(p, rows) == xlsx::kParseError ? 0 : 4);
+}
+
+}  // namespace
+#endif
+
+// Memory running out anywhere in the workbook layer is a failure it
+// reports, not an exception that ends the program; nothing is written.
+TEST_F(WorkbookTest, MemoryRunningOutIsAFailureNotAnEnd) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit the test could set";
+#else
+    const std::string p = file("big.xlsx");
+    EXPECT_EXIT(appendWithoutRoom(p), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(QDir(path(".")).entryList(QDir::Files | QDir::Hidden).join(','), "");
+#endif
 }

@@ -1,0 +1,388 @@
+// A replacing write cut short by the process's own end or by the disk: a
+// file size limit (the write fails, the process lives), a kill at any
+// moment, and a full file system that cannot set room aside. Each leaves
+// the old file whole under every name and nothing beside it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Base/ReplacingFile.h"
+#include "ReplacedTargets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tsltest::replaced::Folder;
+using tsltest::replaced::Names;
+using tsltest::replaced::ReadAll;
+using tsltest::replaced::WriteAll;
+
+constexpr size_t kBlock = 1028;  // as a configuration export writes
+
+std::string Pattern(size_t size, char seed) {
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(seed + i % 23);
+    return text;
+}
+
+// The three roads a replacing write takes: a file made new, one renamed
+// over the old, and the old file written in place (it has a second name).
+enum class Road { NewFile, Renamed, InPlace };
+
+struct Target {
+    const char* name;
+    Road road;
+};
+
+const Target kTargets[] = {
+    {"a new file", Road::NewFile},
+    {"a file renamed over", Road::Renamed},
+    {"a file with a second name, written in place", Road::InPlace},
+};
+
+// "cfg" in the folder, holding `old` unless it is to be made new, and its
+// second name "second" for the in-place road.
+fs::path Lay(const fs::path& folder, Road road, const std::string& old) {
+    const fs::path file = folder / "cfg";
+    if (road != Road::NewFile) WriteAll(file, old);
+    if (road == Road::InPlace) fs::create_hard_link(file, folder / "second");
+    return file;
+}
+
+// The folder shows what it showed before: the same names, and the old
+// content under each name of the file.
+void ExpectAsItWas(const fs::path& folder, Road road, const std::vector<std::string>& names,
+                   const std::string& old) {
+    EXPECT_EQ(names, Names(folder)) << "nothing left beside the file";
+    if (road == Road::NewFile) return;
+    EXPECT_TRUE(old == ReadAll(folder / "cfg")) << ReadAll(folder / "cfg").size() << " bytes";
+    if (road == Road::InPlace) {
+        EXPECT_TRUE(old == ReadAll(folder / "second"))
+            << "the second name: " << ReadAll(folder / "second").size() << " bytes";
+    }
+}
+
+// Writes `content` block by block and commits: 0 when that succeeded,
+// otherwise the errno of the step that failed.
+int Replace(const fs::path& file, const std::string& content) {
+    tsl::ReplacingFile out(file.c_str());
+    if (!out.open()) return errno;
+    for (size_t at = 0; at < content.size(); at += kBlock) {
+        if (!out.write(content.data() + at, std::min(kBlock, content.size() - at))) return errno;
+    }
+    return out.commit() ? 0 : errno;
+}
+
+// Runs `body` in a child process (this test's process has no other thread
+// to lose); how the child ended, as waitpid says.
+int InChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+// Under a file size limit the write fails as on a full disk, on each road,
+// and the process goes on: a write past the limit would raise SIGXFSZ,
+// which ends a process that left it as it was. At the limit exactly, the
+// whole content is written.
+TEST(ReplacingFile, AFileSizeLimitFailsTheWriteAndTheProcessLives) {
+    const std::string old(1500, 'o');
+    const std::string content = Pattern(3 * kBlock, 'a');
+    const struct {
+        const char* name;
+        rlim_t limit;
+        int expected;  // what Replace gives
+    } limits[] = {
+        {"two blocks' room for three", 2048, EFBIG},
+        {"one byte short", content.size() - 1, EFBIG},
+        {"room to the byte", content.size(), 0},
+    };
+    for (const Target& target : kTargets) {
+        for (const auto& l : limits) {
+            SCOPED_TRACE(std::string(target.name) + ", " + l.name);
+            Folder folder;
+            ASSERT_FALSE(folder.path.empty());
+            const fs::path file = Lay(folder.path, target.road, old);
+            const std::vector<std::string> names = Names(folder.path);
+            const int status = InChild([&] {
+                std::signal(SIGXFSZ, SIG_DFL);
+                rlimit limit;
+                if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+                limit.rlim_cur = l.limit;
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 101;
+                return Replace(file, content);
+            });
+            ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+            EXPECT_EQ(l.expected, WEXITSTATUS(status));
+            if (l.expected != 0) {
+                ExpectAsItWas(folder.path, target.road, names, old);
+            } else {
+                EXPECT_TRUE(content == ReadAll(file));
+            }
+        }
+    }
+}
+
+// A process killed while it writes, at any moment before the commit,
+// leaves the folder as it was: no temporary beside the file, the old
+// content under every name.
+TEST(ReplacingFile, AKillAtAnyMomentBeforeTheCommitLeavesTheFolderAsItWas) {
+    const std::string old(4400, 'o');
+    const std::string content = Pattern(10 * kBlock, 'a');
+    const struct {
+        const char* name;
+        size_t written;
+    } moments[] = {
+        {"just opened", 0},
+        {"midway", 5 * kBlock},
+        {"whole, before the commit", 10 * kBlock},
+    };
+    for (const Target& target : kTargets) {
+        for (const auto& moment : moments) {
+            SCOPED_TRACE(std::string(target.name) + ", " + moment.name);
+            Folder folder;
+            ASSERT_FALSE(folder.path.empty());
+            const fs::path file = Lay(folder.path, target.road, old);
+            const std::vector<std::string> names = Names(folder.path);
+            int ready[2];
+            ASSERT_EQ(0, pipe(ready));
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            if (child == 0) {
+                tsl::ReplacingFile out(file.c_str());
+                bool written = out.open();
+                for (size_t at = 0; written && at < moment.written; at += kBlock)
+                    written = out.write(content.data() + at, kBlock);
+                if (!written || ::write(ready[1], "w", 1) != 1) _exit(1);
+                for (;;) pause();
+            }
+            ::close(ready[1]);
+            pollfd wait{ready[0], POLLIN, 0};
+            char byte = 0;
+            const bool reached = poll(&wait, 1, 10000) == 1 && ::read(ready[0], &byte, 1) == 1;
+            ::close(ready[0]);
+            kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(reached) << "the child never reached the moment";
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            ExpectAsItWas(folder.path, target.road, names, old);
+        }
+    }
+}
+
+// Makes every open of an unnamed file fail from now on as it does on a
+// file system that makes none (EOPNOTSUPP): a filter on this process's
+// system calls, which it keeps for good, so for a child only.
+bool RefuseUnnamedFiles() {
+#if defined(__x86_64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        // The flags' low word (little-endian), of which O_TMPFILE's own bit.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+bool HiddenTemporaryIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".tessaly-", 0) == 0) return true;
+    return false;
+}
+
+// Where the file system makes no unnamed files, the new content is written
+// into a hidden file beside the target, which then replaces it; abandoned,
+// the hidden file goes and the folder is as it was.
+TEST(ReplacingFile, WithoutUnnamedFilesAHiddenTemporaryReplacesTheTarget) {
+    const std::string old(1500, 'o');
+    const std::string content = Pattern(3 * kBlock, 'a');
+    enum : int { kDone = 0, kNoTemporarySeen = 100, kNotOpened, kNotWritten, kNoFilter };
+    for (const Target& target : kTargets) {
+        if (target.road == Road::InPlace) continue;  // writes no temporary
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(std::string(target.name) + (commit ? ", committed" : ", abandoned"));
+            Folder folder;
+            ASSERT_FALSE(folder.path.empty());
+            const fs::path file = Lay(folder.path, target.road, old);
+            const std::vector<std::string> names = Names(folder.path);
+            const int status = InChild([&]() -> int {
+                if (!RefuseUnnamedFiles()) return kNoFilter;
+                tsl::ReplacingFile out(file.c_str());
+                if (!out.open()) return kNotOpened;
+                if (!out.write(content.data(), content.size())) return kNotWritten;
+                if (!HiddenTemporaryIn(folder.path)) return kNoTemporarySeen;
+                if (!commit) return kDone;
+                return out.commit() ? kDone : errno;
+            });
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system call filter here";
+            EXPECT_EQ(kDone, WEXITSTATUS(status));
+            if (commit) {
+                EXPECT_EQ(std::vector<std::string>{"cfg"}, Names(folder.path));
+                EXPECT_TRUE(content == ReadAll(file));
+            } else {
+                ExpectAsItWas(folder.path, target.road, names, old);
+            }
+        }
+    }
+}
+
+// A small ext2 volume mounted from an image file, for the object's life:
+// a file system that cannot set room aside ahead (fallocate: EOPNOTSUPP).
+// Mounting takes root and a loop device; skipped() says why it could not.
+class Ext2Volume {
+  public:
+    Ext2Volume() {
+        if (geteuid() != 0) {
+            skipped_ = "mounting a volume takes root";
+            return;
+        }
+        char pattern[] = "/tmp/tsl-ext2-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            skipped_ = "no temporary folder";
+            return;
+        }
+        base_ = pattern;
+        const fs::path image = base_ / "image";
+        fs::create_directory(base_ / "mnt");
+        { std::ofstream(image.string()); }
+        fs::resize_file(image, 2 << 20);
+        const std::string quiet = " >/dev/null 2>&1";
+        if (std::system(("mkfs.ext2 -q -F '" + image.string() + "'" + quiet).c_str()) != 0) {
+            skipped_ = "mkfs.ext2 could not make the volume (is e2fsprogs installed?)";
+            return;
+        }
+        if (std::system(
+                ("mount -t ext2 -o loop '" + image.string() + "' '" + (base_ / "mnt").string() + "'" + quiet)
+                    .c_str()) != 0) {
+            skipped_ = "the image could not be mounted (no loop device here?)";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~Ext2Volume() {
+        if (mounted_ && ::umount((base_ / "mnt").c_str()) != 0)
+            ::umount2((base_ / "mnt").c_str(), MNT_DETACH);
+        std::error_code ignored;
+        if (!base_.empty()) fs::remove_all(base_, ignored);
+    }
+    Ext2Volume(const Ext2Volume&) = delete;
+    Ext2Volume& operator=(const Ext2Volume&) = delete;
+
+    const std::string& skipped() const { return skipped_; }
+    fs::path path() const { return base_ / "mnt"; }
+
+    // Takes all the room left, down to the byte.
+    void Fill() {
+        const int fd = ::open((path() / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string chunk(65536, 'f');
+        for (size_t size = chunk.size(); size > 0; size /= 2)
+            while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+            }
+        ::close(fd);
+    }
+    void Empty() { ::unlink((path() / "filler").c_str()); }
+
+  private:
+    fs::path base_;
+    bool mounted_ = false;
+    std::string skipped_;
+};
+
+// Where the file system cannot set room aside, a full disk still leaves the
+// old file whole under every name: the file is grown to its new size before
+// its first old byte is overwritten, and cut back when it cannot grow. A
+// smaller content takes no room and is written; a new file needs room of
+// its own and fails with the old one kept.
+TEST(ReplacingFile, AFullDiskThatCannotSetRoomAsideKeepsTheOldFile) {
+    Ext2Volume volume;
+    if (!volume.skipped().empty()) GTEST_SKIP() << volume.skipped();
+    const std::string old = Pattern(4400, 'o');
+    const struct {
+        const char* name;
+        Road road;
+        size_t size;
+        bool full;
+        int expected;
+    } cases[] = {
+        {"in place, larger, disk full", Road::InPlace, 10 * kBlock, true, ENOSPC},
+        {"renamed, larger, disk full", Road::Renamed, 10 * kBlock, true, ENOSPC},
+        {"renamed, smaller, disk full", Road::Renamed, kBlock, true, ENOSPC},
+        {"in place, smaller, disk full", Road::InPlace, kBlock, true, 0},
+        {"in place, larger, room", Road::InPlace, 10 * kBlock, false, 0},
+        {"renamed, larger, room", Road::Renamed, 10 * kBlock, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder(volume.path());
+        ASSERT_FALSE(folder.path.empty());
+        const fs::path file = Lay(folder.path, c.road, old);
+        const int probe = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        if (::fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 1 << 16) == 0 || errno != EOPNOTSUPP)
+            std::printf("note: this ext2 volume could set room aside after all\n");
+        ::close(probe);
+        const std::vector<std::string> names = Names(folder.path);
+        const std::string content = Pattern(c.size, 'a');
+        if (c.full) volume.Fill();
+        const int status = Replace(file, content);
+        volume.Empty();
+        EXPECT_EQ(c.expected, status) << std::strerror(status);
+        if (c.expected != 0) {
+            ExpectAsItWas(folder.path, c.road, names, old);
+        } else {
+            EXPECT_EQ(names, Names(folder.path));
+            EXPECT_TRUE(content == ReadAll(file)) << ReadAll(file).size() << " bytes";
+            if (c.road == Road::InPlace) {
+                EXPECT_TRUE(content == ReadAll(folder.path / "second"));
+            }
+        }
+    }
+}
+
+}  // namespace

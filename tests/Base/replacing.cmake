@@ -1,0 +1,1 @@
+tsl_add_test(test_replacing_file SOURCES ReplacingFileTest.cpp LIBS tessaly_files LABELS sdk)
