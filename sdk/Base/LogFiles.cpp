@@ -1,6 +1,5 @@
 #include "Base/LogFiles.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -39,43 +39,6 @@ bool WriteAll(int fd, const char* data, size_t length) {
     return true;
 }
 
-// Moves `from` to base + ext, or base + "_N" + ext when that is taken; never
-// replaces a file already there.
-bool RenameUnique(const std::string& from, const std::string& base, const std::string& ext) {
-    for (int i = 0; i < 10000; ++i) {
-        std::string to = base + (i ? "_" + std::to_string(i) : std::string()) + ext;
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-        int error = errno;
-        if (error == EEXIST) continue;
-        if (error == EINVAL || error == ENOSYS) {
-            // A file system without no-replace renames: check, then rename.
-            if (::access(to.c_str(), F_OK) == 0) continue;
-            if (::rename(from.c_str(), to.c_str()) == 0) return true;
-            error = errno;
-        }
-        ReportLogFault(ErrnoText("cannot move " + from + " to " + to, error));
-        return false;
-    }
-    ReportLogFault("no free archive name for " + from);
-    return false;
-}
-
-// Makes every missing folder of `path` owner-only, as the files in it are:
-// the log holds every request and reply, card records and configuration
-// among them. A folder already there is left as it is. 0, or the error.
-int MakeOwnerFolders(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/') continue;
-        const std::string part = path.substr(0, i);
-        if (::mkdir(part.c_str(), 0700) == 0) continue;
-        const int error = errno;
-        struct stat st {};
-        if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        return error == EEXIST ? ENOTDIR : error;
-    }
-    return 0;
-}
-
 // Whether `name` is one the logger gives its own files besides the current
 // one: file name + "_" + a 14-digit stamp + an optional "_N" + extension.
 bool ParseOwnName(const std::string& name, const LogLocation& location, std::string* stamp,
@@ -99,17 +62,6 @@ bool ParseOwnName(const std::string& name, const LogLocation& location, std::str
         return false;
     *number = std::stoul(middle.substr(15));
     return true;
-}
-
-// Creates base + ext, or base + "_N" + ext, that did not exist before.
-int CreateUnique(const std::string& base, const std::string& ext, std::string* path) {
-    for (int i = 0; i < 10000; ++i) {
-        *path = base + (i ? "_" + std::to_string(i) : std::string()) + ext;
-        int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 }  // namespace
@@ -153,8 +105,7 @@ void LogFiles::RollIfDue() {
 void LogFiles::Write(const char* data, size_t length) {
     if (out_.fd < 0 || !length) return;
     if (!WriteAll(out_.fd, data, length)) {
-        if (!out_.writeFailed) ReportLogFault(ErrnoText("cannot write " + out_.path, errno));
-        out_.writeFailed = true;
+        TellOnce(ErrnoText("cannot write " + location_.folder + out_.name, errno));
         return;
     }
     out_.position += static_cast<int64_t>(length);
@@ -165,83 +116,104 @@ void LogFiles::Close() {
     out_.fd = -1;
 }
 
+void LogFiles::TellOnce(const std::string& what) {
+    if (told_.insert(what).second) ReportLogFault(what);
+}
+
 // Moves a log file into the folder of the day its first line names. A file
-// that cannot be moved stays where it is, untouched.
-void LogFiles::ArchiveExisting(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// that cannot be moved stays where it is, untouched; so does anything but a
+// regular file of this user, which is not even opened.
+void LogFiles::ArchiveExisting(const std::string& name) {
+    const std::string path = location_.folder + name;
+    const int fd = folder_.OpenForReading(name);
     if (fd < 0) {
-        if (errno != ENOENT) ReportLogFault(ErrnoText("cannot read " + path, errno));
+        const int error = errno;
+        if (error == EINVAL || error == EPERM)
+            TellOnce(path + (error == EINVAL ? " is not a regular file" : " is another user's") +
+                     "; left in place");
+        else if (error != ENOENT)
+            TellOnce(ErrnoText("cannot read " + path, error));
         return;
     }
     char head[128];
     ssize_t n;
     do n = ::read(fd, head, sizeof head - 1);
     while (n < 0 && errno == EINTR);
-    int error = errno;
+    const int error = errno;
     ::close(fd);
     if (n < 0) {
-        ReportLogFault(ErrnoText("cannot read " + path, error));
+        TellOnce(ErrnoText("cannot read " + path, error));
         return;
     }
     if (n == 0) {
-        ::unlink(path.c_str());  // nothing in it to keep
+        folder_.Remove(name);  // nothing in it to keep
         return;
     }
     head[n] = '\0';
     int year, month, day, hour, minute, second;
     if (sscanf(head, "Log file created at: %d/%d/%d %d:%d:%d", &year, &month, &day, &hour, &minute,
                &second) != 6) {
-        ReportLogFault(path + " does not start with its creation time; left in place");
+        TellOnce(path + " does not start with its creation time; left in place");
         return;
     }
     char date[64], stamp[96];
     snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
     snprintf(stamp, sizeof stamp, "%s%02d%02d%02d", date, hour, minute, second);
-    std::string dir = location_.folder + date;
-    if (const int error = MakeOwnerFolders(dir)) {
-        ReportLogFault(ErrnoText("cannot create " + dir, error));
+    const std::string dir = location_.folder + date;
+    const OwnFolder dated = folder_.Sub(date, true);
+    if (!dated.open()) {
+        TellOnce(dated.status() == OwnFolder::Status::Shared
+                     ? dir + " is not this user's alone; " + path + " left in place"
+                     : ErrnoText("cannot create " + dir, errno));
         return;
     }
-    RenameUnique(path, dir + "/" + location_.fileName + "_" + stamp, location_.extension);
+    // Under its own name, or with "_N" added when that is taken: nothing
+    // already there is replaced.
+    const std::string base = location_.fileName + "_" + stamp;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string to = base + (i ? "_" + std::to_string(i) : std::string()) + location_.extension;
+        if (folder_.Move(name, dated, to)) return;
+        if (errno != EEXIST) {
+            TellOnce(ErrnoText("cannot move " + path + " to " + dir + "/" + to, errno));
+            return;
+        }
+    }
+    TellOnce("no free archive name for " + path);
 }
 
 // Keeps the newest files the logger moved aside or named for itself within
-// the archive limit and removes the rest, oldest first; the open file and
-// every file of another name are left alone.
+// the archive limit and removes the rest, oldest first. Each counts the
+// room it really takes on disk, so a sparse file takes no share it does not
+// use; the open file, every file of another name and anything but this
+// user's own regular files are neither counted nor touched.
 void LogFiles::PruneArchives() {
     struct Archived {
         std::string stamp;
         unsigned long number;
-        uintmax_t size;
-        std::string path;
+        uintmax_t bytes;
         std::string folder;  // the dated folder holding it; empty in the log folder
+        std::string name;
     };
     std::vector<Archived> found;
-    const std::string openName = fs::path(out_.path).filename().string();
-    auto collect = [&](const fs::path& folder, const std::string& date) {
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code e;
-            if (it->symlink_status(e).type() != fs::file_type::regular) continue;
-            const std::string name = it->path().filename().string();
+    auto collect = [&](const OwnFolder& folder, const std::string& date) {
+        for (const OwnFolder::Entry& entry : folder.List()) {
+            if (!OwnFolder::IsOwnRegular(entry.st)) continue;
             std::string stamp;
             unsigned long number;
-            if (!ParseOwnName(name, location_, &stamp, &number)) continue;
-            if (date.empty() ? name == openName : stamp.compare(0, 8, date) != 0) continue;
-            const uintmax_t size = it->file_size(e);
-            if (e) continue;
-            found.push_back({stamp, number, size, it->path().string(), date.empty() ? "" : folder.string()});
+            if (!ParseOwnName(entry.name, location_, &stamp, &number)) continue;
+            if (date.empty() ? entry.name == out_.name : stamp.compare(0, 8, date) != 0) continue;
+            found.push_back(
+                {stamp, number, static_cast<uintmax_t>(entry.st.st_blocks) * 512, date, entry.name});
         }
     };
-    collect(location_.folder, "");
-    std::error_code ec;
-    for (fs::directory_iterator it(location_.folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        std::error_code e;
+    collect(folder_, "");
+    for (const OwnFolder::Entry& entry : folder_.List()) {
+        const std::string& name = entry.name;
         if (name.size() != 8 || name.find_first_not_of("0123456789") != std::string::npos ||
-            it->symlink_status(e).type() != fs::file_type::directory)
+            !S_ISDIR(entry.st.st_mode) || entry.st.st_uid != ::geteuid())
             continue;
-        collect(it->path(), name);
+        const OwnFolder dated = folder_.Sub(name, false);
+        if (dated.open()) collect(dated, name);
     }
     std::sort(found.begin(), found.end(), [](const Archived& a, const Archived& b) {
         return std::tie(a.stamp, a.number) > std::tie(b.stamp, b.number);
@@ -250,45 +222,58 @@ void LogFiles::PruneArchives() {
     bool full = false;
     std::set<std::string> thinned;
     for (const Archived& a : found) {
-        if (!full && archiveLimit_ >= 0 && kept + a.size <= static_cast<uintmax_t>(archiveLimit_)) {
-            kept += a.size;
+        if (!full && archiveLimit_ >= 0 && kept + a.bytes <= static_cast<uintmax_t>(archiveLimit_)) {
+            kept += a.bytes;
             continue;
         }
         full = true;
-        if (::unlink(a.path.c_str()) != 0) {
-            const int error = errno;
-            if (error != ENOENT) ReportLogFault(ErrnoText("cannot remove " + a.path, error));
+        const OwnFolder dated = a.folder.empty() ? OwnFolder() : folder_.Sub(a.folder, false);
+        const OwnFolder& holder = a.folder.empty() ? folder_ : dated;
+        const std::string path = location_.folder + (a.folder.empty() ? "" : a.folder + "/") + a.name;
+        if (!holder.Remove(a.name)) {
+            if (errno != ENOENT) TellOnce(ErrnoText("cannot remove " + path, errno));
         } else if (!a.folder.empty()) {
             thinned.insert(a.folder);
         }
     }
     // A dated folder goes only once nothing at all is left in it.
-    for (const std::string& folder : thinned) ::rmdir(folder.c_str());
+    for (const std::string& date : thinned) folder_.RemoveFolder(date);
 }
 
 void LogFiles::OpenLogFile() {
-    const std::string fullPath = location_.FullPath();
-    if (const int error = MakeOwnerFolders(location_.folder)) {
-        ReportLogFault(ErrnoText("cannot create " + location_.folder, error));
+    const std::string previous = out_.name;
+    out_ = OutFile{};
+    folder_ = OwnFolder::Make(location_.folder);
+    if (folder_.status() == OwnFolder::Status::Shared) {
+        TellOnce(
+            "not logging: " + location_.folder +
+            " may be changed by another user (it is theirs, or others may write it and it is not sticky)");
+        return;
+    }
+    if (!folder_.open()) {
+        TellOnce(ErrnoText("cannot create " + location_.folder, errno));
         return;
     }
     // After a roll from a file that had to take another name, that one is
     // archived too.
-    if (!out_.path.empty() && out_.path != fullPath) ArchiveExisting(out_.path);
-    ArchiveExisting(fullPath);
-    out_ = OutFile{};
+    if (!previous.empty() && previous != location_.fileName) ArchiveExisting(previous);
+    ArchiveExisting(location_.fileName);
 
-    int64_t now = Now();
-    std::string path = fullPath;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST)
-        fd = CreateUnique(location_.folder + location_.fileName + "_" + FormatLocal(now, "%Y%m%d%H%M%S"),
-                          location_.extension, &path);
+    const int64_t now = Now();
+    std::string name = location_.fileName;
+    int fd = folder_.Create(name);
+    // The name is still taken (a file that could not be moved aside): the
+    // log goes beside it, under a name of its own that did not exist.
+    const std::string base = location_.fileName + "_" + FormatLocal(now, "%Y%m%d%H%M%S");
+    for (int i = 0; fd < 0 && errno == EEXIST && i < 10000; ++i) {
+        name = base + (i ? "_" + std::to_string(i) : std::string()) + location_.extension;
+        fd = folder_.Create(name);
+    }
     if (fd < 0) {
-        ReportLogFault(ErrnoText("cannot open " + path, errno));
+        TellOnce(ErrnoText("cannot open " + location_.folder + name, errno));
     } else {
         out_.fd = fd;
-        out_.path = path;
+        out_.name = name;
         std::string header = kHeaderText + FormatLocal(now, "%Y/%m/%d %H:%M:%S") + "\n";
         Write(header.data(), header.size());
     }

@@ -1,14 +1,18 @@
 // The log file and the files it rolls into: a new file on a new day or past
 // 50 MiB, the previous one moved into a folder named by the day its first
 // line names, where the newest 1 GiB of them is kept. Everything made here
-// is its owner's alone.
+// is its owner's alone, and only the owner's own regular files are read,
+// moved or removed (OwnFolder): a pipe planted under the file's name would
+// otherwise hold the writer, and every process that waits for it, for good.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "Base/LogFormat.h"
+#include "Base/OwnFolder.h"
 
 namespace tsl {
 
@@ -49,22 +53,26 @@ class LogFiles {
   private:
     struct OutFile {
         int fd = -1;
-        std::string path;  // of the open file; may differ from the full path
+        std::string name;  // of the open file; may differ from the file name
         int64_t position = 0;
-        bool writeFailed = false;
     };
 
     void OpenLogFile();
-    void ArchiveExisting(const std::string& path);
+    void ArchiveExisting(const std::string& name);
     void PruneArchives();
+    // Each fault is said once: a pipe in the file's place, met again at
+    // every roll, would otherwise be reported every day.
+    void TellOnce(const std::string& what);
     int64_t Now() const { return ClockNow(clock_); }
 
     const LogLocation location_;
     const LogClock clock_;
     const int64_t archiveLimit_;
 
+    OwnFolder folder_;
     OutFile out_;
     int currentDay_ = -1;
+    std::set<std::string> told_;
 };
 
 }  // namespace tsl

@@ -188,7 +188,7 @@ void LogWriter::WriterLoop() {
             }
             if (dropped > 0) {
                 std::string text = "Dropped log messages at " + FormatLocal(s.Now(), "%Y%m%d %H:%M:%S") +
-                                   ", " + std::to_string(dropped) + "larger buffers\n";
+                                   ", " + std::to_string(dropped) + " larger buffers\n";
                 fputs(text.c_str(), stderr);
                 files.Write(text.data(), text.size());
             }

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -121,6 +123,156 @@ TEST_F(LoggerTest, FileThatCannotBeArchivedIsKept) {
     }
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Something other than the logger's own regular file where it looks for one
+// to move aside: a pipe there would hold the writer, and every process that
+// waits for it at exit, for good. It is left as it is and said once, though
+// met again at the next day's file, and the log goes on beside it. Each
+// case runs in a child that must end within the bound.
+TEST_F(LoggerTest, WhatIsNotItsOwnRegularFileIsNeverRead) {
+    const fs::path pipe = dir_ / "pipe";
+    const struct {
+        const char* name;
+        std::function<void()> atStart;     // before the logger starts
+        std::function<void()> beforeRoll;  // while it runs, before the next day
+        const char* said;
+        bool needsRoot;
+    } cases[] = {
+        {"pipe as the log file",
+         [&] { ASSERT_EQ(0, mkfifo(MainFile().c_str(), 0600)); },
+         {},
+         "is not a regular file",
+         false},
+        {"link to a pipe as the log file",
+         [&] {
+             ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+             fs::create_symlink(pipe, MainFile());
+         },
+         {},
+         "is not a regular file",
+         false},
+        {"pipe in the open file's place at the next day",
+         {},
+         [&] {
+             fs::remove(MainFile());
+             ASSERT_EQ(0, mkfifo(MainFile().c_str(), 0600));
+         },
+         "is not a regular file",
+         false},
+        {"another user's log file",
+         [&] {
+             WriteFile(MainFile(), "Log file created at: 2024/01/10 01:02:03\ntheirs\n");
+             ASSERT_EQ(0, chown(MainFile().c_str(), 65534, 65534));
+         },
+         {},
+         "is another user's",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            printf("skipped without root, which alone can give a file to another user: %s\n", c.name);
+            continue;
+        }
+        fs::remove_all(LogDir());
+        fs::remove(pipe);
+        fs::create_directories(LogDir());
+        if (c.atStart) c.atStart();
+        struct stat before {};
+        if (c.atStart) {
+            ASSERT_EQ(0, lstat(MainFile().c_str(), &before));
+        }
+        const fs::path said = dir_ / "stderr";
+        const fs::path beside = LogDir() / "Tessaly.log_20240115060708.log";
+        const int rc = RunInChild(
+            [&] {
+                const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) return 10;
+                auto logger = Start();
+                logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "first");
+                if (!WaitForText(c.atStart ? beside : MainFile(), "first")) return 11;
+                if (c.beforeRoll) c.beforeRoll();
+                now_ = LocalMicros(2024, 1, 16, 0, 0, 1, 0);
+                logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "second");
+                return 0;
+            },
+            10s);
+        ASSERT_EQ(0, rc) << (rc == -2 ? "still running after 10 s" : "");
+        EXPECT_EQ(1u, Count(ReadFile(said), c.said)) << ReadFile(said);
+        if (c.atStart) {
+            EXPECT_NE(std::string::npos,
+                      ReadFile(LogDir() / "20240115" / "Tessaly.log_20240115060708.log").find("]first\n"));
+        }
+        EXPECT_NE(std::string::npos, ReadFile(LogDir() / "Tessaly.log_20240116000001.log").find("]second\n"));
+        struct stat after {};
+        ASSERT_EQ(0, lstat(MainFile().c_str(), &after));
+        if (c.atStart) {
+            EXPECT_EQ(before.st_ino, after.st_ino) << "left in place";
+            EXPECT_EQ(before.st_uid, after.st_uid);
+        } else {
+            EXPECT_TRUE(S_ISFIFO(after.st_mode));
+        }
+    }
+}
+
+// The log goes only into a folder no other user may change: one who may
+// could swap a name the logger has checked for something else before it is
+// used. Otherwise nothing is written there, and that is said once.
+TEST_F(LoggerTest, LogsOnlyWhereNoOtherUserMayChangeTheFolder) {
+    const uid_t me = geteuid();
+    const uid_t other = me == 65534 ? 65533 : 65534;
+    const struct {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        bool logs;
+    } cases[] = {
+        {"own, others may read", 0755, me, getegid(), true},
+        {"everyone may write, sticky", 01777, me, getegid(), true},
+        {"everyone may write", 0777, me, getegid(), false},
+        {"another group may write", 0770, me, other, false},
+        {"another user's, everyone may write, sticky", 01777, other, other, false},
+        {"another user's, only they may write", 0755, other, other, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.owner != me || c.group != getegid()) && me != 0) {
+            printf("skipped without root, which alone can give a folder to another user: %s\n", c.name);
+            continue;
+        }
+        fs::remove_all(LogDir());
+        fs::create_directory(LogDir());
+        ASSERT_EQ(0, chown(LogDir().c_str(), c.owner, c.group));
+        ASSERT_EQ(0, chmod(LogDir().c_str(), c.mode));
+        testing::internal::CaptureStderr();
+        {
+            auto logger = Start();
+            logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "first");
+            // The day changes once the first file was opened, or was not.
+            if (c.logs)
+                EXPECT_TRUE(WaitForText(MainFile(), "first"));
+            else
+                std::this_thread::sleep_for(200ms);
+            now_ = LocalMicros(2024, 1, 16, 0, 0, 1, 0);
+            logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "second");
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.logs) {
+            EXPECT_NE(std::string::npos, ReadFile(MainFile()).find("]second\n"));
+            EXPECT_EQ("", said);
+        } else {
+            EXPECT_TRUE(fs::is_empty(LogDir()));
+            EXPECT_EQ(1u, Count(said, "not logging")) << said;
+        }
+    }
+}
+
 TEST_F(LoggerTest, FolderThatCannotBeCreated) {
     WriteFile(LogDir(), "a file where the folder should be");
     testing::internal::CaptureStderr();
@@ -213,28 +365,67 @@ TEST_F(LoggerTest, FilesAndFoldersItMakesAreOwnerOnly) {
     umask(mask);
 }
 
+// A log folder with the logger's own earlier files in it, and what is left
+// of them once it has run.
+class RetentionTest : public LoggerTest {
+  protected:
+    static constexpr size_t kFileBytes = 65536;
+
+    // Writes a log created at `created` of kFileBytes real bytes.
+    static void Archived(const fs::path& path, const std::string& created) {
+        fs::create_directories(path.parent_path());
+        const std::string head = "Log file created at: " + created + "\n";
+        WriteFile(path, head + std::string(kFileBytes - head.size(), 'x'));
+        ASSERT_EQ(kFileBytes, fs::file_size(path));
+    }
+
+    // The logger's own, newest first: the current file of an earlier run,
+    // then what it moved aside or named beside it. Returns the room each
+    // takes on disk.
+    int64_t PlantOwnFiles() {
+        fs::create_directories(LogDir());
+        Archived(MainFile(), "2024/01/14 10:00:00");
+        Archived(LogDir() / "20240112" / "Tessaly.log_20240112000000.log", "2024/01/12 00:00:00");
+        Archived(LogDir() / "20240110" / "Tessaly.log_20240110010203_1.log", "2024/01/10 01:02:03");
+        Archived(LogDir() / "20240110" / "Tessaly.log_20240110010203.log", "2024/01/10 01:02:03");
+        Archived(LogDir() / "Tessaly.log_20240105000000.log", "2024/01/05 00:00:00");
+        Archived(LogDir() / "20240101" / "Tessaly.log_20240101000000.log", "2024/01/01 00:00:00");
+        struct stat st {};
+        lstat(MainFile().c_str(), &st);
+        return static_cast<int64_t>(st.st_blocks) * 512;
+    }
+
+    // Of PlantOwnFiles' names, those still there, as the limit of three and
+    // a half of them keeps them after the first start.
+    static std::set<std::string> KeptAtStart() {
+        return {"Tessaly.log",
+                "20240114",
+                "20240114/Tessaly.log_20240114100000.log",
+                "20240112",
+                "20240112/Tessaly.log_20240112000000.log",
+                "20240110",
+                "20240110/Tessaly.log_20240110010203_1.log"};
+    }
+
+    // Every name under the log folder but those in `others` and the links.
+    std::set<std::string> OwnNames(const std::set<fs::path>& others) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(LogDir())) {
+            const std::string name = fs::relative(entry.path(), LogDir()).string();
+            if (!others.count(entry.path()) && !fs::is_symlink(entry.symlink_status())) names.insert(name);
+        }
+        return names;
+    }
+};
+
 // The logs moved aside are kept to the newest within the limit, at the start
 // and at each new file; older ones go, oldest first, and so does a dated
 // folder left empty. No file the logger did not name is touched.
-TEST_F(LoggerTest, MovedAsideLogsStayWithinTheLimit) {
-    const std::string kilobyte(1000 - 41, 'x');
-    auto archived = [&](const fs::path& path, const std::string& created) {
-        fs::create_directories(path.parent_path());
-        WriteFile(path, "Log file created at: " + created + "\n" + kilobyte);
-        ASSERT_EQ(1000u, fs::file_size(path));
-    };
-    fs::create_directories(LogDir());
-    // The logger's own, newest first: the current file of an earlier run,
-    // then what it moved aside or named beside it.
-    archived(MainFile(), "2024/01/14 10:00:00");
-    archived(LogDir() / "20240112" / "Tessaly.log_20240112000000.log", "2024/01/12 00:00:00");
-    archived(LogDir() / "20240110" / "Tessaly.log_20240110010203_1.log", "2024/01/10 01:02:03");
-    archived(LogDir() / "20240110" / "Tessaly.log_20240110010203.log", "2024/01/10 01:02:03");
-    archived(LogDir() / "Tessaly.log_20240105000000.log", "2024/01/05 00:00:00");
-    archived(LogDir() / "20240101" / "Tessaly.log_20240101000000.log", "2024/01/01 00:00:00");
+TEST_F(RetentionTest, MovedAsideLogsStayWithinTheLimit) {
+    const int64_t each = PlantOwnFiles();
     // Not the logger's: other names, a stamp of another length, a stamp not
     // of its folder's day, a folder not named by a day, a link.
-    const std::vector<fs::path> foreign = {
+    const std::set<fs::path> foreign = {
         LogDir() / "20240110" / "notes.txt",
         LogDir() / "20240110" / "Other.log_20240110010203.log",
         LogDir() / "20240110" / "Tessaly.log_2024011001020.log",
@@ -243,37 +434,112 @@ TEST_F(LoggerTest, MovedAsideLogsStayWithinTheLimit) {
         LogDir() / "old" / "Tessaly.log_20231231000000.log",
         LogDir() / "Tessaly.log_20231231000000.txt",
     };
-    for (const fs::path& path : foreign) archived(path, "2023/12/31 00:00:00");
+    for (const fs::path& path : foreign) Archived(path, "2023/12/31 00:00:00");
     fs::create_symlink(LogDir() / "20240110" / "notes.txt", LogDir() / "Tessaly.log_20231230000000.log");
+    std::set<fs::path> others = foreign;
+    others.insert(LogDir() / "old");
 
-    auto logger = Start(3000);
-    logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "today");
-    ASSERT_TRUE(WaitForText(MainFile(), "today"));
-    auto ours = [&] {
-        std::set<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(LogDir())) {
-            const std::string name = fs::relative(entry.path(), LogDir()).string();
-            if (std::find(foreign.begin(), foreign.end(), entry.path()) == foreign.end() &&
-                !fs::is_symlink(entry.symlink_status()) && name != "old" && name != "20240110")
-                names.insert(name);
-        }
-        return names;
-    };
-    EXPECT_EQ((std::set<std::string>{"Tessaly.log", "20240114", "20240114/Tessaly.log_20240114100000.log",
-                                     "20240112", "20240112/Tessaly.log_20240112000000.log",
-                                     "20240110/Tessaly.log_20240110010203_1.log"}),
-              ours());
+    auto logger = Start(3 * each + each / 2);
+    // Today's file takes as much room as each of the others.
+    const std::string today = std::string(kFileBytes, 't') + "\n";
+    logger->Push(today.data(), today.size());
+    ASSERT_TRUE(WaitForText(MainFile(), "t\n"));
+    EXPECT_EQ(KeptAtStart(), OwnNames(others));
 
     // The next day's file moves today's aside, which costs the oldest kept.
     now_ = LocalMicros(2024, 1, 16, 0, 0, 1, 0);
     logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "tomorrow");
     logger->Shutdown();
-    EXPECT_EQ((std::set<std::string>{"Tessaly.log", "20240115", "20240115/Tessaly.log_20240115060708.log",
-                                     "20240114", "20240114/Tessaly.log_20240114100000.log", "20240112",
-                                     "20240112/Tessaly.log_20240112000000.log"}),
-              ours());
-    for (const fs::path& path : foreign) EXPECT_EQ(1000u, fs::file_size(path)) << path;
+    std::set<std::string> kept = KeptAtStart();
+    kept.erase("20240110/Tessaly.log_20240110010203_1.log");
+    kept.insert({"20240115", "20240115/Tessaly.log_20240115060708.log"});
+    EXPECT_EQ(kept, OwnNames(others));
+    for (const fs::path& path : foreign) EXPECT_EQ(kFileBytes, fs::file_size(path)) << path;
     EXPECT_TRUE(fs::is_symlink(LogDir() / "Tessaly.log_20231230000000.log"));
+}
+
+// A file under the name of the newest moved-aside log takes its real room
+// in the limit, none for its holes; what is not a regular file is neither
+// counted nor removed.
+TEST_F(RetentionTest, CountsTheRoomFilesReallyTake) {
+    const fs::path newest = LogDir() / "20240114" / "Tessaly.log_20240114235959.log";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"sparse 1 GiB file",
+         [&] {
+             WriteFile(newest, "");
+             ASSERT_EQ(0, truncate(newest.c_str(), off_t(1) << 30));
+         }},
+        {"pipe", [&] { ASSERT_EQ(0, mkfifo(newest.c_str(), 0600)); }},
+        {"link to a large file",
+         [&] {
+             Archived(dir_ / "large", "2024/01/14 23:59:59");
+             fs::create_symlink(dir_ / "large", newest);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(LogDir());
+        const int64_t each = PlantOwnFiles();
+        fs::create_directories(newest.parent_path());
+        c.plant();
+        testing::internal::CaptureStderr();
+        Start(3 * each + each / 2)->Shutdown();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(KeptAtStart(), OwnNames({newest}));
+        struct stat st {};
+        EXPECT_EQ(0, lstat(newest.c_str(), &st)) << "the planted file is kept";
+    }
+}
+
+// In a folder every user may write (sticky, as /tmp), a root program's
+// retention neither counts nor removes what another user put there under
+// its names, in the log folder or in a dated folder.
+TEST_F(RetentionTest, SharedFolderKeepsOtherUsersFiles) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+    const uid_t other = 65534;
+    const fs::path theirDay = LogDir() / "20240113";
+    const struct {
+        const char* name;
+        std::vector<fs::path> theirs;
+        off_t sparseTo;  // 0: as written
+    } cases[] = {
+        {"named as moved aside in the log folder", {LogDir() / "Tessaly.log_20240113000000.log"}, 0},
+        {"sparse 1 GiB under the newest name",
+         {LogDir() / "20240114" / "Tessaly.log_20240114235959.log"},
+         off_t(1) << 30},
+        {"in a folder of theirs named by a day", {theirDay / "Tessaly.log_20240113120000.log"}, 0},
+        {"in a dated folder of the logger's", {LogDir() / "20240112" / "Tessaly.log_20240112235959.log"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(LogDir());
+        const int64_t each = PlantOwnFiles();
+        ASSERT_EQ(0, chmod(LogDir().c_str(), 01777));
+        for (const fs::path& path : c.theirs) {
+            Archived(path, "2024/01/13 00:00:00");
+            if (c.sparseTo) {
+                ASSERT_EQ(0, truncate(path.c_str(), c.sparseTo));
+            }
+            ASSERT_EQ(0, chown(path.c_str(), other, other));
+        }
+        if (fs::exists(theirDay)) {
+            ASSERT_EQ(0, chown(theirDay.c_str(), other, other));
+        }
+        std::set<fs::path> others(c.theirs.begin(), c.theirs.end());
+        others.insert(theirDay);
+        testing::internal::CaptureStderr();
+        Start(3 * each + each / 2)->Shutdown();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(KeptAtStart(), OwnNames(others));
+        for (const fs::path& path : c.theirs) {
+            struct stat st {};
+            ASSERT_EQ(0, lstat(path.c_str(), &st)) << path;
+            EXPECT_EQ(c.sparseTo ? c.sparseTo : off_t(kFileBytes), st.st_size) << path;
+        }
+    }
 }
 
 }  // namespace

@@ -121,9 +121,9 @@ TEST_F(LoggerTest, HeldWriterKeepsMemoryBoundedAndReportsTheDrops) {
     } cases[] = {
         // The 27th record made 26 full buffers: 24 dropped, the two oldest
         // and the newest written.
-        {27, "Dropped log messages at 20240115 06:07:08, 24larger buffers\n", 3},
+        {27, "Dropped log messages at 20240115 06:07:08, 24 larger buffers\n", 3},
         // Two overflows, then nine more full buffers and the current one.
-        {60, "Dropped log messages at 20240115 06:07:08, 48larger buffers\n", 12},
+        {60, "Dropped log messages at 20240115 06:07:08, 48 larger buffers\n", 12},
     };
     std::string big(Logger::kBufferSize / 2 + 1, 'b');
     big.back() = '\n';

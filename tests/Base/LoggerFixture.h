@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,15 +69,28 @@ inline int64_t LocalMicros(int year, int month, int day, int hour, int minute, i
 }
 
 // Runs body in a forked child (fresh process-wide logger) and returns its exit
-// code; exit() runs the static destructors, as library unload would.
-inline int RunInChild(const std::function<int()>& body) {
+// code; exit() runs the static destructors, as library unload would. A child
+// that has not ended within `bound` is killed and gives -2, so that a hang
+// fails the test rather than holding it.
+inline int RunInChild(const std::function<int()>& body, std::chrono::milliseconds bound = 60s) {
     fflush(stdout);
     fflush(stderr);
     pid_t pid = fork();
     if (pid == 0) std::exit(body());
+    if (pid < 0) return -1;
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    for (auto limit = std::chrono::steady_clock::now() + bound;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) break;
+        if (ended < 0) return -1;
+        if (std::chrono::steady_clock::now() > limit) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class LoggerTest : public testing::Test {

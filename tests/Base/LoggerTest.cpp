@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +63,27 @@ TEST_F(LoggerTest, SilentUntilSetLogPathThenWritesUntilExit) {
     EXPECT_NE(std::string::npos, lines[2].find("]after the second call"));
     EXPECT_EQ("00000000 01 02 03 04 " + std::string(36, ' ') + "| ...." + std::string(12, ' '), lines[5]);
     EXPECT_FALSE(fs::exists(elsewhere));
+}
+
+// A pipe planted where the log file goes holds neither the library nor the
+// program: the log goes beside it and the process ends.
+TEST_F(LoggerTest, APipeInTheLogsPlaceLetsTheProcessEnd) {
+    fs::create_directories(LogDir());
+    ASSERT_EQ(0, mkfifo(MainFile().c_str(), 0600));
+    const int rc = RunInChild(
+        [&] {
+            if (TSL_NET_DEV_SetLogPath((dir_ / "prog").c_str()) != 0) return 10;
+            LOG_INFO("beside the pipe");
+            TSL_NET_DEV_Cleanup();
+            return 0;
+        },
+        10s);
+    ASSERT_EQ(0, rc) << (rc == -2 ? "still running after 10 s" : "");
+    std::string beside;
+    for (const auto& entry : fs::directory_iterator(LogDir()))
+        if (entry.is_regular_file()) beside += ReadFile(entry.path());
+    EXPECT_NE(std::string::npos, beside.find("]beside the pipe\n")) << beside;
+    EXPECT_TRUE(fs::is_fifo(MainFile()));
 }
 
 TEST_F(LoggerTest, ShutdownWritesEverythingAndStops) {

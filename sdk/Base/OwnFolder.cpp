@@ -1,0 +1,184 @@
+#include "Base/OwnFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace tsl {
+
+namespace {
+
+// Makes every missing folder of `path` owner-only. A folder already there
+// is left as it is. 0, or the error.
+int MakeOwnerFolders(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        const std::string part = path.substr(0, i);
+        if (::mkdir(part.c_str(), 0700) == 0) continue;
+        const int error = errno;
+        struct stat st {};
+        if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        return error == EEXIST ? ENOTDIR : error;
+    }
+    return 0;
+}
+
+// Whether users besides the owner may add, rename or remove names in a
+// folder: a group other than this process's own, or everyone, may write it,
+// and the sticky bit does not keep each name to its owner.
+bool OthersMayChange(const struct stat& st) {
+    if (st.st_mode & S_ISVTX) return false;
+    return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid());
+}
+
+void CloseKeepingErrno(int fd) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+}
+
+}  // namespace
+
+OwnFolder OwnFolder::Make(const std::string& path) {
+    if (const int error = MakeOwnerFolders(path)) {
+        errno = error;
+        return {};
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    // Another user's folder is theirs to change at will, whatever its mode.
+    return Checked(fd, false);
+}
+
+OwnFolder OwnFolder::Checked(int fd, bool ownerOnly) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        CloseKeepingErrno(fd);
+        return {};
+    }
+    const bool usable = ownerOnly ? st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH))
+                                  : (st.st_uid == ::geteuid() || st.st_uid == 0) && !OthersMayChange(st);
+    if (!usable) {
+        ::close(fd);
+        errno = EACCES;
+        return OwnFolder(-1, Status::Shared);
+    }
+    return OwnFolder(fd, Status::Open);
+}
+
+OwnFolder::~OwnFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+OwnFolder::OwnFolder(OwnFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), status_(std::exchange(other.status_, Status::NotOpened)) {}
+
+OwnFolder& OwnFolder::operator=(OwnFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        status_ = std::exchange(other.status_, Status::NotOpened);
+    }
+    return *this;
+}
+
+OwnFolder OwnFolder::Sub(const std::string& name, bool create) const {
+    if (create && ::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    return Checked(fd, true);
+}
+
+bool OwnFolder::IsOwnRegular(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Looked at before anything opens or touches it: a device is not even
+// opened (opening some has effects of their own).
+bool OwnFolder::LooksOwnRegular(const std::string& name) const {
+    struct stat st {};
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!IsOwnRegular(st)) {
+        errno = S_ISREG(st.st_mode) ? EPERM : EINVAL;
+        return false;
+    }
+    return true;
+}
+
+int OwnFolder::OpenForReading(const std::string& name) const {
+    if (!LooksOwnRegular(name)) return -1;
+    // The name may have changed since it was looked at: the open cannot
+    // wait, and what it opened is looked at again.
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) errno = EINVAL;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !IsOwnRegular(st)) {
+        ::close(fd);
+        errno = S_ISREG(st.st_mode) ? EPERM : EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+int OwnFolder::Create(const std::string& name) const {
+    return ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool OwnFolder::Move(const std::string& name, const OwnFolder& to, const std::string& toName) const {
+    if (!LooksOwnRegular(name)) return false;
+    if (::renameat2(fd_, name.c_str(), to.fd_, toName.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without no-replace renames: a name free now is still
+    // free at the rename, unless another user adds it in between, which
+    // only a sticky shared folder allows (a dated folder of the log never).
+    struct stat st {};
+    if (::fstatat(to.fd_, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(fd_, name.c_str(), to.fd_, toName.c_str()) == 0;
+}
+
+bool OwnFolder::Remove(const std::string& name) const {
+    return LooksOwnRegular(name) && ::unlinkat(fd_, name.c_str(), 0) == 0;
+}
+
+bool OwnFolder::RemoveFolder(const std::string& name) const {
+    struct stat st {};
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        errno = S_ISDIR(st.st_mode) ? EPERM : ENOTDIR;
+        return false;
+    }
+    return ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+std::vector<OwnFolder::Entry> OwnFolder::List() const {
+    std::vector<Entry> entries;
+    // A description of its own, so that each listing starts at the top.
+    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return entries;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return entries;
+    }
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        Entry entry{name, {}};
+        if (::fstatat(fd_, d->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) == 0)
+            entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+}  // namespace tsl
