@@ -1,7 +1,6 @@
 #include "ProgramLog.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "Base/OwnFolder.h"
 #include "Base/WriterLock.h"
 #include "TslDev.h"
 
@@ -41,22 +41,6 @@ QString homeFolder() {
     return isAbsolute(dir) ? dir : QString();
 }
 
-// Makes every missing folder of `path` with mode 0700, as the XDG rules ask
-// of the state folder; 0 once `path` is a folder this user can write, else
-// the error.
-int makeOwnerFolders(const QByteArray& path) {
-    for (int i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/') continue;
-        const QByteArray part = path.left(i);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    if (::access(path.constData(), W_OK | X_OK) != 0) return errno;
-    return 0;
-}
-
 }  // namespace
 
 QString programStateFolder() {
@@ -76,7 +60,10 @@ bool startProgramLog() {
         return false;
     }
     const QByteArray logFolder = QFile::encodeName(state + QLatin1String("/log"));
-    if (const int error = makeOwnerFolders(logFolder)) {
+    // Made owner-only, as the XDG rules ask of the state folder; one that
+    // others may change is no place for the log.
+    if (const tsl::OwnFolder folder = tsl::OwnFolder::Make(logFolder.constData()); !folder.open()) {
+        const int error = errno;
         std::fprintf(stderr, "QtTessaly: running without a log: cannot make %s: %s\n", logFolder.constData(),
                      std::strerror(error));
         return false;
