@@ -96,7 +96,7 @@ struct PageBench {
         Clock::install(&clock);
         server.SetRecordRequests(false);
         device->SetLiveEvents(devsim::LiveEvents{true});
-        DeviceRegistry::instance().setFilePath(dir.filePath("devices.bin"));
+        DeviceRegistry::instance().list().setFilePath(dir.filePath("devices.bin"));
         handle = loginCurrent(server, type);
         if (handle <= 0) std::fprintf(stderr, "login failed: %d\n", handle);
     }

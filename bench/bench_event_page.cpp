@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     DeviceRegistry& registry = DeviceRegistry::instance();
     registry.resetForTests();
-    registry.setFilePath(dir.filePath("devices.bin"));
+    registry.list().setFilePath(dir.filePath("devices.bin"));
 
     auto device = std::make_shared<devsim::SimDevice>(100);
     device->SetLiveEvents(devsim::LiveEvents{true});  // only the events the benchmark pushes

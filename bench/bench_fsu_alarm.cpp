@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;  // the registry's saved list goes here, not into the caller's folder
-    DeviceRegistry::instance().setFilePath(dir.filePath("devices.bin"));
+    DeviceRegistry::instance().list().setFilePath(dir.filePath("devices.bin"));
     SilentPrompt prompt;
     Prompt::install(&prompt);
     benchmark::Initialize(&argc, argv);

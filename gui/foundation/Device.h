@@ -1,13 +1,11 @@
 // The desktop program's record of one device: what the user entered, the
-// login handle while it is logged in, its tree row and the tail of its last
-// login reply.
+// login handle while it is logged in and the tail of its last login reply.
+// Its row in the window's tree is the window's own.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
-
-class QStandardItem;
 
 constexpr int kInfoBlockSize = 73;
 constexpr int kInfoBlockOffset = 55;  // where the block starts in the 128-byte login reply
@@ -19,8 +17,7 @@ struct Device {
     int32_t port = 0;
     int32_t type = 0;
     std::string username;
-    std::string password;           // in clear: saved lists rely on it
-    int32_t handle = 0;             // 0 while not logged in
-    QStandardItem* item = nullptr;  // owned by the tree model; only dereferenced on the GUI thread
+    std::string password;  // in clear: saved lists rely on it
+    int32_t handle = 0;    // 0 while not logged in
     InfoBlock infoBlock{};
 };

@@ -46,7 +46,9 @@ void deviceSwitched() {
 }  // namespace
 
 void onDeviceSwitch(const QObject* context, std::function<void()> forget) {
-    static const bool installed = (DeviceRegistry::setSwitched(deviceSwitched), true);
+    static const bool installed =
+        (QObject::connect(&DeviceRegistry::instance(), &DeviceRegistry::currentChanged, deviceSwitched),
+         true);
     (void)installed;
     forgetters().push_back({context, std::move(forget)});
 }

@@ -47,7 +47,7 @@ bool confirm(QWidget* parent) {
 }
 
 bool listSaved(QWidget* parent) {
-    if (DeviceRegistry::instance().saved()) return true;
+    if (DeviceRegistry::instance().list().saved()) return true;
     warn(parent, QString::fromUtf8("设备列表保存失败！"));
     return false;
 }
@@ -60,7 +60,7 @@ void keepNewPassword(QWidget* parent, const std::string& device, const std::stri
     if (registry.get(saved) == 0) {
         saved.password = password;
         registry.update(saved);
-        if (!registry.saved()) {
+        if (!registry.list().saved()) {
             warn(parent, QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
             return;
         }

@@ -1,13 +1,11 @@
 #include "ProgramLog.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,13 +13,15 @@
 #include <memory>
 #include <vector>
 
+#include "Base/OwnFolder.h"
+#include "Base/WriterLock.h"
 #include "TslDev.h"
 
 namespace {
 
 // Held until the process has ended its log: made before the SDK's log, it
 // is let go after it.
-std::unique_ptr<QLockFile> heldLog;
+std::unique_ptr<tsl::WriterLock> heldLog;
 
 bool isAbsolute(const QString& path) {
     return path.startsWith(QLatin1Char('/'));
@@ -39,22 +39,6 @@ QString homeFolder() {
         return QString();
     const QString dir = QFile::decodeName(found->pw_dir);
     return isAbsolute(dir) ? dir : QString();
-}
-
-// Makes every missing folder of `path` with mode 0700, as the XDG rules ask
-// of the state folder; 0 once `path` is a folder this user can write, else
-// the error.
-int makeOwnerFolders(const QByteArray& path) {
-    for (int i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/') continue;
-        const QByteArray part = path.left(i);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    if (::access(path.constData(), W_OK | X_OK) != 0) return errno;
-    return 0;
 }
 
 }  // namespace
@@ -76,7 +60,10 @@ bool startProgramLog() {
         return false;
     }
     const QByteArray logFolder = QFile::encodeName(state + QLatin1String("/log"));
-    if (const int error = makeOwnerFolders(logFolder)) {
+    // Made owner-only, as the XDG rules ask of the state folder; one that
+    // others may change is no place for the log.
+    if (const tsl::OwnFolder folder = tsl::OwnFolder::Make(logFolder.constData()); !folder.open()) {
+        const int error = errno;
         std::fprintf(stderr, "QtTessaly: running without a log: cannot make %s: %s\n", logFolder.constData(),
                      std::strerror(error));
         return false;
@@ -84,16 +71,28 @@ bool startProgramLog() {
     // The log starts by moving the last run's file into its day folder: a
     // second program would move the file a running one still writes, and
     // two programs' lines in one file cannot be told apart.
-    const QString logFile = QFile::decodeName(logFolder) + QLatin1String("/Tessaly.log");
-    auto lock = std::make_unique<QLockFile>(logFile + QLatin1String(".lock"));
-    lock->setStaleLockTime(0);  // a holder that still runs holds, however old
-    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
-        std::fprintf(stderr, "QtTessaly: running without a log: another QtTessaly is writing %s\n",
-                     QFile::encodeName(logFile).constData());
-        return false;
+    const QByteArray logFile = logFolder + "/Tessaly.log";
+    using tsl::WriterLock;
+    auto lock = std::make_unique<WriterLock>(logFile.constData(), WriterLock::Place::Beside);
+    switch (lock->state()) {
+        case WriterLock::State::Held:
+            break;
+        case WriterLock::State::HeldElsewhere:
+            std::fprintf(stderr, "QtTessaly: running without a log: another QtTessaly is writing %s\n",
+                         logFile.constData());
+            return false;
+        case WriterLock::State::Foreign:
+            std::fprintf(stderr, "QtTessaly: running without a log: %s is no lock file of this user's\n",
+                         lock->path().c_str());
+            return false;
+        case WriterLock::State::Unavailable:
+            // Two programs' lines in one file, or one moving the file the
+            // other writes, would lose more than a run without a log.
+            std::fprintf(stderr, "QtTessaly: running without a log: cannot make %s: %s\n",
+                         lock->path().c_str(), std::strerror(lock->error()));
+            return false;
     }
-    // Where no lock can be made, none can be taken by another program either.
-    if (lock->isLocked()) heldLog = std::move(lock);
+    heldLog = std::move(lock);
     // The SDK puts "log/Tessaly.log" in the folder of the program path it is
     // given: a path inside the state folder puts it there.
     TSL_NET_DEV_SetLogPath(QFile::encodeName(state + QLatin1String("/QtTessaly")).constData());

@@ -44,16 +44,18 @@ QString buildStamp() {
     return QString::asprintf("%04d/%02d/%02d %s", std::atoi(date + 7), month, std::atoi(date + 4), __TIME__);
 }
 
-QString listNoteText(const DeviceRegistry::LoadNote& note) {
-    const QString list = QFileInfo(DeviceRegistry::instance().filePath()).fileName();
+QString listNoteText(const DeviceList::LoadNote& note) {
+    const QString list = QFileInfo(DeviceRegistry::instance().list().filePath()).fileName();
     switch (note.kind) {
-        case DeviceRegistry::LoadNote::KeptAside:
+        case DeviceList::LoadNote::KeptAside:
             return u8("设备列表%1有无法读取的内容，原文件已另存为%2！")
                 .arg(list, QFileInfo(note.kept).fileName());
-        case DeviceRegistry::LoadNote::NotOwned:
+        case DeviceList::LoadNote::NotOwned:
             return u8("设备列表%1属于其他用户，未读取，修改不会保存！").arg(list);
-        case DeviceRegistry::LoadNote::HeldElsewhere:
+        case DeviceList::LoadNote::HeldElsewhere:
             return u8("设备列表%1正由另一个运行中的程序使用，修改不会保存！").arg(list);
+        case DeviceList::LoadNote::Unlocked:
+            return u8("设备列表%1无法加锁，修改不会保存！").arg(list);
         default:
             return u8("设备列表%1有无法读取的内容，原文件将保持不变，修改不会保存！").arg(list);
     }
@@ -115,10 +117,10 @@ QtTessaly::QtTessaly(QWidget* parent) : QMainWindow(parent) {
             &QtTessaly::onDeviceSelected);
     connect(ui.deviceTreeView, &QWidget::customContextMenuRequested, this, &QtTessaly::showDeviceMenu);
 
-    DeviceRegistry::LoadNote note;
-    for (Device& device : DeviceRegistry::instance().load(&note)) appendRow(std::move(device), true);
+    DeviceList::LoadNote note;
+    for (Device& device : DeviceRegistry::instance().list().load(&note)) appendRow(std::move(device), true);
     // Said once the window is up, over it.
-    if (note.kind != DeviceRegistry::LoadNote::Whole)
+    if (note.kind != DeviceList::LoadNote::Whole)
         QTimer::singleShot(0, this, [this, note] { kit::warn(this, listNoteText(note)); });
 
     // A close asked for while a call waits on a device comes once the call has returned.
@@ -302,27 +304,24 @@ void QtTessaly::setOnline(QStandardItem* row, bool online) const {
 }
 
 QStandardItem* QtTessaly::deviceRow(const std::string& name) const {
-    const QString text = QString::fromStdString(name);
-    for (int t = 0; t < kTypeCount; ++t) {
-        QStandardItem* root = treeModel.item(t);
-        for (int r = 0; r < root->rowCount(); ++r)
-            if (root->child(r)->text() == text) return root->child(r);
-    }
-    return nullptr;
+    const auto it = rows_.find(name);
+    return it == rows_.end() ? nullptr : it->second;
 }
 
 // False when the registry refused the record (its name is taken); a record
 // of the saved list is refused without a word.
 bool QtTessaly::appendRow(Device device, bool fromList) {
     QStandardItem* row = knownType(device.type) ? newRow(device.name) : nullptr;
-    device.item = row;
     DeviceRegistry& registry = DeviceRegistry::instance();
     if ((fromList ? registry.addLoaded(device) : registry.add(device)) != 0) {
         delete row;
         if (!fromList) kit::warn(this, u8("请勿重复添加设备！"));
         return false;
     }
-    if (row) treeModel.item(device.type - kFirstType)->appendRow(row);
+    if (row) {
+        treeModel.item(device.type - kFirstType)->appendRow(row);
+        rows_[device.name] = row;
+    }
     return true;
 }
 
@@ -424,6 +423,7 @@ void QtTessaly::deleteDevice(const std::string& name, const QPersistentModelInde
         return;
     }
     logins_.erase(name);
+    rows_.erase(name);
     if (row.isValid()) treeModel.removeRow(row.row(), row.parent());
     if (kit::listSaved(this)) kit::showSuccess(this);
 }

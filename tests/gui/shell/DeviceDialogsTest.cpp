@@ -205,7 +205,7 @@ TEST_F(DeviceDialogs, AnEditWhileTheDeviceDropsKeepsItOffline) {
     ASSERT_EQ(DeviceRegistry::instance().get(d), 0);
     EXPECT_EQ(d.port, 9999);
     EXPECT_EQ(d.handle, 0);
-    EXPECT_EQ(d.item, row("dev"));
+    EXPECT_EQ(window->deviceRow("dev"), row("dev"));
     EXPECT_TRUE(offline("dev"));
 }
 

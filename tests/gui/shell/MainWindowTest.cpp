@@ -496,14 +496,21 @@ TEST_F(MainWindow, AListThatIsNoFileAnothersOrHeldIsSaidAtStart) {
              writeList();
              // Forked holding nothing of this process's.
              DeviceRegistry::instance().resetForTests();
-             DeviceRegistry::instance().setFilePath(path("devices.bin"));
+             DeviceRegistry::instance().list().setFilePath(path("devices.bin"));
              holder = std::make_unique<guitest::ForkedProgram>(std::vector<guitest::ForkedProgram::Step>{[] {
-                 DeviceRegistry::instance().load();
+                 DeviceRegistry::instance().list().load();
                  return 0;
              }});
              ASSERT_EQ(holder->step(), 0);
          },
          QString::fromUtf8("设备列表devices.bin正由另一个运行中的程序使用，修改不会保存！"), 1},
+        {"its lock a FIFO",
+         [&] {
+             writeList();
+             QFile::remove(path("devices.bin.lock"));
+             ASSERT_EQ(0, mkfifo(QFile::encodeName(path("devices.bin.lock")).constData(), 0600));
+         },
+         QString::fromUtf8("设备列表devices.bin无法加锁，修改不会保存！"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -102,6 +103,59 @@ TEST_F(ProgramLog, ASecondStartLeavesTheRunningProgramsLogInPlace) {
     EXPECT_EQ(third.step(), 0);
     EXPECT_EQ(third.finish(), 0);
     EXPECT_EQ(1, QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Looked at, never opened: a FIFO in the lock's place would hold the start
+// before any window came up; a link or another user's file is not this
+// user's lock to take.
+TEST_F(ProgramLog, ALockThatIsNoLockFileMeansNoLogWithoutWaiting) {
+    const QString folder = home_ + "/.local/state/QtTessaly/log";
+    const QString lock = folder + "/Tessaly.log.lock";
+    const QByteArray name = QFile::encodeName(lock);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(0, mkfifo(name.constData(), 0600)); }, false},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(lock)); }, false},
+        {"a link to a file of this user's",
+         [&] { ASSERT_EQ(0, symlink(QFile::encodeName(path("mine")).constData(), name.constData())); },
+         false},
+        {"another user's file",
+         [&] {
+             QFile planted(lock);
+             ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+             ASSERT_EQ(0, fchown(planted.handle(), 65534, 65534));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0) continue;  // another user's file takes root to make
+        ASSERT_TRUE(QDir(home_ + "/.local").removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(0, ::lstat(name.constData(), &before));
+
+        const QString said = path("start.stderr");
+        guitest::ForkedProgram start({[] { return startProgramLog() ? 1 : 0; }}, said);
+        // One that waits is ended by the test, not waited for.
+        ASSERT_EQ(start.step(2000), 0);
+        EXPECT_EQ(start.finish(), 0);
+        EXPECT_EQ(
+            "QtTessaly: running without a log: " + lock.toStdString() + " is no lock file of this user's\n",
+            fileText(said).toStdString());
+        struct stat after {};
+        ASSERT_EQ(0, ::lstat(name.constData(), &after));
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(QStringList{"Tessaly.log.lock"},
+                  QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("mine"))) << "nothing made where the link points";
 }
 
 TEST_F(ProgramLog, StateFolderFollowsTheXdgRules) {

@@ -75,14 +75,24 @@ class ShellTest : public GuiTest {
     void openWindow() {
         DeviceRegistry& registry = DeviceRegistry::instance();
         registry.resetForTests();
-        registry.setFilePath(path("devices.bin"));
+        registry.list().setFilePath(path("devices.bin"));
         window = std::make_unique<QtTessaly>();
         window->show();
         tree()->expandAll();
     }
 
     QTreeView* tree() { return child<QTreeView>(window.get(), "deviceTreeView"); }
-    QStandardItem* row(const std::string& name) { return window->deviceRow(name); }
+    // The tree's row of that text, as a user finds it.
+    QStandardItem* row(const std::string& name) {
+        auto* model = qobject_cast<QStandardItemModel*>(tree()->model());
+        const QString text = QString::fromStdString(name);
+        for (int t = 0; model && t < model->rowCount(); ++t) {
+            QStandardItem* type = model->item(t);
+            for (int r = 0; r < type->rowCount(); ++r)
+                if (type->child(r)->text() == text) return type->child(r);
+        }
+        return nullptr;
+    }
     bool online(const std::string& name) { return showsIcon(row(name), ":/icon/online.svg"); }
     bool offline(const std::string& name) { return showsIcon(row(name), ":/icon/offline.svg"); }
 

@@ -308,7 +308,7 @@ class TextFit : public guitest::ShellTest {
     void open() {
         DeviceRegistry& registry = DeviceRegistry::instance();
         registry.resetForTests();
-        registry.setFilePath(path("devices.bin"));
+        registry.list().setFilePath(path("devices.bin"));
         window = std::make_unique<QtTessaly>();
         openedAt = window->size();
         window->show();

@@ -1,0 +1,815 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "DeviceRecord.h"
+#include "FileSizeLimit.h"
+#include "ForkedProgram.h"
+#include "GuiHarness.h"
+#include "OrdinaryUser.h"
+#include "TslDev.h"
+
+using guitest::GuiTest;
+using guitest::record;
+
+namespace {
+
+// Qt's JSON parser loses the object that a key given twice replaces; some
+// lists below give a key twice on purpose.
+struct ParserLeaksAllowed {
+#if defined(__SANITIZE_ADDRESS__)
+    ParserLeaksAllowed() {
+        __lsan_disable();
+    }
+    ~ParserLeaksAllowed() {
+        __lsan_enable();
+    }
+#endif
+};
+
+// The registry reset onto "devices.bin" in a folder of its own; empty when
+// the folder cannot be made.
+QString freshList(DeviceRegistry& reg, const QString& dir) {
+    reg.resetForTests();
+    if (!QDir().mkpath(dir)) return QString();
+    const QString list = dir + "/devices.bin";
+    reg.list().setFilePath(list);
+    return list;
+}
+
+QJsonObject savedList(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QByteArray fileBytes(const QString& file) {
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    return f.readAll();
+}
+
+void writeFile(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+    f.write(bytes);
+}
+
+struct stat statOf(const QString& file) {
+    struct stat st {};
+    EXPECT_EQ(0, ::lstat(QFile::encodeName(file).constData(), &st)) << file.toStdString();
+    return st;
+}
+
+// The registry of a program's start: the list read and its records added.
+int startProgram(DeviceList::LoadNote& note) {
+    DeviceRegistry& registry = DeviceRegistry::instance();
+    const std::vector<Device> list = registry.list().load(&note);
+    for (const Device& d : list) registry.addLoaded(d);
+    return static_cast<int>(list.size());
+}
+
+QStringList keysOf(const QString& list) {
+    return QJsonDocument::fromJson(fileBytes(list)).object().keys();
+}
+
+// Two programs on one list, the first holding it: the second, started by
+// `startSecond`, reads what the first wrote; what it changes is said unsaved
+// and never reaches the list, over the change the first's next step makes.
+// `written`: the list as the first left it.
+void expectTheSecondNeverWrites(guitest::ForkedProgram& first,
+                                const guitest::ForkedProgram::Step& startSecond, const QString& list,
+                                const QString& said, QByteArray& written) {
+    guitest::ForkedProgram second({startSecond,
+                                   [] {
+                                       DeviceRegistry::instance().add(record("second"));
+                                       Device edited = record("first");
+                                       edited.password = "changed by the second";
+                                       DeviceRegistry::instance().update(edited);
+                                       return DeviceRegistry::instance().list().saved() ? 1 : 0;
+                                   }},
+                                  said);
+    EXPECT_EQ(second.step(), 1 * 10 + DeviceList::LoadNote::HeldElsewhere) << "it reads what the first wrote";
+    ASSERT_EQ(first.step(), 0);
+    written = fileBytes(list);
+    EXPECT_EQ(second.step(), 0) << "said unsaved";
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_TRUE(fileBytes(said).contains("held by another running program")) << fileBytes(said).toStdString();
+    EXPECT_EQ(fileBytes(list), written);
+    EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
+}
+
+class ListTest : public GuiTest {
+  protected:
+    DeviceRegistry& reg = DeviceRegistry::instance();
+};
+
+}  // namespace
+
+TEST_F(ListTest, TheSavedListRoundTripsAndIsWrittenOnEveryChange) {
+    const QString file = path("devices.bin");
+    ASSERT_EQ(reg.add(record("动环 一号", 102)), 0);
+    ASSERT_EQ(reg.add(record("b", 105)), 0);
+
+    // Written at once, owner-only, in the JSON form saved lists have.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("\r\n"));
+    EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              0);
+    const QJsonObject top = savedList(file);
+    ASSERT_EQ(top.size(), 2);
+    const QJsonObject one = top.value(QString::fromUtf8("动环 一号")).toObject();
+    EXPECT_EQ(one.keys(), (QStringList{"ip", "name", "password", "port", "type", "username"}));
+    EXPECT_EQ(one.value("type").toInt(), 102);
+    EXPECT_EQ(one.value("password").toString(), "pw");
+
+    reg.remove("b");
+    EXPECT_EQ(savedList(file).size(), 1);
+
+    reg.resetForTests();
+    reg.list().setFilePath(file);
+    const auto loaded = reg.list().load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].name, "动环 一号");
+    EXPECT_EQ(loaded[0].port, 9100);
+    EXPECT_EQ(loaded[0].handle, 0);
+}
+
+TEST_F(ListTest, MissingMembersAndDuplicateNamesLoadAsTheRulesSay) {
+    QFile f(path("devices.bin"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"k1": {"name": "same", "ip": "1.2.3.4", "port": 1, "type": 100},
+                "k2": {"name": "same", "port": 2, "type": 101},
+                "k3": {"ip": 5}})");
+    f.close();
+    const auto loaded = reg.list().load();
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0].ip, "1.2.3.4");
+    EXPECT_EQ(loaded[2].name, "");
+    EXPECT_EQ(loaded[2].ip, "") << "a member of the wrong kind reads as empty";
+    EXPECT_EQ(reg.add(loaded[0]), 0);
+    EXPECT_EQ(reg.add(loaded[1]), -1) << "the first in key order wins";
+}
+
+TEST_F(ListTest, AListThatCannotBeReadIsKeptAsideNotOverwritten) {
+    struct Case {
+        const char* what;
+        QByteArray text;  // empty with folder set: a folder in the list's place
+        bool folder;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"half\": ", false},
+        {"not an object", "[{\"name\": \"a\"}]", false},
+        {"empty", "", false},
+        // What will not open as a file is treated as one without read
+        // permission, which root, running the tests, always has.
+        {"a folder", "", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = path(QString::number(++n));
+        const QString list = freshList(reg, dir);
+        ASSERT_FALSE(list.isEmpty());
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(list + "/inside"));
+        else
+            writeFile(list, c.text);
+
+        DeviceList::LoadNote note;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(reg.list().load(&note).empty());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("devices.bin"), std::string::npos) << err;
+
+        const QStringList aside = QDir(dir).entryList({"devices.bin.unreadable-*"}, QDir::AllEntries);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(note.kind, DeviceList::LoadNote::KeptAside);
+        EXPECT_EQ(note.kept, dir + "/" + aside[0]);
+        if (c.folder)
+            EXPECT_TRUE(QFileInfo::exists(note.kept + "/inside"));
+        else
+            EXPECT_EQ(fileBytes(note.kept), c.text);
+
+        ASSERT_EQ(reg.add(record("new")), 0);  // the next save starts a fresh list
+        EXPECT_TRUE(reg.list().saved());
+        EXPECT_EQ(savedList(list).size(), 1);
+    }
+}
+
+TEST_F(ListTest, AListThatCanBeNeitherReadNorMovedIsNeverWritten) {
+    // Present, not a file, and nothing may be renamed where it lies.
+    const QString list = QStringLiteral("/proc/self/fdinfo");
+    ASSERT_TRUE(QFileInfo(list).isDir());
+    reg.list().setFilePath(list);
+    DeviceList::LoadNote note;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(reg.list().load(&note).empty());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(note.kind, DeviceList::LoadNote::LeftAlone);
+
+    EXPECT_EQ(reg.add(record("held")), 0);
+    EXPECT_FALSE(reg.list().saved());
+    EXPECT_FALSE(reg.save());
+    Device got;
+    got.name = "held";
+    EXPECT_EQ(reg.get(got), 0) << "the change holds for the session";
+}
+
+TEST_F(ListTest, RecordsTheNextWriteWouldLoseKeepTheListAside) {
+    const char* good = R"("a": {"name": "a", "ip": "1.2.3.4", "port": 9100, "type": 100,
+                                "username": "admin", "password": "pw"})";
+    struct Case {
+        const char* what;
+        const char* other;  // a second member beside a good one
+    };
+    const Case cases[] = {
+        {"no name", R"("b": {"ip": "1.2.3.4", "port": 1, "type": 100, "username": "u", "password": "p"})"},
+        {"an empty name",
+         R"("b": {"name": "", "ip": "1.2.3.4", "port": 1, "type": 100, "username": "u", "password": "p"})"},
+        {"a second record of a name",
+         R"("b": {"name": "a", "ip": "5.6.7.8", "port": 1, "type": 100, "username": "u", "password": "p"})"},
+        {"a port as text",
+         R"("b": {"name": "b", "ip": "1.2.3.4", "port": "9100", "type": 100, "username": "u", "password": "p"})"},
+        {"a type as text",
+         R"("b": {"name": "b", "ip": "1.2.3.4", "port": 1, "type": "100", "username": "u", "password": "p"})"},
+        {"a port past an integer",
+         R"("b": {"name": "b", "ip": "1.2.3.4", "port": 91.5, "type": 100, "username": "u", "password": "p"})"},
+        {"an address as a number",
+         R"("b": {"name": "b", "ip": 5, "port": 1, "type": 100, "username": "u", "password": "p"})"},
+        {"an entry not an object", R"("b": "1.2.3.4")"},
+        {"an unknown member", R"("b": {"name": "b", "ip": "1.2.3.4", "port": 1, "type": 100,
+                                      "username": "u", "password": "p", "note": "东门"})"},
+        {"a second member of a name",
+         R"("a": {"name": "a", "ip": "5.6.7.8", "port": 1, "type": 100, "username": "u", "password": "p"})"},
+        {"a port given twice", R"("b": {"name": "b", "ip": "1.2.3.4", "port": 1, "port": 2, "type": 100,
+                                       "username": "u", "password": "p"})"},
+        {"a member named apart from its record",
+         R"("k": {"name": "b", "ip": "1.2.3.4", "port": 1, "type": 100, "username": "u", "password": "p"})"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString list = freshList(reg, path(QString::number(++n)));
+        ASSERT_FALSE(list.isEmpty());
+        const QByteArray text = QByteArray("{") + good + ",\r\n" + c.other + "}";
+        writeFile(list, text);
+
+        DeviceList::LoadNote note;
+        testing::internal::CaptureStderr();
+        const auto loaded = [&] {
+            [[maybe_unused]] const ParserLeaksAllowed allowed;
+            return reg.list().load(&note);
+        }();
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(loaded.empty()) << "what can be read is still read";
+        ASSERT_EQ(note.kind, DeviceList::LoadNote::KeptAside);
+        EXPECT_TRUE(note.kept.startsWith(list + ".dropped-")) << note.kept.toStdString();
+        EXPECT_EQ(fileBytes(note.kept), text);
+        EXPECT_EQ(QFile(note.kept).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+        EXPECT_EQ(fileBytes(list), text) << "the list itself is left until a change is written";
+    }
+
+    // What the program writes, and a list written by hand in the same form,
+    // are taken as they stand: nothing is kept aside.
+    reg.resetForTests();
+    const QString dir = path("clean");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString list = dir + "/devices.bin";
+    reg.list().setFilePath(list);
+    ASSERT_EQ(reg.add(record("动环 一号", 102)), 0);
+    ASSERT_EQ(reg.add(record("b:\"1\"\\", 105)), 0);  // a colon, quotes and a backslash in a name
+    for (const QByteArray& text : {fileBytes(list), QByteArray("{") + good + "}", QByteArray("{}")}) {
+        writeFile(list, text);
+        reg.resetForTests();
+        reg.list().setFilePath(list);
+        DeviceList::LoadNote note;
+        reg.list().load(&note);
+        EXPECT_EQ(note.kind, DeviceList::LoadNote::Whole) << text.toStdString();
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files), (QStringList{"devices.bin", "devices.bin.lock"}));
+    }
+}
+
+TEST_F(ListTest, AListKeptAsideIsCopiedOnceForTheSameBytes) {
+    const QString dir = path("again");
+    const QString list = freshList(reg, dir);
+    ASSERT_FALSE(list.isEmpty());
+    const QByteArray first = R"({"a": {"name": "a", "ip": "1.2.3.4", "port": "9100", "type": 100}})";
+    QByteArray other = first;
+    other.replace("1.2.3.4", "1.2.3.5");  // the same size, other bytes
+    auto start = [&](const QByteArray& text) {
+        writeFile(list, text);
+        reg.resetForTests();
+        reg.list().setFilePath(list);
+        DeviceList::LoadNote note;
+        testing::internal::CaptureStderr();
+        reg.list().load(&note);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(note.kind, DeviceList::LoadNote::KeptAside);
+        EXPECT_NE(err.find(QFileInfo(note.kept).fileName().toStdString()), std::string::npos) << err;
+        EXPECT_EQ(fileBytes(note.kept), text);
+        return note.kept;
+    };
+    auto copies = [&] { return QDir(dir).entryList({"devices.bin.dropped-*"}, QDir::Files).size(); };
+
+    // A list the exit could not rewrite comes up as it was.
+    const QString kept = start(first);
+    EXPECT_EQ(start(first), kept);
+    EXPECT_EQ(copies(), 1);
+
+    // Changed by hand meanwhile: its bytes are in no copy yet.
+    const QString changed = start(other);
+    EXPECT_NE(changed, kept);
+    EXPECT_EQ(copies(), 2);
+    EXPECT_EQ(start(first), kept);
+    EXPECT_EQ(copies(), 2);
+}
+
+// The program's own form, CRLF line ends and all: the bytes on disk are
+// what the copies are held to, whatever their line ends.
+TEST_F(ListTest, AListAsTheProgramWritesItIsCopiedOnceOverThreeStarts) {
+    const QString dir = path("crlf");
+    const QString list = freshList(reg, dir);
+    ASSERT_FALSE(list.isEmpty());
+    for (const char* name : {"门禁A", "门禁B", "动环"}) ASSERT_EQ(reg.add(record(name)), 0);
+    QByteArray text = fileBytes(list);
+    ASSERT_TRUE(text.contains("\r\n"));
+    // One odd record: a port as text, in the program's layout.
+    const int port = text.indexOf("\"port\": 9100");
+    ASSERT_GE(port, 0);
+    text.replace(port, 12, "\"port\": \"9100\"");
+    writeFile(list, text);
+
+    std::vector<std::string> kept;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        reg.resetForTests();
+        reg.list().setFilePath(list);
+        DeviceList::LoadNote note;
+        testing::internal::CaptureStderr();
+        reg.list().load(&note);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(note.kind, DeviceList::LoadNote::KeptAside);
+        EXPECT_EQ(fileBytes(note.kept), text);
+        kept.push_back(note.kept.toStdString());
+    }
+    EXPECT_EQ(kept, std::vector<std::string>(3, kept[0])) << "the same copy named at every start";
+    EXPECT_EQ(QDir(dir).entryList({"devices.bin.dropped-*"}, QDir::Files).size(), 1);
+}
+
+TEST_F(ListTest, AChangeThatCannotBeWrittenIsHeldAndSaidToBe) {
+    ASSERT_TRUE(QDir().mkpath(path("a folder")));
+    writeFile(path("a file"), "x");
+    // Places no write can replace, root's neither.
+    for (const QString& place : {path("a folder"), path("a file") + "/devices.bin"}) {
+        SCOPED_TRACE(place.toStdString());
+        reg.resetForTests();
+        reg.list().setFilePath(place);
+        EXPECT_EQ(reg.add(record("one")), 0);
+        EXPECT_FALSE(reg.list().saved());
+        EXPECT_EQ(reg.add(record("two")), 0);
+        EXPECT_FALSE(reg.list().saved());
+        Device edited = record("one");
+        edited.password = "新";
+        EXPECT_EQ(reg.update(edited), 0);
+        EXPECT_FALSE(reg.list().saved());
+        EXPECT_EQ(reg.remove("two"), 0);
+        EXPECT_FALSE(reg.list().saved());
+        EXPECT_EQ(reg.handle("one"), 0) << "the session goes on with the change";
+
+        // Once the list can be written again, the next write holds it all.
+        reg.list().setFilePath(path("devices.bin"));
+        EXPECT_EQ(reg.add(record("three")), 0);
+        EXPECT_TRUE(reg.list().saved());
+        const QJsonObject top = savedList(path("devices.bin"));
+        EXPECT_EQ(top.keys(), (QStringList{"one", "three"}));
+        EXPECT_EQ(top.value("one").toObject().value("password").toString(), QString::fromUtf8("新"));
+    }
+    EXPECT_TRUE(QFileInfo(path("a folder")).isDir());
+    EXPECT_EQ(fileBytes(path("a file")), "x");
+}
+
+TEST_F(ListTest, AKillRightAfterAChangeLosesNothing) {
+    ASSERT_EQ(reg.add(record("before")), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DeviceRegistry::instance().add(record("in the child"));
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QJsonObject top = savedList(path("devices.bin"));
+    EXPECT_TRUE(top.contains("before"));
+    EXPECT_TRUE(top.contains("in the child"));
+}
+
+// Said with the system's reason for it, which tells the user what to do.
+TEST_F(ListTest, AWriteThatFailsAsTheProgramEndsIsSaidOnceOnStderrAndInTheLog) {
+    struct Case {
+        const char* what;
+        bool folder;  // a folder in the list's place; otherwise a full disk at the exit's write
+        int error;
+    };
+    const Case cases[] = {
+        {"a folder in its place", true, EISDIR},
+        {"a full disk", false, EFBIG},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = path("end" + QString::number(++n));
+        const QString list = freshList(reg, dir);
+        ASSERT_FALSE(list.isEmpty());
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(list + "/inside"));  // no write replaces a folder, root's neither
+        }
+        const QByteArray said = QFile::encodeName(dir + "/stderr");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A process of its own: the SDK's log starts once per process and is
+            // written out as the process ends.
+            const int fd = ::open(said.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(10);
+            TSL_NET_DEV_SetLogPath(QFile::encodeName(dir + "/prog").constData());
+            DeviceRegistry& registry = DeviceRegistry::instance();
+            // A list longer than the room the disk has left, which still holds
+            // the line on standard error.
+            registry.add(record(std::string(3000, 'n')));
+            if (c.folder) {
+                registry.writeAtExit();  // as the window does when it goes
+            } else {
+                const tsltest::FileSizeLimit full(1024);
+                registry.writeAtExit();
+            }
+            std::exit(0);  // the registry's own write at exit, then the log's
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+
+        const QByteArray what = "could not be written as the program ends";
+        const QByteArray why = QByteArray::fromStdString(std::generic_category().message(c.error));
+        for (const QString& where : {dir + "/stderr", dir + "/log/Tessaly.log"}) {
+            SCOPED_TRACE(where.toStdString());
+            const QByteArray text = fileBytes(where);
+            EXPECT_EQ(text.count(what), 1) << text.toStdString();
+            EXPECT_TRUE(text.contains(QFile::encodeName(list))) << text.toStdString();
+            EXPECT_TRUE(text.contains("(" + why + ")")) << text.toStdString();
+        }
+        if (c.folder) {
+            EXPECT_TRUE(QFileInfo::exists(list + "/inside"));
+        } else {
+            EXPECT_TRUE(savedList(list).contains(QString(3000, 'n'))) << "the list as the change wrote it";
+        }
+    }
+}
+
+// The list behind another user's link in a shared folder (sticky and
+// world-writable, as /tmp) is not written where the link points.
+TEST_F(ListTest, AListBehindAnotherUsersLinkInASharedFolderIsNotWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's link takes root to make";
+    const QString shared = path("shared");
+    const QString hidden = path("private");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    ASSERT_EQ(0, chmod(QFile::encodeName(hidden).constData(), 0700));
+    const QString list = freshList(reg, shared);
+    ASSERT_FALSE(list.isEmpty());
+    ASSERT_EQ(0, chmod(QFile::encodeName(shared).constData(), 01777));
+    const QByteArray link = QFile::encodeName(list);
+    ASSERT_EQ(0, symlink(QFile::encodeName(hidden + "/devices.bin").constData(), link.constData()));
+    ASSERT_EQ(0, lchown(link.constData(), 4321, 4321));
+
+    EXPECT_EQ(reg.add(record("one")), 0);
+    EXPECT_FALSE(reg.list().saved());
+    EXPECT_TRUE(QFileInfo(list).isSymLink());
+    EXPECT_EQ(QDir(hidden).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"devices.bin"});
+}
+
+// Looked at before it is opened: a FIFO would hold the start until someone
+// writes to it, a device would be read without end.
+TEST_F(ListTest, AListThatIsNoFileOrTooBigIsMovedAsideWithoutWaiting) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& list)> make;
+        mode_t type;  // of what is moved aside
+    };
+    const Case cases[] = {
+        {"a FIFO",
+         [](const QString& list) { ASSERT_EQ(0, mkfifo(QFile::encodeName(list).constData(), 0600)); },
+         S_IFIFO},
+        {"a socket",
+         [](const QString& list) {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(fd, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const QByteArray name = QFile::encodeName(list);
+             ASSERT_LT(static_cast<size_t>(name.size()), sizeof address.sun_path);
+             std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+             ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+             ::close(fd);
+         },
+         S_IFSOCK},
+        {"a link to an endless device",
+         [](const QString& list) { ASSERT_EQ(0, symlink("/dev/zero", QFile::encodeName(list).constData())); },
+         S_IFLNK},
+        {"a list, valid, larger than any list",
+         [](const QString& list) {
+             QByteArray text = R"({"a": {"name": "a", "ip": "1.2.3.4", "port": 9100, "type": 100,
+                                         "username": "admin", "password": "pw"})";
+             text.append(QByteArray(DeviceList::kMaxListBytes, ' ')).append('}');
+             writeFile(list, text);
+         },
+         S_IFREG},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = path(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString list = dir + "/devices.bin";
+        c.make(list);
+        const struct stat before = statOf(list);
+        reg.list().setFilePath(list);
+        // A start of its own, which the test ends when it waits.
+        guitest::ForkedProgram start({[] {
+            const auto began = std::chrono::steady_clock::now();
+            DeviceList::LoadNote note;
+            const int devices = startProgram(note);
+            if (std::chrono::steady_clock::now() - began > std::chrono::seconds(1)) return 100;
+            return devices * 10 + note.kind;
+        }});
+        testing::internal::CaptureStderr();
+        const int answer = start.step();
+        // One that never answers is ended by the test, not waited for.
+        if (answer >= 0) {
+            EXPECT_EQ(start.finish(), 0);
+        }
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(answer, DeviceList::LoadNote::KeptAside);
+
+        const QStringList aside =
+            QDir(dir).entryList({"devices.bin.unreadable-*"}, QDir::AllEntries | QDir::System);
+        ASSERT_EQ(aside.size(), 1);
+        const struct stat kept = statOf(dir + "/" + aside[0]);
+        EXPECT_EQ(kept.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(kept.st_ino, before.st_ino) << "moved, not copied";
+        // The exit wrote a fresh list in its place.
+        EXPECT_EQ(savedList(list), QJsonObject());
+    }
+}
+
+TEST_F(ListTest, AnotherUsersListIsNeitherReadNorWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "a list of another user's takes root to make";
+    const QByteArray theirs =
+        "{\r\n    \"theirs\": {\r\n        \"ip\": \"203.0.113.9\",\r\n        \"name\": \"theirs\",\r\n"
+        "        \"password\": \"their secret\",\r\n        \"port\": 9100,\r\n        \"type\": 100,\r\n"
+        "        \"username\": \"admin\"\r\n    }\r\n}\r\n";
+    struct Case {
+        const char* what;
+        bool beforeStart;  // there at start, or put there while the program runs
+    };
+    const Case cases[] = {{"there at start", true}, {"put there later", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Shared and sticky, as /tmp: anyone may put a file there first.
+        const QString shared = path("shared" + QString::number(++n));
+        const QString list = freshList(reg, shared);
+        ASSERT_FALSE(list.isEmpty());
+        ASSERT_EQ(0, chmod(QFile::encodeName(shared).constData(), 01777));
+        auto plant = [&] {
+            writeFile(list, theirs);
+            ASSERT_EQ(0, chmod(QFile::encodeName(list).constData(), 0600));
+            ASSERT_EQ(0, chown(QFile::encodeName(list).constData(), 65534, 65534));
+        };
+        if (c.beforeStart) plant();
+
+        DeviceList::LoadNote note;
+        testing::internal::CaptureStderr();
+        const std::vector<Device> loaded = reg.list().load(&note);
+        const std::string startSaid = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(loaded.empty()) << "their hosts are not this user's";
+        EXPECT_EQ(note.kind, c.beforeStart ? DeviceList::LoadNote::NotOwned : DeviceList::LoadNote::Whole);
+        if (c.beforeStart) {
+            EXPECT_NE(startSaid.find("belongs to another user"), std::string::npos) << startSaid;
+        } else {
+            plant();
+        }
+
+        EXPECT_EQ(reg.add(record("mine")), 0);
+        EXPECT_FALSE(reg.list().saved());
+        testing::internal::CaptureStderr();
+        reg.writeAtExit();
+        const std::string exitSaid = testing::internal::GetCapturedStderr();
+        if (!c.beforeStart) {
+            EXPECT_NE(exitSaid.find("belongs to another user"), std::string::npos) << exitSaid;
+        }
+
+        EXPECT_EQ(fileBytes(list), theirs);
+        const struct stat st = statOf(list);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(
+            QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (c.beforeStart ? QStringList{"devices.bin"} : QStringList{"devices.bin", "devices.bin.lock"}));
+    }
+}
+
+// Each program holds the whole list and writes it after every change and as
+// it ends: the one that came second, idle and ended, would write its stale
+// copy over the first's changes.
+TEST_F(ListTest, TheSecondProgramOnAListNeverWritesIt) {
+    const QString list = path("devices.bin");
+    guitest::ForkedProgram first({[] {
+                                      DeviceList::LoadNote note;
+                                      startProgram(note);
+                                      DeviceRegistry::instance().add(record("first"));
+                                      return note.kind;
+                                  },
+                                  [] {
+                                      DeviceRegistry::instance().add(record("after the second read"));
+                                      return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                  }});
+    ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
+    // A holder idle for an hour holds all the same.
+    const QByteArray lock = QFile::encodeName(list + ".lock");
+    const utimbuf hourAgo{time(nullptr) - 3600, time(nullptr) - 3600};
+    ASSERT_EQ(0, utime(lock.constData(), &hourAgo));
+
+    QByteArray written;
+    expectTheSecondNeverWrites(
+        first,
+        [] {
+            DeviceList::LoadNote note;
+            return startProgram(note) * 10 + note.kind;
+        },
+        list, path("second.stderr"), written);
+
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
+    EXPECT_FALSE(QFileInfo::exists(list + ".lock")) << "let go as the first ended";
+}
+
+TEST_F(ListTest, ALockLeftByAProgramThatDiedIsTakenOver) {
+    const QString list = path("devices.bin");
+    guitest::ForkedProgram killed({[] {
+        DeviceList::LoadNote note;
+        startProgram(note);
+        DeviceRegistry::instance().add(record("before the kill"));
+        raise(SIGKILL);
+        return 0;
+    }});
+    EXPECT_EQ(killed.step(), -1);
+    EXPECT_EQ(killed.finish(), -1);
+    ASSERT_TRUE(QFileInfo::exists(list + ".lock"));
+
+    DeviceList::LoadNote note;
+    EXPECT_EQ(startProgram(note), 1);
+    EXPECT_EQ(note.kind, DeviceList::LoadNote::Whole);
+    EXPECT_EQ(reg.add(record("after")), 0);
+    EXPECT_TRUE(reg.list().saved());
+    EXPECT_EQ(keysOf(list), (QStringList{"after", "before the kill"}));
+}
+
+// Looked at before it is opened, as the list is: a FIFO in the lock's place
+// would hold the start. Without a lock of its own the program only reads.
+TEST_F(ListTest, ALockThatIsNoLockFileKeepsTheListReadOnlyWithoutWaiting) {
+    struct Case {
+        const char* what;
+        std::function<void(const QByteArray& lock)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QByteArray& lock) { ASSERT_EQ(0, mkfifo(lock.constData(), 0600)); }},
+        {"a link to a file of this user's",
+         [this](const QByteArray& lock) {
+             writeFile(path("mine"), "x");
+             ASSERT_EQ(0, symlink(QFile::encodeName(path("mine")).constData(), lock.constData()));
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString list = freshList(reg, path(QString::number(++n)));
+        ASSERT_FALSE(list.isEmpty());
+        ASSERT_EQ(reg.add(record("saved")), 0);
+        reg.list().setFilePath(list);  // lets go of the lock, as a program's end does
+        ASSERT_FALSE(QFileInfo::exists(list + ".lock"));
+        const QByteArray text = fileBytes(list);
+        const QByteArray lock = QFile::encodeName(list + ".lock");
+        c.make(lock);
+        const struct stat before = statOf(list + ".lock");
+
+        const QString said = path("start.stderr");
+        guitest::ForkedProgram start({[] {
+                                          DeviceList::LoadNote note;
+                                          return startProgram(note) * 10 + note.kind;
+                                      },
+                                      [] {
+                                          DeviceRegistry::instance().add(record("unsaved"));
+                                          return DeviceRegistry::instance().list().saved() ? 1 : 0;
+                                      }},
+                                     said);
+        // One that waits is ended by the test, not waited for.
+        ASSERT_EQ(start.step(2000), 1 * 10 + DeviceList::LoadNote::Unlocked);
+        EXPECT_EQ(start.step(), 0);
+        EXPECT_EQ(start.finish(), 0);
+        EXPECT_TRUE(
+            fileBytes(said).contains("cannot be locked (" + lock + " is no lock file of this user's)"))
+            << fileBytes(said).toStdString();
+        EXPECT_EQ(fileBytes(list), text);
+        const struct stat after = statOf(list + ".lock");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    EXPECT_EQ(fileBytes(path("mine")), "x");
+}
+
+// A list the user may write in a folder the user may not: no lock file can
+// be made beside it, and still one program writes it. Run as an ordinary
+// user, whom the folder's permission holds, as it does not hold root.
+TEST_F(ListTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
+    const uid_t user = tsltest::OrdinaryUser();
+    const QString folder = path("read-only");
+    const QString list = folder + "/devices.bin";
+    const QString runtime = path("run");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    writeFile(list, "{}");
+    for (const QString& made : {list, runtime})
+        ASSERT_EQ(0, chown(QFile::encodeName(made).constData(), user, static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chmod(QFile::encodeName(list).constData(), 0600));
+    ASSERT_EQ(0, chmod(QFile::encodeName(runtime).constData(), 0700));
+    // The test's own folder, which the ordinary user must enter; root's
+    // folder is closed to it already, anyone else's is closed here.
+    ASSERT_EQ(0, chmod(QFile::encodeName(path("")).constData(), 0755));
+    ASSERT_EQ(0, chmod(QFile::encodeName(folder).constData(), geteuid() == 0 ? 0755 : 0555));
+
+    auto startAsUser = [list, runtime] {
+        if (!tsltest::BecomeOrdinaryUser()) return -1;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        DeviceRegistry::instance().resetForTests();
+        DeviceRegistry::instance().list().setFilePath(list);
+        DeviceList::LoadNote note;
+        return startProgram(note) * 10 + note.kind;
+    };
+    guitest::ForkedProgram first({startAsUser,
+                                  [] {
+                                      DeviceRegistry::instance().add(record("first"));
+                                      return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                  },
+                                  [] {
+                                      DeviceRegistry::instance().add(record("after the second read"));
+                                      return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                  }});
+    ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
+    ASSERT_EQ(first.step(), 0) << "written in place";
+    EXPECT_FALSE(QFileInfo::exists(list + ".lock"));
+    EXPECT_EQ(QDir(runtime).entryList(QDir::Files).size(), 1) << "held in the runtime folder";
+
+    QByteArray written;
+    expectTheSecondNeverWrites(first, startAsUser, list, path("second.stderr"), written);
+
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(fileBytes(list), written) << "nothing new to write at the first's end";
+    EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
+    EXPECT_EQ(QDir(runtime).entryList(QDir::Files), QStringList()) << "let go as the first ended";
+    ASSERT_EQ(0, chmod(QFile::encodeName(folder).constData(), 0755));
+}
