@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "Base/SizeLimit.h"
+
 namespace fs = std::filesystem;
 
 namespace tsl {
@@ -104,6 +106,12 @@ void LogFiles::RollIfDue() {
 
 void LogFiles::Write(const char* data, size_t length) {
     if (out_.fd < 0 || !length) return;
+    // Past the file size limit the records are dropped until the next file,
+    // as on a full disk: the write would end the whole process.
+    if (!WithinFileSizeLimit(static_cast<uint64_t>(out_.position) + length)) {
+        TellOnce("cannot write " + location_.folder + out_.name + ": past the file size limit");
+        return;
+    }
     if (!WriteAll(out_.fd, data, length)) {
         TellOnce(ErrnoText("cannot write " + location_.folder + out_.name, errno));
         return;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/random.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +16,8 @@
 #include <new>
 #include <system_error>
 #include <vector>
+
+#include "Base/SizeLimit.h"
 
 namespace tsl {
 
@@ -292,21 +293,6 @@ bool RefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// A write past the file size limit would raise SIGXFSZ, which ends the
-// process unless it chose otherwise: a library cannot choose that for its
-// caller, so no write of ours goes past the limit; it fails as on a full
-// disk instead. Asked at each write, since the limit is the process's and
-// may change while a file is written.
-bool WithinSizeLimit(uint64_t size) {
-    rlimit limit;
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        static_cast<rlim_t>(size) > limit.rlim_cur) {
-        errno = EFBIG;
-        return false;
-    }
-    return true;
-}
-
 // Sets the room for `size` bytes aside where the file system can, so that a
 // full disk, or a hole in a sparse file, is found before the first old byte
 // is overwritten. What it set aside before finding too little is given
@@ -503,7 +489,7 @@ bool ReplacingFile::write(const void* data, size_t size) {
         return false;
     }
     if (!inPlace_) {
-        if (!WithinSizeLimit(written_ + size) || !WriteFully(fd_, static_cast<const char*>(data), size))
+        if (!WithinFileSizeLimit(written_ + size) || !WriteFully(fd_, static_cast<const char*>(data), size))
             return false;
         written_ += size;
         return true;
@@ -522,8 +508,8 @@ bool ReplacingFile::write(const void* data, size_t size) {
 bool ReplacingFile::commitInPlace() {
     const off_t size = static_cast<off_t>(held_.size());
     struct stat old;
-    bool done = ::fstat(fd_, &old) == 0 && WithinSizeLimit(held_.size()) && Reserve(fd_, size, old.st_size) &&
-                WriteOver(fd_, held_, old.st_size) && ::fsync(fd_) == 0;
+    bool done = ::fstat(fd_, &old) == 0 && WithinFileSizeLimit(held_.size()) &&
+                Reserve(fd_, size, old.st_size) && WriteOver(fd_, held_, old.st_size) && ::fsync(fd_) == 0;
     int error = errno;
     if (::close(fd_) != 0 && done) {
         done = false;
