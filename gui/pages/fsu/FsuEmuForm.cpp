@@ -1,14 +1,15 @@
 #include "FsuEmuForm.h"
-#include "PageKitCombos.h"
-#include "PageKitNumbers.h"
-#include "PageKitOperations.h"
-#include "PageKitRecords.h"
-#include "PageKitText.h"
 
 #include <QSignalBlocker>
 
 #include <cfloat>
 #include <cstddef>
+
+#include "PageKitCombos.h"
+#include "PageKitNumbers.h"
+#include "PageKitOperations.h"
+#include "PageKitRecords.h"
+#include "PageKitText.h"
 
 namespace {
 constexpr int kChannels = 16;
