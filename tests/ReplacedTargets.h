@@ -123,6 +123,18 @@ struct Folder {
     Folder& operator=(const Folder&) = delete;
 };
 
+// Whether files with no name can be made in `folder` and named through
+// /proc, as a write that a kill leaves no trace of needs. Where they cannot
+// (a file system without them, no /proc), a kill leaves the hidden
+// temporary the replacing file falls back to.
+inline bool MakesUnnamedFiles(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool named = ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0;
+    ::close(fd);
+    return named;
+}
+
 // The umask most systems start with, so that a file given a new file's
 // mode shows against a 0600 or 0640 one.
 class Umask {

@@ -38,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tsltest::replaced::Folder;
+using tsltest::replaced::MakesUnnamedFiles;
 using tsltest::replaced::Names;
 using tsltest::replaced::ReadAll;
 using tsltest::replaced::WriteAll;
@@ -165,6 +166,9 @@ TEST(ReplacingFile, AKillAtAnyMomentBeforeTheCommitLeavesTheFolderAsItWas) {
         {"midway", 5 * kBlock},
         {"whole, before the commit", 10 * kBlock},
     };
+    if (Folder probe; !MakesUnnamedFiles(probe.path))
+        GTEST_SKIP()
+            << "the file system of /tmp makes no unnamed files here: a kill leaves a hidden temporary";
     for (const Target& target : kTargets) {
         for (const auto& moment : moments) {
             SCOPED_TRACE(std::string(target.name) + ", " + moment.name);
