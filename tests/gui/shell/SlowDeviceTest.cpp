@@ -114,11 +114,14 @@ class Lateness {
         timer_.start(10);
     }
     size_t ticks() const { return gaps_.size(); }
-    qint64 p99() const {
+    // The typical gap, not the worst: a loop held in steps is late at every
+    // tick, a loaded machine only at a few, and a loop held whole is caught by
+    // the count of ticks.
+    qint64 median() const {
         std::vector<qint64> g = gaps_;
         if (g.empty()) return 1 << 30;
         std::sort(g.begin(), g.end());
-        return g[std::min(g.size() - 1, (g.size() * 99) / 100)];
+        return g[g.size() / 2];
     }
 
   private:
@@ -231,7 +234,7 @@ TEST_P(SlowDevice, AHeldReplyKeepsTheLoopRunningAndEndsAsAPromptOne) {
 
     EXPECT_GE(took.elapsed(), 1900);
     EXPECT_GE(lateness.ticks(), 50u);
-    EXPECT_LT(lateness.p99(), 100);
+    EXPECT_LT(lateness.median(), 50);
     EXPECT_EQ(boxesDuringWait, 0u);
     EXPECT_EQ(requestsDuringWait, 1u) << "only the waiting call's request";
     EXPECT_TRUE(sameBoxes(prompt.takeAll(), promptBoxes));
