@@ -23,6 +23,11 @@ DeviceTag currentDevice();
 // to, and its failure shows); not another device, nor a new login of it.
 bool repliesTo(const DeviceTag& device);
 
+// Calls `forget` on the GUI thread each time another device has become
+// current, for as long as `context` lives: the page drops what it shows of
+// the previous device.
+void onDeviceSwitch(const QObject* context, std::function<void()> forget);
+
 // A record holding a table of entries shown one at a time. The page keeps
 // the last reply; a selector picks the entry; the shown entry's edits go
 // back into the copy when the selector moves and before the table is
@@ -40,6 +45,16 @@ class EntryTable {
         save_ = std::move(save);
         show_ = std::move(show);
         replaced_ = std::move(replaced);
+    }
+    // Each time another device becomes current while `page` lives: whatever
+    // the copy held, typed or read, was for the previous one. The copy
+    // becomes a fresh table for the current device and the shown entry shows
+    // it, so the edits show what a write would send.
+    void followSwitches(const QObject* page) {
+        onDeviceSwitch(page, [this] {
+            startFresh();
+            if (shown_ >= 0 && show_) show_(record_, shown_);
+        });
     }
     // A fresh reply from the current device; shows `entry`.
     void take(const Record& record, int entry) {
@@ -60,17 +75,6 @@ class EntryTable {
         shown_ = entry;
         if (show_) show_(record_, entry);
     }
-    // Another device has become current: whatever the copy held, typed or
-    // read, was for the previous one. The copy becomes a fresh table for the
-    // current device and the shown entry shows it, so the edits show what a
-    // write would send.
-    void startFresh() {
-        std::memset(static_cast<void*>(&record_), 0, sizeof record_);
-        tag_ = currentDevice();
-        filled_ = true;
-        if (replaced_) replaced_();
-        if (shown_ >= 0 && show_) show_(record_, shown_);
-    }
     // The table to write to the current device, with the shown edits in it.
     // A table never read holds only what the user typed, which stays.
     Record& forWrite() {
@@ -82,15 +86,21 @@ class EntryTable {
     int shown() const { return shown_; }
 
   private:
-    // The copy becomes the current device's: fresh (zeroed) when it was another's.
+    // The copy becomes the current device's: fresh when it was another's.
     void own() {
-        const DeviceTag device = currentDevice();
-        if (filled_ && !(tag_ == device)) {
-            std::memset(static_cast<void*>(&record_), 0, sizeof record_);
-            if (replaced_) replaced_();
+        if (!filled_) {
+            tag_ = currentDevice();
+            filled_ = true;
+        } else if (!(tag_ == currentDevice())) {
+            startFresh();
         }
-        tag_ = device;
+    }
+    // The copy becomes a fresh (zeroed) table for the current device.
+    void startFresh() {
+        std::memset(static_cast<void*>(&record_), 0, sizeof record_);
+        tag_ = currentDevice();
         filled_ = true;
+        if (replaced_) replaced_();
     }
 
     Record record_{};
@@ -101,10 +111,5 @@ class EntryTable {
     Show show_;
     Replaced replaced_;
 };
-
-// Calls `forget` on the GUI thread each time another device has become
-// current, for as long as `context` lives: the page drops what it shows of
-// the previous device.
-void onDeviceSwitch(const QObject* context, std::function<void()> forget);
 
 }  // namespace kit

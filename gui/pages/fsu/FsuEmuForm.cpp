@@ -33,9 +33,9 @@ FsuEmuForm::FsuEmuForm(QWidget* parent) : QWidget(parent) {
     // below already shows channel 1.
     calib_.setHooks([this](Np_FsuAnalogCalibrateParams& t, int e) { saveCalibration(t, e); },
                     [this](const Np_FsuAnalogCalibrateParams& t, int e) { showCalibration(t, e); });
+    calib_.followSwitches(this);
     ui.setupUi(this);
     setObjectName("FsuEmuForm");
-    kit::onDeviceSwitch(this, [this] { calib_.startFresh(); });
 
     for (int n = 1; n <= kChannels; ++n) {
         ui.emuChannelComboBox->addItem(QString::number(n), n);

@@ -33,6 +33,7 @@ QString u(const char* text) {
 FsuModbusForm::FsuModbusForm(QWidget* parent) : QWidget(parent) {
     setObjectName("FsuModbusForm");
     values_.setHooks({}, [this](const Np_FsuModbusValues& v, int entry) { showValues(v, entry); });
+    values_.followSwitches(this);
     registers_.setHooks([this](RegisterGroup& g, int entry) { saveRegister(g, entry); },
                         [this](const RegisterGroup& g, int entry) { showRegister(g, entry); },
                         [this] { registerNumbers_.forget(); });

@@ -27,9 +27,11 @@ IotModbusForm::IotModbusForm(QWidget* parent) : QWidget(parent) {
     setObjectName("IotModbusForm");
     // Hooked before the selectors get items: the first item shows entry 1 of the zeroed copies.
     data_.setHooks({}, [this](const Np_IoTModbusData& d, int entry) { showData(d, entry); });
+    data_.followSwitches(this);
     registers_.setHooks([this](Np_IoTRegisterParams& r, int entry) { storeRegister(r, entry); },
                         [this](const Np_IoTRegisterParams& r, int entry) { showRegister(r, entry); },
                         [this] { registerNumbers_.forget(); });
+    registers_.followSwitches(this);
     registerNumbers_.setEdits(ui.regComboBox, "寄存器", {{ui.regAEdit, "寄存器A"}, {ui.regBEdit, "寄存器B"}},
                               -kRegisterLimit, kRegisterLimit, kit::EntryNumbers::Read::Edited);
 

@@ -6,15 +6,18 @@
 #include <QStackedWidget>
 #include <QTableView>
 
-#include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "PageKitNumbers.h"
 #include "PageKitRecords.h"
 #include "ShellHelpers.h"
 #include "TslAcc.h"
 #include "TslFpr.h"
 #include "TslFsu.h"
+#include "TslIoT.h"
 
 using guitest::bytesOf;
 using guitest::child;
@@ -24,6 +27,7 @@ namespace {
 
 constexpr uint32_t kEventPush = 1800;
 constexpr uint32_t kSetCalibration = 4029;
+constexpr uint32_t kSetRegisters = 3022;
 
 class CurrentDevice : public guitest::ShellTest {
   protected:
@@ -78,41 +82,95 @@ devsim::Bytes eventOf(int type, int32_t code) {
 
 }  // namespace
 
-TEST_F(CurrentDevice, CalibrationShowsWhatTheNextDeviceReceivesAndNothingOfThePrevious) {
-    guitest::SimUnit& first = saved(TSL_DEVICE_FSU, "动环A");
-    guitest::SimUnit& second = saved(TSL_DEVICE_FSU, "动环B");
-    Np_FsuAnalogCalibrateParams table{};
-    for (int i = 0; i < 16; ++i) kit::store<int16_t>(KIT_FIELD(table, values) + 2 * i, int16_t(1000 + i));
-    first.device->PutRecord("fsuCalibrate", {}, bytesOf(table));
+TEST_F(CurrentDevice, AnEntryTableShowsWhatTheNextDeviceReceivesAndNothingOfThePrevious) {
+    // The first device's table holds 1000 + i in entry i; the values are
+    // compared as the page shows them.
+    Np_FsuAnalogCalibrateParams calibration{};
+    Np_IoTRegisterParams registers{};
+    registers.channel = 1;  // the channel the page asks for first
+    for (int i = 0; i < 16; ++i) {
+        kit::store<int16_t>(KIT_FIELD(calibration, values) + 2 * i, int16_t(1000 + i));
+        kit::storeFloat(KIT_FIELD(registers, registerA) + 4 * i, float(1000 + i));
+    }
+    // An entry of the table a device received, as the page shows it.
+    using SentValue = QString (*)(const devsim::Bytes& sent, int entry);
+    const SentValue calibrationValue = [](const devsim::Bytes& sent, int entry) {
+        const auto table = guitest::recordOf<Np_FsuAnalogCalibrateParams>(sent);
+        return QString::number(kit::load<int16_t>(KIT_CFIELD(table, values) + 2 * entry));
+    };
+    const SentValue registerAValue = [](const devsim::Bytes& sent, int entry) {
+        const auto table = guitest::recordOf<Np_IoTRegisterParams>(sent);
+        return kit::floatText(kit::loadFloat(KIT_CFIELD(table, registerA) + 4 * entry));
+    };
+    struct Page {
+        const char* button;  // of the window, showing it
+        int index;
+        const char *get, *set, *selector, *value;
+    };
+    struct Table {
+        const char* name;  // the simulator's
+        devsim::Bytes key, record;
+        uint32_t setCode;
+        SentValue sentValue;
+    };
+    const struct {
+        int type;
+        const char *first, *second;
+        Page page;
+        Table table;
+    } cases[] = {
+        {TSL_DEVICE_FSU,
+         "动环A",
+         "动环B",
+         {"subButton_3", PageIndex<FsuEmuForm>, "calibGetButton", "calibSetButton", "calibChannelComboBox",
+          "calibValueEdit"},
+         {"fsuCalibrate", {}, bytesOf(calibration), kSetCalibration, calibrationValue}},
+        {TSL_DEVICE_IOT,
+         "物联A",
+         "物联B",
+         {"subButton_4", PageIndex<IotModbusForm>, "regGetButton", "regSetButton", "regComboBox", "regAEdit"},
+         {"iotRegister", {1}, bytesOf(registers), kSetRegisters, registerAValue}},
+    };
+    std::vector<std::pair<guitest::SimUnit*, guitest::SimUnit*>> units;
+    for (const auto& c : cases) {
+        guitest::SimUnit& first = saved(c.type, c.first);
+        first.device->PutRecord(c.table.name, c.table.key, c.table.record);
+        units.emplace_back(&first, &saved(c.type, c.second));
+    }
     openLoggedIn();
 
-    select("动环A");
-    click(window.get(), "subButton_3");
-    auto* calibration = page<FsuEmuForm>();
-    ASSERT_EQ(stack()->currentIndex(), PageIndex<FsuEmuForm>);
-    click(calibration, "calibGetButton");
-    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
-    auto* channel = child<QComboBox>(calibration, "calibChannelComboBox");
-    auto* value = child<QLineEdit>(calibration, "calibValueEdit");
-    channel->setCurrentIndex(2);
-    ASSERT_EQ(value->text(), "1002");
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const auto& c = cases[n];
+        guitest::SimUnit& first = *units[n].first;
+        guitest::SimUnit& second = *units[n].second;
+        SCOPED_TRACE(c.first);
+        select(c.first);
+        click(window.get(), c.page.button);
+        QWidget* const form = pageAt(*stack(), c.page.index);
+        ASSERT_EQ(stack()->currentIndex(), c.page.index);
+        click(form, c.page.get);
+        EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+        auto* selector = child<QComboBox>(form, c.page.selector);
+        auto* value = child<QLineEdit>(form, c.page.value);
+        selector->setCurrentIndex(2);
+        ASSERT_EQ(value->text(), "1002");
 
-    select("动环B");
-    ASSERT_EQ(stack()->currentIndex(), PageIndex<FsuEmuForm>) << "a switch within the family keeps the page";
-    const QString shown = value->text();
-    click(calibration, "calibSetButton");
-    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+        select(c.second);
+        ASSERT_EQ(stack()->currentIndex(), c.page.index) << "a switch within the family keeps the page";
+        const QString shown = value->text();
+        click(form, c.page.set);
+        EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
 
-    const auto sent = guitest::recordOf<Np_FsuAnalogCalibrateParams>(second.lastPayload(kSetCalibration));
-    std::vector<int16_t> values(16);
-    std::memcpy(values.data(), KIT_CFIELD(sent, values), sizeof(int16_t) * 16);
-    EXPECT_EQ(QString::number(values[2]).toStdString(), shown.toStdString())
-        << "the channel on show is sent as shown";
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NE(values[i], 1000 + i) << "channel " << i + 1 << " of the first device";
-    EXPECT_EQ(first.count(kSetCalibration), 0u);
-    // After the set the page shows channel 1 of what was sent.
-    EXPECT_EQ(value->text(), QString::number(values[0]));
+        const devsim::Bytes sent = second.lastPayload(c.table.setCode);
+        EXPECT_EQ(c.table.sentValue(sent, 2).toStdString(), shown.toStdString())
+            << "the entry on show is sent as shown";
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NE(c.table.sentValue(sent, i), QString::number(1000 + i))
+                << "entry " << i + 1 << " of the first device";
+        EXPECT_EQ(first.count(c.table.setCode), 0u);
+        // After the set the page shows entry 1 of what was sent.
+        EXPECT_EQ(value->text(), c.table.sentValue(sent, 0));
+    }
 }
 
 TEST_F(CurrentDevice, TheLiveEventTableShowsNoRowOfThePreviousDevice) {
