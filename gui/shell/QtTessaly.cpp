@@ -303,9 +303,15 @@ void QtTessaly::setOnline(QStandardItem* row, bool online) const {
     row->setIcon(online ? onlineIcon_ : offlineIcon_);
 }
 
+// A row's text is its device's name, which the registry keeps unique.
 QStandardItem* QtTessaly::deviceRow(const std::string& name) const {
-    const auto it = rows_.find(name);
-    return it == rows_.end() ? nullptr : it->second;
+    const QString text = QString::fromStdString(name);
+    for (int t = 0; t < kTypeCount; ++t) {
+        QStandardItem* root = treeModel.item(t);
+        for (int r = 0; r < root->rowCount(); ++r)
+            if (root->child(r)->text() == text) return root->child(r);
+    }
+    return nullptr;
 }
 
 // False when the registry refused the record (its name is taken); a record
@@ -318,10 +324,7 @@ bool QtTessaly::appendRow(Device device, bool fromList) {
         if (!fromList) kit::warn(this, u8("请勿重复添加设备！"));
         return false;
     }
-    if (row) {
-        treeModel.item(device.type - kFirstType)->appendRow(row);
-        rows_[device.name] = row;
-    }
+    if (row) treeModel.item(device.type - kFirstType)->appendRow(row);
     return true;
 }
 
@@ -423,7 +426,6 @@ void QtTessaly::deleteDevice(const std::string& name, const QPersistentModelInde
         return;
     }
     logins_.erase(name);
-    rows_.erase(name);
     if (row.isValid()) treeModel.removeRow(row.row(), row.parent());
     if (kit::listSaved(this)) kit::showSuccess(this);
 }

@@ -98,9 +98,6 @@ class QtTessaly : public QMainWindow {
     // a logout and a new login (which may well get the same handle) is stale.
     std::unordered_map<std::string, unsigned> logins_;
     unsigned loginCount_ = 0;
-    // Each device's tree row, owned by the tree model; none for a device of
-    // an unknown type.
-    std::unordered_map<std::string, QStandardItem*> rows_;
     // Disconnects reach the window only through this; cut first in the destructor.
     CallbackRelay relay_{this};
 };
