@@ -1,8 +1,9 @@
 // Device events and log records as table rows: the column headers and cell
 // texts of each family's events and of the device log (shared by the live
 // event page, the log and event query page and its workbook export), and the
-// live feed that carries pushed events from SDK threads into a table without
-// letting a fast device flood the GUI thread.
+// live queue that carries pushed records from SDK threads to the GUI thread
+// without letting a fast device flood it, with the live feed that shows
+// pushed events in a table through it.
 #pragma once
 
 #include <QPointer>
@@ -110,44 +111,71 @@ class NewestQueue {
     bool woken_ = false;
 };
 
-// One family's live table, holding the events of the device it was last
-// subscribed for and no other's. The SDK callback it hands out only queues
-// the record and, once per batch, posts a drain through the owner's relay;
-// the drain turns the batch into rows on the GUI thread in one go. Events
-// that would be pushed out of the table before being drawn are dropped
-// unread, so neither memory nor the GUI thread's work grows with the
-// device's rate.
+// Records an SDK thread pushes, carried to the GUI thread with the handle
+// they came from. The callback it hands out only queues the record and,
+// once per batch, posts `drain` through the owner's relay. Only the newest
+// `room` records wait; older ones are dropped unread, so neither memory nor
+// the GUI thread's work grows with the device's rate.
 template <class Record>
-class LiveFeed {
+class LiveQueue {
     struct Pushed {
         int handle;
         Record record;
     };
 
   public:
+    LiveQueue(size_t room, CallbackRelay::Handle relay, std::function<void()> drain)
+        : queue_(std::make_shared<NewestQueue<Pushed>>(room)),
+          relay_(std::move(relay)),
+          drain_(std::move(drain)) {}
+
+    // For the SDK: holds only the queue, the relay and the drain, so it may
+    // outlive the owner (whose relay, cut, no longer posts the drain).
+    std::function<void(int, Record)> callback() const {
+        auto queue = queue_;
+        CallbackRelay::Handle relay = relay_;
+        std::function<void()> drain = drain_;
+        return [queue, relay, drain](int handle, Record record) {
+            if (queue->push({handle, record})) relay.post(drain);
+        };
+    }
+    // On the GUI thread: the records waiting that `handle` pushed, oldest
+    // first. A subscription of another device may still be in force (a
+    // reader's outlives a switch) or still have records under way.
+    std::vector<Record> take(int handle) {
+        std::vector<Record> records;
+        for (const Pushed& p : queue_->take())
+            if (p.handle == handle) records.push_back(p.record);
+        return records;
+    }
+    void clear() { queue_->clear(); }
+
+  private:
+    std::shared_ptr<NewestQueue<Pushed>> queue_;
+    CallbackRelay::Handle relay_;
+    std::function<void()> drain_;
+};
+
+// One family's live table, holding the events of the device it was last
+// subscribed for and no other's; the drain turns each batch into rows in
+// one go.
+template <class Record>
+class LiveFeed {
+  public:
     static constexpr int kRoom = 100;
 
     LiveFeed(EventFamily family, CallbackRelay::Handle relay)
-        : queue_(std::make_shared<NewestQueue<Pushed>>(kRoom)),
-          relay_(std::move(relay)),
-          rows_(family, kRoom) {}
+        : queue_(kRoom, std::move(relay), [this] { drain(); }), rows_(family, kRoom) {}
 
-    // For the SDK: holds only the queue and the relay, so it may outlive the feed.
-    std::function<void(int, Record)> callback() {
-        auto queue = queue_;
-        CallbackRelay::Handle relay = relay_;
-        LiveFeed* self = this;
-        return [queue, relay, self](int handle, Record record) {
-            if (queue->push({handle, record})) relay.post([self] { self->drain(); });
-        };
-    }
+    // For the SDK; it may outlive the feed.
+    std::function<void(int, Record)> callback() const { return queue_.callback(); }
     // On the GUI thread: one record, as if pushed by the feed's device.
     void add(const Record& record) { callback()(device_.handle, record); }
     // Shows the feed's model in `view`, emptied, for the current device.
     void show(QTableView* view) {
         view_ = view;
         device_ = currentDevice();
-        queue_->clear();
+        queue_.clear();
         rows_.clear();
         view->setModel(rows_.model());
     }
@@ -157,20 +185,14 @@ class LiveFeed {
 
   private:
     void drain() {
-        const std::vector<Pushed> pushed = queue_->take();
         std::vector<QStringList> rows;
-        rows.reserve(pushed.size());
-        // A subscription of another device may still be in force (a
-        // reader's outlives a switch) or still have events under way.
-        for (const Pushed& p : pushed)
-            if (p.handle == device_.handle) rows.push_back(eventCells(p.record));
+        for (const Record& record : queue_.take(device_.handle)) rows.push_back(eventCells(record));
         if (rows.empty()) return;
         rows_.add(rows);
         if (view_ && view_->model() == rows_.model()) view_->resizeColumnsToContents();
     }
 
-    std::shared_ptr<NewestQueue<Pushed>> queue_;
-    CallbackRelay::Handle relay_;
+    LiveQueue<Record> queue_;
     NewestRows rows_;
     QPointer<QTableView> view_;
     DeviceTag device_;

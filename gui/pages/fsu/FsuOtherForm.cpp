@@ -1,5 +1,6 @@
 #include "FsuOtherForm.h"
 
+#include <QByteArray>
 #include <QHeaderView>
 #include <QSignalBlocker>
 
@@ -35,7 +36,12 @@ QString hexBytes(const QByteArray& bytes) {
 
 }  // namespace
 
-FsuOtherForm::FsuOtherForm(QWidget* parent) : QWidget(parent) {
+FsuOtherForm::FsuOtherForm(QWidget* parent)
+    : QWidget(parent),
+      modbusPushed_(1, relay_.handle(), [this] { showPushed(modbusPushed_, kModbusData); }),
+      analogPushed_(1, relay_.handle(), [this] { showPushed(analogPushed_, kAnalogData); }),
+      inputPushed_(1, relay_.handle(), [this] { showPushed(inputPushed_, kInputData); }),
+      outputPushed_(1, relay_.handle(), [this] { showPushed(outputPushed_, kOutputData); }) {
     setObjectName("FsuOtherForm");
     ui.setupUi(this);
     for (int n = 1; n <= 16; ++n) ui.alarmControlChannelComboBox->addItem(QString::number(n), n);
@@ -44,7 +50,6 @@ FsuOtherForm::FsuOtherForm(QWidget* parent) : QWidget(parent) {
     ui.mapSpinBox->setRange(1, 255);
     ui.mapDataSpinBox->setRange(0, 0);
 
-    for (auto& last : lastPushed_) last = std::make_shared<LastPushed>(1);
     pushedModel_.setHorizontalHeaderLabels(
         {QString::fromUtf8("数据类型"), QString::fromUtf8("字节数"), QString::fromUtf8("数据(十六进制)")});
     for (const char* name : kPushedNames)
@@ -188,30 +193,21 @@ void FsuOtherForm::on_modbusDescClearButton_clicked() {
 
 // ---------------------------------------------------------------- pushed data
 
-// For the SDK: keeps only the last record of its kind until the page draws
-// it, so a unit that pushes fast neither fills memory nor the GUI thread.
 template <class Record>
-std::function<void(int, Record)> FsuOtherForm::pushedCallback(int kind) {
-    std::shared_ptr<LastPushed> last = lastPushed_[static_cast<size_t>(kind)];
-    CallbackRelay::Handle relay = relay_.handle();
-    return [this, last, relay, kind](int handle, Record record) {
-        const Pushed pushed{handle, QByteArray(reinterpret_cast<const char*>(&record), sizeof record)};
-        if (last->push(pushed)) relay.post([this, kind] { showPushed(kind); });
-    };
-}
-
-void FsuOtherForm::showPushed(int kind) {
-    for (const Pushed& pushed : lastPushed_[static_cast<size_t>(kind)]->take()) {
-        // A record of a device the page no longer takes data from, still under way.
-        if (pushed.handle != pushing_.handle) continue;
-        pushedModel_.item(kind, kSizeColumn)->setText(QString::number(pushed.bytes.size()));
-        pushedModel_.item(kind, kBytesColumn)->setText(hexBytes(pushed.bytes));
-    }
+void FsuOtherForm::showPushed(kit::LiveQueue<Record>& pushed, int kind) {
+    const std::vector<Record> records = pushed.take(pushing_.handle);
+    if (records.empty()) return;
+    const QByteArray bytes(reinterpret_cast<const char*>(&records.back()), sizeof(Record));
+    pushedModel_.item(kind, kSizeColumn)->setText(QString::number(bytes.size()));
+    pushedModel_.item(kind, kBytesColumn)->setText(hexBytes(bytes));
 }
 
 void FsuOtherForm::clearPushedRows() {
+    modbusPushed_.clear();
+    analogPushed_.clear();
+    inputPushed_.clear();
+    outputPushed_.clear();
     for (int kind = 0; kind < kPushedKinds; ++kind) {
-        lastPushed_[static_cast<size_t>(kind)]->clear();
         pushedModel_.item(kind, kSizeColumn)->setText(QString());
         pushedModel_.item(kind, kBytesColumn)->setText(QString());
     }
@@ -232,10 +228,10 @@ int stopPushedData(int handle) {
 }  // namespace
 
 void FsuOtherForm::on_modbusSubButton_clicked() {
-    auto modbus = pushedCallback<Np_FsuModbusData>(kModbusData);
-    auto analog = pushedCallback<Np_FsuAnalogData>(kAnalogData);
-    auto input = pushedCallback<Np_FsuInputData>(kInputData);
-    auto output = pushedCallback<Np_FsuOutputData>(kOutputData);
+    auto modbus = modbusPushed_.callback();
+    auto analog = analogPushed_.callback();
+    auto input = inputPushed_.callback();
+    auto output = outputPushed_.callback();
     // Taken from here on: data may come while the call is under way.
     clearPushedRows();
     pushing_ = kit::currentDevice();

@@ -4,18 +4,16 @@
 // data the unit pushes on its own, shown as it comes.
 #pragma once
 
-#include <QByteArray>
 #include <QStandardItemModel>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
 
 #include "CallbackRelay.h"
 #include "DeviceHeld.h"
 #include "PageKitEvents.h"
+#include "TslFsu.h"
 #include "ui_FsuOtherForm.h"
 
 class FsuOtherForm : public QWidget {
@@ -42,16 +40,10 @@ class FsuOtherForm : public QWidget {
   private:
     // The Modbus, analog, input and output data, in the rows of the table.
     static constexpr int kPushedKinds = 4;
-    struct Pushed {
-        int handle;
-        QByteArray bytes;
-    };
-    using LastPushed = kit::NewestQueue<Pushed>;
 
     void control(uint8_t output, const QComboBox* command);
     template <class Record>
-    std::function<void(int, Record)> pushedCallback(int kind);
-    void showPushed(int kind);
+    void showPushed(kit::LiveQueue<Record>& pushed, int kind);
     // The data of the previous device is neither shown nor taken any more.
     void dropPushed();
     void clearPushedRows();
@@ -59,7 +51,12 @@ class FsuOtherForm : public QWidget {
     // Every SDK callback reaches the page through this, cut first in the
     // destructor; the last records outlive the page in the SDK's hands.
     CallbackRelay relay_{this};
-    std::array<std::shared_ptr<LastPushed>, kPushedKinds> lastPushed_;
+    // Only the last record of a kind waits until the page draws it, so a
+    // unit that pushes fast fills neither memory nor the GUI thread.
+    kit::LiveQueue<Np_FsuModbusData> modbusPushed_;
+    kit::LiveQueue<Np_FsuAnalogData> analogPushed_;
+    kit::LiveQueue<Np_FsuInputData> inputPushed_;
+    kit::LiveQueue<Np_FsuOutputData> outputPushed_;
     kit::DeviceTag pushing_;  // the device whose data the page takes
     QStandardItemModel pushedModel_;
     Ui::FsuOtherFormClass ui;
