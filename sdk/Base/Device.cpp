@@ -325,8 +325,7 @@ void Device::setTimeoutMs(int32_t ms) {
 
 void Device::SendHeartbeat() {
     const HeartbeatRequest beat{sizeof beat, {}};
-    Send(CommonFamily::identities, kHeartbeat.cmd(), &beat, kHeartbeat.requestSize,
-         kHeartbeat.secrets().request);
+    Send(kHeartbeat, beat);
 }
 
 void Device::OnReceive(const std::vector<uint8_t>& message) {

@@ -144,6 +144,11 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     int32_t SendAndReceive(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length,
                            void* reply, uint32_t replySize, const ExchangeSecrets& secrets);
     // One-way: built, logged and sent the same way; reports nothing.
+    template <class F, class Req>
+    void Send(const Row<F, Req, None, Payload::Whole>& row, const Req& in) {
+        using R = Row<F, Req, None, Payload::Whole>;
+        Send(F::identities, row.cmd(), &in, R::requestSize, R::secrets().request);
+    }
     void Send(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length,
               const SecretList& secrets);
 
