@@ -180,9 +180,10 @@ int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, ui
 
 }  // namespace
 
-Device::Device(const char* ip, uint32_t port)
+Device::Device(const char* ip, uint32_t port, uint32_t type)
     : ip_(ip ? ip : ""),
       port_(port),
+      type_(type),
       heartbeat_([this] { SendHeartbeat(); }, [this] { tcpClient_->Close(); }),
       tcpClient_(std::make_unique<TcpClient>(ip_, static_cast<uint16_t>(port))) {
     tcpClient_->SetMessageCallback([this](const std::vector<uint8_t>& message) { OnReceive(message); });

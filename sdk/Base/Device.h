@@ -40,7 +40,8 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
   public:
     using HandleCallback = std::function<void(int)>;
 
-    Device(const char* ip, uint32_t port);
+    // `type` goes in every head; a family's device passes its own.
+    Device(const char* ip, uint32_t port, uint32_t type = 0);
     virtual ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -60,8 +61,7 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     int32_t Subscribe(uint8_t mode);
     int32_t Unsubscribe();
 
-    uint32_t type() const { return type_.load(); }
-    void setType(uint32_t type) { type_ = type; }
+    uint32_t type() const { return type_; }
     int32_t handle() const { return handle_.load(); }
     void setHandle(int32_t handle) { handle_ = handle; }
     int32_t timeoutMs() const { return timeoutMs_.load(); }
@@ -166,7 +166,6 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     bool closed_ = false;
     RemovalClaim removal_;
 
-    std::atomic<uint32_t> type_{0};
     std::atomic<uint64_t> context_{0};
     std::atomic<int32_t> handle_{0};
     std::atomic<int32_t> timeoutMs_{5000};
@@ -174,6 +173,7 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
 
     const std::string ip_;
     const uint32_t port_;
+    const uint32_t type_;
     mutable std::mutex addressMutex_;
     std::string localIp_;
     std::string localMac_;
