@@ -319,11 +319,6 @@ void Device::Send(IdentityCounter& identities, uint32_t cmd, const void* payload
         tcpClient_->Post(request.data(), request.size());
 }
 
-void Device::setTimeoutMs(int32_t ms) {
-    timeoutMs_ = ms;
-    heartbeat_.SetInterval(ms);
-}
-
 void Device::SendHeartbeat() {
     const HeartbeatRequest beat{sizeof beat, {}};
     Send(kHeartbeat, beat);

@@ -64,8 +64,9 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     uint32_t type() const { return type_; }
     int32_t handle() const { return handle_.load(); }
     void setHandle(int32_t handle) { handle_ = handle; }
-    int32_t timeoutMs() const { return timeoutMs_.load(); }
-    void setTimeoutMs(int32_t ms);
+    // How long a request waits for its reply: the heartbeat's interval too.
+    int32_t timeoutMs() const { return heartbeat_.interval(); }
+    void setTimeoutMs(int32_t ms) { heartbeat_.SetInterval(ms); }
     uint64_t context() const { return context_.load(); }
     void setContext(uint64_t context) { context_ = context; }
     const std::string& ip() const { return ip_; }
@@ -168,7 +169,6 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
 
     std::atomic<uint64_t> context_{0};
     std::atomic<int32_t> handle_{0};
-    std::atomic<int32_t> timeoutMs_{5000};
     std::atomic<bool> registered_{false};
 
     const std::string ip_;
