@@ -1,7 +1,6 @@
 #include "Base/Device.h"
 
 #include <chrono>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
