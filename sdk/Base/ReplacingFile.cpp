@@ -342,19 +342,6 @@ bool WriteOver(int fd, const std::string& content, off_t oldSize) {
            (size >= oldSize || ::ftruncate(fd, size) == 0);
 }
 
-bool WriteFully(int fd, const char* p, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The name /proc gives an open file, through which an unnamed one is linked
 // into its folder: linkat's AT_EMPTY_PATH would need no /proc, but a
 // privilege.
@@ -489,7 +476,8 @@ bool ReplacingFile::write(const void* data, size_t size) {
         return false;
     }
     if (!inPlace_) {
-        if (!WithinFileSizeLimit(written_ + size) || !WriteFully(fd_, static_cast<const char*>(data), size))
+        if (!WithinFileSizeLimit(written_ + size) ||
+            !WriteFullyAt(fd_, static_cast<const char*>(data), size, static_cast<off_t>(written_)))
             return false;
         written_ += size;
         return true;
