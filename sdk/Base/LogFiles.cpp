@@ -108,15 +108,19 @@ void LogFiles::Write(const char* data, size_t length) {
     if (out_.fd < 0 || !length) return;
     // Past the file size limit the records are dropped until the next file,
     // as on a full disk: the write would end the whole process.
-    if (!WithinFileSizeLimit(static_cast<uint64_t>(out_.position) + length)) {
-        TellOnce("cannot write " + location_.folder + out_.name + ": past the file size limit");
+    const bool fits = WithinFileSizeLimit(static_cast<uint64_t>(out_.position) + length);
+    if (fits && WriteAll(out_.fd, data, length)) {
+        out_.position += static_cast<int64_t>(length);
         return;
     }
-    if (!WriteAll(out_.fd, data, length)) {
-        TellOnce(ErrnoText("cannot write " + location_.folder + out_.name, errno));
-        return;
+    const int error = errno;
+    // Once for each file: the disk may fill again days after the file that
+    // first found it full has rolled, under the same name.
+    if (!out_.writeFaultSaid) {
+        const std::string what = "cannot write " + location_.folder + out_.name;
+        ReportLogFault(fits ? ErrnoText(what, error) : what + ": past the file size limit");
     }
-    out_.position += static_cast<int64_t>(length);
+    out_.writeFaultSaid = true;
 }
 
 void LogFiles::Close() {
