@@ -207,8 +207,8 @@ void LogFiles::PruneArchives() {
         std::string name;
     };
     std::vector<Archived> found;
-    auto collect = [&](const OwnFolder& folder, const std::string& date) {
-        for (const OwnFolder::Entry& entry : folder.List()) {
+    auto collect = [&](const std::vector<OwnFolder::Entry>& entries, const std::string& date) {
+        for (const OwnFolder::Entry& entry : entries) {
             if (!OwnFolder::IsOwnRegular(entry.st)) continue;
             std::string stamp;
             unsigned long number;
@@ -218,14 +218,15 @@ void LogFiles::PruneArchives() {
                 {stamp, number, static_cast<uintmax_t>(entry.st.st_blocks) * 512, date, entry.name});
         }
     };
-    collect(folder_, "");
-    for (const OwnFolder::Entry& entry : folder_.List()) {
+    const std::vector<OwnFolder::Entry> logFolder = folder_.List();
+    collect(logFolder, "");
+    for (const OwnFolder::Entry& entry : logFolder) {
         const std::string& name = entry.name;
         if (name.size() != 8 || name.find_first_not_of("0123456789") != std::string::npos ||
             !S_ISDIR(entry.st.st_mode) || entry.st.st_uid != ::geteuid())
             continue;
         const OwnFolder dated = folder_.Sub(name, false);
-        if (dated.open()) collect(dated, name);
+        if (dated.open()) collect(dated.List(), name);
     }
     std::sort(found.begin(), found.end(), [](const Archived& a, const Archived& b) {
         return std::tie(a.stamp, a.number) > std::tie(b.stamp, b.number);
