@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "FileSizeLimit.h"
+#include "OrdinaryUser.h"
 
 namespace tsltest {
 
@@ -486,14 +487,8 @@ class TemporaryWatcher {
     // In the child: only system calls, the parent has threads.
     [[noreturn]] void Watch(mode_t allowed, int ready) {
         TemporariesSeen seen;
-        if (geteuid() == 0) {
-            const uid_t nobody = 65534;
-            if (syscall(SYS_setgroups, 0, nullptr) != 0 ||
-                syscall(SYS_setresgid, nobody, nobody, nobody) != 0 ||
-                syscall(SYS_setresuid, nobody, nobody, nobody) != 0)
-                _exit(1);
-            seen.otherUser = true;
-        }
+        seen.otherUser = geteuid() == 0;
+        if (!BecomeOrdinaryUser()) _exit(1);
         const int fd = inotify_init1(IN_CLOEXEC);
         if (fd < 0 || inotify_add_watch(fd, folder_.c_str(), IN_CREATE) < 0) _exit(1);
         if (::write(ready, "r", 1) != 1) _exit(1);
