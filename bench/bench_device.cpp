@@ -501,12 +501,12 @@ void BM_AllocationsPerRequest(benchmark::State& state) {
     Np_LoginInfo info;
     const int handle = TSL_NET_DEV_Login(100, "127.0.0.1", peer.Port(), "admin", "admin123", 5000, &info);
     Np_Time t{};
-    const uint64_t before = tslbench::AllocationCount();
+    tslbench::StartCountingAllocations();
     for (auto _ : state) {
         const int rc = state.range(0) == 0 ? TSL_NET_DEV_GetTime(handle, &t) : TSL_NET_DEV_SetTime(handle, t);
         if (rc != 0) state.SkipWithError("request failed");
     }
-    const uint64_t made = tslbench::AllocationCount() - before;
+    const uint64_t made = tslbench::StopCountingAllocations();
     state.counters["allocs_per_request"] = double(made) / double(state.iterations());
     TSL_NET_DEV_Logout(handle);
 }

@@ -14,7 +14,7 @@ if(Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${TSL_FILE_DOOR_CHECK} ${CMAKE_SOURCE_DIR}
     COMMAND ${CMAKE_COMMAND} -E touch ${TSL_FILE_DOOR_STAMP}
     DEPENDS ${TSL_FILE_DOOR_CHECK} ${CMAKE_CURRENT_LIST_DIR}/FileDoorExceptions.txt
-      ${CMAKE_SOURCE_DIR}/sdk/CMakeLists.txt ${TSL_FILE_DOOR_SOURCES}
+      ${CMAKE_CURRENT_LIST_DIR}/FilesLibrary.cmake ${TSL_FILE_DOOR_SOURCES}
     COMMENT "Checking that every file call goes through the files library"
     VERBATIM)
   add_custom_target(file_door ALL DEPENDS ${TSL_FILE_DOOR_STAMP})

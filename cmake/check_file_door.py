@@ -7,7 +7,7 @@ this check, unless cmake/FileDoorExceptions.txt lists it for that file with
 its reason; an entry that no longer matches a call fails it too, so the
 list only shrinks as calls move behind the door.
 
-The files library is what sdk/CMakeLists.txt names in set(TSL_FILES ...).
+The files library is what cmake/FilesLibrary.cmake names in set(TSL_FILES ...).
 
 Usage: check_file_door.py ROOT [--exceptions FILE]
 """
@@ -210,10 +210,10 @@ def raw_calls(text):
 
 def door(root):
     """The files library's sources, relative to root."""
-    with open(os.path.join(root, "sdk", "CMakeLists.txt"), encoding="utf-8") as f:
+    with open(os.path.join(root, "cmake", "FilesLibrary.cmake"), encoding="utf-8") as f:
         m = re.search(r"set\(\s*TSL_FILES\s+([^)]*)\)", f.read())
     if not m:
-        sys.exit("check_file_door: no set(TSL_FILES ...) in sdk/CMakeLists.txt")
+        sys.exit("check_file_door: no set(TSL_FILES ...) in cmake/FilesLibrary.cmake")
     return {"sdk/Base/%s%s" % (name, suffix) for name in m.group(1).split() for suffix in (".cpp", ".h")}
 
 

@@ -47,8 +47,9 @@ class NotRegularFiles {
             {"endless device", "/dev/zero"},
             {"socket", socketPath},
             {"folder", subfolder},
-            {"file longer than its size", "/proc/self/status"},
         };
+        forWriters_ = files_;
+        files_.push_back({"file longer than its size", "/proc/self/status"});
     }
     ~NotRegularFiles() {
         if (socket_ >= 0) close(socket_);
@@ -57,6 +58,8 @@ class NotRegularFiles {
     NotRegularFiles& operator=(const NotRegularFiles&) = delete;
 
     const std::vector<NotRegularFile>& all() const { return files_; }
+    // All but the kernel's file, which to a writer is a regular one.
+    const std::vector<NotRegularFile>& forWriters() const { return forWriters_; }
 
     // Runs `call` and expects it back within a second. Past that it is let
     // go until it returns: a writer opens the pipe and closes it again, so
@@ -95,6 +98,7 @@ class NotRegularFiles {
     std::string pipe_;
     int socket_ = -1;
     std::vector<NotRegularFile> files_;
+    std::vector<NotRegularFile> forWriters_;
 };
 
 }  // namespace tsltest

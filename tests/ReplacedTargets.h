@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "FileSizeLimit.h"
+#include "OrdinaryUser.h"
 
 namespace tsltest {
 
@@ -486,14 +487,8 @@ class TemporaryWatcher {
     // In the child: only system calls, the parent has threads.
     [[noreturn]] void Watch(mode_t allowed, int ready) {
         TemporariesSeen seen;
-        if (geteuid() == 0) {
-            const uid_t nobody = 65534;
-            if (syscall(SYS_setgroups, 0, nullptr) != 0 ||
-                syscall(SYS_setresgid, nobody, nobody, nobody) != 0 ||
-                syscall(SYS_setresuid, nobody, nobody, nobody) != 0)
-                _exit(1);
-            seen.otherUser = true;
-        }
+        seen.otherUser = geteuid() == 0;
+        if (!BecomeOrdinaryUser()) _exit(1);
         const int fd = inotify_init1(IN_CLOEXEC);
         if (fd < 0 || inotify_add_watch(fd, folder_.c_str(), IN_CREATE) < 0) _exit(1);
         if (::write(ready, "r", 1) != 1) _exit(1);
@@ -635,7 +630,22 @@ inline void ExpectWrittenInPlaceWhereTheFolderRefuses(const replaced::ExportTo& 
     EXPECT_EQ(std::vector<std::string>{"cfg"}, Names(folder.path));
 }
 
-// A tmpfs of its own that can be filled to the last byte, for the object's
+// Takes all the room left on the file system at `top`, down to the byte, in
+// a file that EmptyFilled(top) removes.
+inline void FillUp(const std::filesystem::path& top) {
+    const int fd = ::open((top / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string chunk(65536, 'f');
+    for (size_t size = chunk.size(); size > 0; size /= 2)
+        while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+        }
+    ::close(fd);
+}
+inline void EmptyFilled(const std::filesystem::path& top) {
+    ::unlink((top / "filler").c_str());
+}
+
+// A tmpfs of its own that FillUp fills to the last byte, for the object's
 // life. Mounting takes root; mounted() is false where it cannot be done.
 class SmallFileSystem {
   public:
@@ -654,19 +664,6 @@ class SmallFileSystem {
 
     bool mounted() const { return mounted_; }
     const std::filesystem::path& path() const { return path_; }
-
-    // Takes all the room left, down to the byte.
-    void Fill() {
-        const std::string filler = (path_ / "filler").string();
-        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0) return;
-        const std::string chunk(65536, 'f');
-        for (size_t size = chunk.size(); size > 0; size /= 2)
-            while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
-            }
-        ::close(fd);
-    }
-    void Empty() { ::unlink((path_ / "filler").c_str()); }
 
   private:
     std::filesystem::path path_;
@@ -739,12 +736,12 @@ inline void ExpectAFailedWriteInPlaceLeavesTheOldFile(const replaced::ExportTo& 
                 refusing.emplace(folder.path);
                 if (!refusing->refuses()) return;
             }
-            if (full) small.Fill();
+            if (full) FillUp(small.path());
             std::optional<ActingAs> writer;
             if (k.kind == Kind::AnotherUsersFile) writer.emplace(kWriter);
             status = write(file.string());
         }
-        if (full) small.Empty();
+        if (full) EmptyFilled(small.path());
         struct stat after;
         ASSERT_EQ(0, stat(file.c_str(), &after));
         EXPECT_EQ(before.st_ino, after.st_ino) << "written in place";

@@ -1,7 +1,6 @@
 #include "Base/Device.h"
 
 #include <chrono>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -180,9 +179,10 @@ int32_t DecodeReply(uint32_t cmd, std::vector<uint8_t>& message, void* reply, ui
 
 }  // namespace
 
-Device::Device(const char* ip, uint32_t port)
+Device::Device(const char* ip, uint32_t port, uint32_t type)
     : ip_(ip ? ip : ""),
       port_(port),
+      type_(type),
       heartbeat_([this] { SendHeartbeat(); }, [this] { tcpClient_->Close(); }),
       tcpClient_(std::make_unique<TcpClient>(ip_, static_cast<uint16_t>(port))) {
     tcpClient_->SetMessageCallback([this](const std::vector<uint8_t>& message) { OnReceive(message); });
@@ -318,15 +318,9 @@ void Device::Send(IdentityCounter& identities, uint32_t cmd, const void* payload
         tcpClient_->Post(request.data(), request.size());
 }
 
-void Device::setTimeoutMs(int32_t ms) {
-    timeoutMs_ = ms;
-    heartbeat_.SetInterval(ms);
-}
-
 void Device::SendHeartbeat() {
     const HeartbeatRequest beat{sizeof beat, {}};
-    Send(CommonFamily::identities, kHeartbeat.cmd(), &beat, kHeartbeat.requestSize,
-         kHeartbeat.secrets().request);
+    Send(kHeartbeat, beat);
 }
 
 void Device::OnReceive(const std::vector<uint8_t>& message) {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "Base/CallbackSlot.h"
@@ -40,7 +39,8 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
   public:
     using HandleCallback = std::function<void(int)>;
 
-    Device(const char* ip, uint32_t port);
+    // `type` goes in every head; a family's device passes its own.
+    Device(const char* ip, uint32_t port, uint32_t type = 0);
     virtual ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -60,12 +60,12 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     int32_t Subscribe(uint8_t mode);
     int32_t Unsubscribe();
 
-    uint32_t type() const { return type_.load(); }
-    void setType(uint32_t type) { type_ = type; }
+    uint32_t type() const { return type_; }
     int32_t handle() const { return handle_.load(); }
     void setHandle(int32_t handle) { handle_ = handle; }
-    int32_t timeoutMs() const { return timeoutMs_.load(); }
-    void setTimeoutMs(int32_t ms);
+    // How long a request waits for its reply: the heartbeat's interval too.
+    int32_t timeoutMs() const { return heartbeat_.interval(); }
+    void setTimeoutMs(int32_t ms) { heartbeat_.SetInterval(ms); }
     uint64_t context() const { return context_.load(); }
     void setContext(uint64_t context) { context_ = context; }
     const std::string& ip() const { return ip_; }
@@ -144,6 +144,11 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     int32_t SendAndReceive(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length,
                            void* reply, uint32_t replySize, const ExchangeSecrets& secrets);
     // One-way: built, logged and sent the same way; reports nothing.
+    template <class F, class Req>
+    void Send(const Row<F, Req, None, Payload::Whole>& row, const Req& in) {
+        using R = Row<F, Req, None, Payload::Whole>;
+        Send(F::identities, row.cmd(), &in, R::requestSize, R::secrets().request);
+    }
     void Send(IdentityCounter& identities, uint32_t cmd, const void* payload, uint32_t length,
               const SecretList& secrets);
 
@@ -161,14 +166,13 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     bool closed_ = false;
     RemovalClaim removal_;
 
-    std::atomic<uint32_t> type_{0};
     std::atomic<uint64_t> context_{0};
     std::atomic<int32_t> handle_{0};
-    std::atomic<int32_t> timeoutMs_{5000};
     std::atomic<bool> registered_{false};
 
     const std::string ip_;
     const uint32_t port_;
+    const uint32_t type_;
     mutable std::mutex addressMutex_;
     std::string localIp_;
     std::string localMac_;

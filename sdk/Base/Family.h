@@ -19,7 +19,7 @@ namespace tsl {
 template <class F>
 class FamilyDevice : public Device, public RowExchange<F, FamilyDevice<F>> {
   public:
-    FamilyDevice(const char* ip, uint32_t port) : Device(ip, port) { setType(F::kType); }
+    FamilyDevice(const char* ip, uint32_t port) : Device(ip, port, F::kType) {}
 
     using Device::Perform;
     using RowExchange<F, FamilyDevice<F>>::Perform;

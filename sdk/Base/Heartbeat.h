@@ -28,6 +28,7 @@ class Heartbeat {
 
     // A new interval counts from the next tick on.
     void SetInterval(int32_t ms);
+    int32_t interval() const { return intervalMs_.load(); }
     // A reply to any beat: the count of unanswered ones starts again.
     void Answered() { missed_ = 0; }
 

@@ -108,15 +108,19 @@ void LogFiles::Write(const char* data, size_t length) {
     if (out_.fd < 0 || !length) return;
     // Past the file size limit the records are dropped until the next file,
     // as on a full disk: the write would end the whole process.
-    if (!WithinFileSizeLimit(static_cast<uint64_t>(out_.position) + length)) {
-        TellOnce("cannot write " + location_.folder + out_.name + ": past the file size limit");
+    const bool fits = WithinFileSizeLimit(static_cast<uint64_t>(out_.position) + length);
+    if (fits && WriteAll(out_.fd, data, length)) {
+        out_.position += static_cast<int64_t>(length);
         return;
     }
-    if (!WriteAll(out_.fd, data, length)) {
-        TellOnce(ErrnoText("cannot write " + location_.folder + out_.name, errno));
-        return;
+    const int error = errno;
+    // Once for each file: the disk may fill again days after the file that
+    // first found it full has rolled, under the same name.
+    if (!out_.writeFaultSaid) {
+        const std::string what = "cannot write " + location_.folder + out_.name;
+        ReportLogFault(fits ? ErrnoText(what, error) : what + ": past the file size limit");
     }
-    out_.position += static_cast<int64_t>(length);
+    out_.writeFaultSaid = true;
 }
 
 void LogFiles::Close() {
@@ -203,8 +207,8 @@ void LogFiles::PruneArchives() {
         std::string name;
     };
     std::vector<Archived> found;
-    auto collect = [&](const OwnFolder& folder, const std::string& date) {
-        for (const OwnFolder::Entry& entry : folder.List()) {
+    auto collect = [&](const std::vector<OwnFolder::Entry>& entries, const std::string& date) {
+        for (const OwnFolder::Entry& entry : entries) {
             if (!OwnFolder::IsOwnRegular(entry.st)) continue;
             std::string stamp;
             unsigned long number;
@@ -214,14 +218,15 @@ void LogFiles::PruneArchives() {
                 {stamp, number, static_cast<uintmax_t>(entry.st.st_blocks) * 512, date, entry.name});
         }
     };
-    collect(folder_, "");
-    for (const OwnFolder::Entry& entry : folder_.List()) {
+    const std::vector<OwnFolder::Entry> logFolder = folder_.List();
+    collect(logFolder, "");
+    for (const OwnFolder::Entry& entry : logFolder) {
         const std::string& name = entry.name;
         if (name.size() != 8 || name.find_first_not_of("0123456789") != std::string::npos ||
             !S_ISDIR(entry.st.st_mode) || entry.st.st_uid != ::geteuid())
             continue;
         const OwnFolder dated = folder_.Sub(name, false);
-        if (dated.open()) collect(dated, name);
+        if (dated.open()) collect(dated.List(), name);
     }
     std::sort(found.begin(), found.end(), [](const Archived& a, const Archived& b) {
         return std::tie(a.stamp, a.number) > std::tie(b.stamp, b.number);

@@ -55,13 +55,14 @@ class LogFiles {
         int fd = -1;
         std::string name;  // of the open file; may differ from the file name
         int64_t position = 0;
+        bool writeFaultSaid = false;
     };
 
     void OpenLogFile();
     void ArchiveExisting(const std::string& name);
     void PruneArchives();
-    // Each fault is said once: a pipe in the file's place, met again at
-    // every roll, would otherwise be reported every day.
+    // Each fault but a write's is said once: a pipe in the file's place,
+    // met again at every roll, would otherwise be reported every day.
     void TellOnce(const std::string& what);
     int64_t Now() const { return ClockNow(clock_); }
 

@@ -157,8 +157,9 @@ void Manager::Collect(Deadline deadline, Take&& take) {
 std::vector<Np_SearchInfo> Manager::Search(uint32_t type) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Deadline deadline = std::chrono::steady_clock::now() + kReplyWindow;
-    uint8_t request[kHeadSize];
-    WriteHead(request, MakeHead(type, kCmdSearch, g_searchIdentities.Next(), 0));
+    uint8_t request[EncodedRequestSize(0)];
+    if (EncodeRequest(MakeHead(type, kCmdSearch, g_searchIdentities.Next(), 0), nullptr, request) != 0)
+        return {};
     Drain(deadline);
     for (auto& socket : sockets_) socket->Send(request, sizeof request);
 

@@ -293,18 +293,24 @@ bool RefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+enum class Room {
+    SetAside,
+    Unasked,  // the file system cannot be asked
+    Refused,  // errno says why; nothing stays set aside
+};
+
 // Sets the room for `size` bytes aside where the file system can, so that a
 // full disk, or a hole in a sparse file, is found before the first old byte
 // is overwritten. What it set aside before finding too little is given
 // back. A file system that cannot be asked says nothing here: growing the
-// file first finds the room there.
-bool Reserve(int fd, off_t size, off_t oldSize) {
-    if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+// file first, and putting that on disk, finds the room there.
+Room Reserve(int fd, off_t size, off_t oldSize) {
+    if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return Room::SetAside;
     const int error = errno;
-    if (error == EOPNOTSUPP || error == ENOSYS) return true;
+    if (error == EOPNOTSUPP || error == ENOSYS) return Room::Unasked;
     [[maybe_unused]] const int ignored = ::ftruncate(fd, oldSize);
     errno = error;
-    return false;
+    return Room::Refused;
 }
 
 bool WriteFullyAt(int fd, const char* p, size_t size, off_t at) {
@@ -322,16 +328,18 @@ bool WriteFullyAt(int fd, const char* p, size_t size, off_t at) {
 }
 
 // The new content over the old, which stays whole until the file holds the
-// new size: the part past the old end is written and on disk first, and
-// where the disk has no room for it the file is cut back to its old size.
-// A smaller content is written over the start and the rest cut off, which
-// takes no room. Only a failing disk, or a crash, between the first
-// overwritten byte and the last can leave a mix.
-bool WriteOver(int fd, const std::string& content, off_t oldSize) {
+// new size: the part past the old end is written first, and where the disk
+// has no room for it the file is cut back to its old size. A file system
+// that set no room aside may find that only when the part is put on disk,
+// so there it is, before any old byte is touched. A smaller content is
+// written over the start and the rest cut off, which takes no room. Only a
+// failing disk, or a crash, between the first overwritten byte and the last
+// can leave a mix.
+bool WriteOver(int fd, const std::string& content, off_t oldSize, Room room) {
     const off_t size = static_cast<off_t>(content.size());
     if (size > oldSize) {
         if (!WriteFullyAt(fd, content.data() + oldSize, static_cast<size_t>(size - oldSize), oldSize) ||
-            ::fdatasync(fd) != 0) {
+            (room != Room::SetAside && ::fdatasync(fd) != 0)) {
             const int error = errno;
             [[maybe_unused]] const int ignored = ::ftruncate(fd, oldSize);
             errno = error;
@@ -340,19 +348,6 @@ bool WriteOver(int fd, const std::string& content, off_t oldSize) {
     }
     return WriteFullyAt(fd, content.data(), static_cast<size_t>(std::min(size, oldSize)), 0) &&
            (size >= oldSize || ::ftruncate(fd, size) == 0);
-}
-
-bool WriteFully(int fd, const char* p, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // The name /proc gives an open file, through which an unnamed one is linked
@@ -489,7 +484,8 @@ bool ReplacingFile::write(const void* data, size_t size) {
         return false;
     }
     if (!inPlace_) {
-        if (!WithinFileSizeLimit(written_ + size) || !WriteFully(fd_, static_cast<const char*>(data), size))
+        if (!WithinFileSizeLimit(written_ + size) ||
+            !WriteFullyAt(fd_, static_cast<const char*>(data), size, static_cast<off_t>(written_)))
             return false;
         written_ += size;
         return true;
@@ -508,8 +504,11 @@ bool ReplacingFile::write(const void* data, size_t size) {
 bool ReplacingFile::commitInPlace() {
     const off_t size = static_cast<off_t>(held_.size());
     struct stat old;
-    bool done = ::fstat(fd_, &old) == 0 && WithinFileSizeLimit(held_.size()) &&
-                Reserve(fd_, size, old.st_size) && WriteOver(fd_, held_, old.st_size) && ::fsync(fd_) == 0;
+    bool done = ::fstat(fd_, &old) == 0 && WithinFileSizeLimit(held_.size());
+    if (done) {
+        const Room room = Reserve(fd_, size, old.st_size);
+        done = room != Room::Refused && WriteOver(fd_, held_, old.st_size, room) && ::fsync(fd_) == 0;
+    }
     int error = errno;
     if (::close(fd_) != 0 && done) {
         done = false;

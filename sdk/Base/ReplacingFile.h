@@ -65,7 +65,7 @@ class ReplacingFile {
     std::string temporary_;  // the named temporary's; empty for an unnamed one or in place
     int fd_ = -1;
     bool inPlace_ = false;
-    uint64_t written_ = 0;  // into the temporary so far
+    uint64_t written_ = 0;  // into the temporary so far: where the next write goes
     std::string held_;      // in place: the whole content, written at the commit
 };
 

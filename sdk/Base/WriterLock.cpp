@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "Base/OwnFolder.h"
+
 namespace tsl {
 
 namespace {
@@ -15,13 +17,6 @@ namespace {
 // Rounds of a holder letting go (and removing its file) between our open
 // and our hold; past them others are at it, and it counts as held.
 constexpr int kAttempts = 16;
-
-// A lock file is this user's own regular file: anything else at its name
-// was put there by someone else, or is a FIFO or device whose open alone
-// may wait or act, and is never taken over.
-bool OursToTake(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -79,7 +74,10 @@ WriterLock::State WriterLock::takeAt(const std::string& path, bool& made) {
         struct stat st;
         // Looked at before it is opened, and what was opened looked at again.
         const bool there = ::lstat(path.c_str(), &st) == 0;
-        if (there && !OursToTake(st)) return State::Foreign;
+        // A lock file is this user's own regular file: anything else at its
+        // name was put there by someone else, or is a FIFO or device whose
+        // open alone may wait or act, and is never taken over.
+        if (there && !OwnFolder::IsOwnRegular(st)) return State::Foreign;
         const int fd =
             ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -94,7 +92,7 @@ WriterLock::State WriterLock::takeAt(const std::string& path, bool& made) {
         if (::fstat(fd, &st) != 0) {
             error_ = errno;
             state = State::Unavailable;
-        } else if (!OursToTake(st)) {
+        } else if (!OwnFolder::IsOwnRegular(st)) {
             state = State::Foreign;
         } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             error_ = errno;

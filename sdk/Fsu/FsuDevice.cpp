@@ -80,14 +80,14 @@ void FsuDevice::OnEvent(EventMessage message) {
 
 int32_t FsuDevice::GetStructFile(uint8_t* buffer, uint32_t* length) {
     *length = 0;
-    for (uint32_t index = 0; index * kStructBlockSize < kStructReadLimit; ++index) {
+    for (uint32_t index = 0; index * fsu::kStructBlockSize < fsu::kStructReadLimit; ++index) {
         fsu::StructBlockRequest request{};
         request.index = index;
         fsu::StructBlock block{};
         int32_t status = Perform(fsu::kReadStructBlock, request, &block);
         if (status != 0) return status;
         if (block.length <= 0) return 0;
-        if (block.length > static_cast<int32_t>(kStructBlockSize)) return ERR_RESPONSE_LENGTH;
+        if (block.length > static_cast<int32_t>(fsu::kStructBlockSize)) return ERR_RESPONSE_LENGTH;
         // Packed after the previous block, whatever that one's length, so a
         // short block in the middle leaves no gap; ten blocks of at most
         // 1,024 bytes always fit.
@@ -98,12 +98,12 @@ int32_t FsuDevice::GetStructFile(uint8_t* buffer, uint32_t* length) {
 }
 
 int32_t FsuDevice::SetStructFile(const uint8_t* data, int length) {
-    if (length > kStructWriteLimit) return ERR_FILE_OPEN;
+    if (length > fsu::kStructWriteLimit) return ERR_FILE_OPEN;
     uint32_t index = 0;
-    for (int offset = 0; offset < length; offset += static_cast<int>(kStructBlockSize), ++index) {
+    for (int offset = 0; offset < length; offset += static_cast<int>(fsu::kStructBlockSize), ++index) {
         fsu::StructChunk chunk{};
         chunk.index = index;
-        chunk.length = static_cast<uint32_t>(std::min<int>(length - offset, kStructBlockSize));
+        chunk.length = static_cast<uint32_t>(std::min<int>(length - offset, fsu::kStructBlockSize));
         std::memcpy(chunk.data, data + offset, chunk.length);
         int32_t status = Perform(fsu::kWriteStructChunk, chunk);
         if (status != 0) return status;

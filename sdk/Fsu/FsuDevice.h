@@ -17,10 +17,6 @@ class FsuDevice : public EventDevice<FsuFamily, Np_FsuEventInfo> {
     template <class Record>
     using DataCallbackPtr = void (*)(int handle, const Record* record, void* context);
 
-    static constexpr uint32_t kStructBlockSize = fsu::kStructBlockSize;
-    static constexpr uint32_t kStructReadLimit = 10 * kStructBlockSize;
-    static constexpr int kStructWriteLimit = 20 * kStructBlockSize;
-
     FsuDevice(const char* ip, uint32_t port) : EventDevice<FsuFamily, Np_FsuEventInfo>(ip, port) {}
     ~FsuDevice() override;
 
@@ -41,7 +37,7 @@ class FsuDevice : public EventDevice<FsuFamily, Np_FsuEventInfo> {
 
     void OnEvent(EventMessage message) override;
 
-    // `buffer` holds kStructReadLimit bytes; blocks are stored one after the
+    // `buffer` holds fsu::kStructReadLimit bytes; blocks are stored one after the
     // other and `length` counts the bytes stored.
     int32_t GetStructFile(uint8_t* buffer, uint32_t* length);
     int32_t SetStructFile(const uint8_t* data, int length);

@@ -23,6 +23,9 @@ namespace fsu {
 
 // The structure file travels in blocks of this size.
 constexpr uint32_t kStructBlockSize = 1024;
+// The most a read of the file fills and a write of it sends.
+constexpr uint32_t kStructReadLimit = 10 * kStructBlockSize;
+constexpr int kStructWriteLimit = 20 * kStructBlockSize;
 
 #pragma pack(push, 1)
 struct StructBlockRequest {

@@ -773,7 +773,9 @@ TEST(DeviceLog, NoPasswordFieldOfAnyRecordIsLogged) {
          {{1001, false}, {1003, false}},
          [](int h) { EXPECT_EQ(0, TSL_NET_DEV_SetPassword(h, "new-secret-pw")); }},
     };
-    // Every family row that declares a secret belongs to one of these cases.
+    // Each row named below declares a secret and has a case here. The list is
+    // by hand; every row of the SDK is walked, and held to declaring its
+    // password fields, by RequestRows.EveryPasswordFieldIsDeclaredSecret.
     const auto covered = [&](uint32_t cmd, bool reply) {
         for (const Case& c : cases)
             for (const auto& m : c.messages)
@@ -794,19 +796,14 @@ TEST(DeviceLog, NoPasswordFieldOfAnyRecordIsLogged) {
     holdsSecrets(acc::kGetCardInfo, acc::kSetCardInfo, acc::kModCardInfo, acc::kGetChannelInfo,
                  acc::kSetChannelInfo, fsu::kGetUserData, fsu::kSetUserData);
 
-    char dir[] = "/tmp/tsl_devlog_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    std::string program = std::string(dir) + "/app";
-    tsl::Logger::Instance().Init(program.c_str(), "./log/", "Tessaly.log");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        tsltest::SimLogin login(c.type);
-        ASSERT_GT(login.handle, 0);
-        c.run(login.handle);
-    }
-    tsl::Logger::Instance().Shutdown();
-    std::ifstream in(std::string(dir) + "/./log//Tessaly.log");
-    std::string log((std::istreambuf_iterator<char>(in)), {});
+    const std::string log = LoggedWhile([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            tsltest::SimLogin login(c.type);
+            ASSERT_GT(login.handle, 0);
+            c.run(login.handle);
+        }
+    });
     std::vector<LoggedDump> dumps = Dumps(log);
     ASSERT_GT(dumps.size(), 30u);
 
@@ -829,8 +826,6 @@ TEST(DeviceLog, NoPasswordFieldOfAnyRecordIsLogged) {
                 EXPECT_EQ(std::string::npos, d.bytes.find(secret)) << secret << " in a dump of " << d.cmd;
         }
     }
-    std::string cleanup = std::string("rm -rf ") + dir;
-    EXPECT_EQ(0, std::system(cleanup.c_str()));
 }
 
 // A device that takes the login and then never reads again.

@@ -291,32 +291,48 @@ TEST_F(LoggerTest, FolderThatCannotBeCreated) {
 }
 
 // A process held to a small file size limit keeps running once its log
-// reaches it: what would pass the limit is dropped, said once, and the
+// reaches it: what would pass the limit is dropped, said once for each file
+// (the next day's file, under the same name, says it again), and the
 // process is never sent SIGXFSZ.
 TEST_F(LoggerTest, FileSizeLimitNeverEndsTheProcess) {
     constexpr rlim_t kLimit = 4096;
     const fs::path said = dir_ / "stderr";
-    const int rc = RunInChild(
-        [&] {
-            const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) return 10;
-            std::signal(SIGXFSZ, SIG_DFL);
-            rlimit limit;
-            if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
-            limit.rlim_cur = kLimit;
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 12;
-            auto logger = Start();
-            const std::string pad(200, 'p');
-            for (int i = 0; i < 100; ++i)
-                logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "%d %s", i, pad.c_str());
-            logger->Shutdown();
-            return 0;
-        },
-        10s);
-    ASSERT_EQ(0, rc) << (rc == -1 ? "ended by a signal" : rc == -2 ? "still running after 10 s" : "");
-    EXPECT_LE(fs::file_size(MainFile()), kLimit);
-    EXPECT_EQ(0u, ReadFile(MainFile()).rfind("Log file created at: ", 0));
-    EXPECT_EQ(1u, Count(ReadFile(said), "file size limit")) << ReadFile(said);
+    const struct {
+        const char* name;
+        int days;
+    } cases[] = {{"one file", 1}, {"the next day's file too", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(LogDir());
+        const int rc = RunInChild(
+            [&] {
+                const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) return 10;
+                std::signal(SIGXFSZ, SIG_DFL);
+                rlimit limit;
+                if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+                limit.rlim_cur = kLimit;
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 12;
+                auto logger = Start();
+                const std::string pad(200, 'p');
+                for (int day = 0; day < c.days; ++day) {
+                    if (day > 0) {
+                        // The first file must have met the limit before it rolls.
+                        if (!WaitForText(said, "file size limit")) return 13;
+                        now_ = LocalMicros(2024, 1, 16, 0, 0, 1, 0);
+                    }
+                    for (int i = 0; i < 100; ++i)
+                        logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "%d %s", i, pad.c_str());
+                }
+                logger->Shutdown();
+                return 0;
+            },
+            10s);
+        ASSERT_EQ(0, rc) << (rc == -1 ? "ended by a signal" : rc == -2 ? "still running after 10 s" : "");
+        EXPECT_LE(fs::file_size(MainFile()), kLimit);
+        EXPECT_EQ(0u, ReadFile(MainFile()).rfind("Log file created at: ", 0));
+        EXPECT_EQ(static_cast<size_t>(c.days), Count(ReadFile(said), "file size limit")) << ReadFile(said);
+    }
 }
 
 // Everything under `root` (links not followed) with its permission bits in

@@ -320,18 +320,6 @@ class Ext2Volume {
     const std::string& skipped() const { return skipped_; }
     fs::path path() const { return base_ / "mnt"; }
 
-    // Takes all the room left, down to the byte.
-    void Fill() {
-        const int fd = ::open((path() / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string chunk(65536, 'f');
-        for (size_t size = chunk.size(); size > 0; size /= 2)
-            while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
-            }
-        ::close(fd);
-    }
-    void Empty() { ::unlink((path() / "filler").c_str()); }
-
   private:
     fs::path base_;
     bool mounted_ = false;
@@ -373,9 +361,9 @@ TEST(ReplacingFile, AFullDiskThatCannotSetRoomAsideKeepsTheOldFile) {
         ::close(probe);
         const std::vector<std::string> names = Names(folder.path);
         const std::string content = Pattern(c.size, 'a');
-        if (c.full) volume.Fill();
+        if (c.full) tsltest::FillUp(volume.path());
         const int status = Replace(file, content);
-        volume.Empty();
+        tsltest::EmptyFilled(volume.path());
         EXPECT_EQ(c.expected, status) << std::strerror(status);
         if (c.expected != 0) {
             ExpectAsItWas(folder.path, c.road, names, old);

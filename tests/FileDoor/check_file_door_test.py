@@ -95,7 +95,7 @@ def tree(root, program):
     os.makedirs(os.path.join(root, "sdk", "Base"))
     os.makedirs(os.path.join(root, "gui", "foundation"))
     os.makedirs(os.path.join(root, "cmake"))
-    with open(os.path.join(root, "sdk", "CMakeLists.txt"), "w") as f:
+    with open(os.path.join(root, "cmake", "FilesLibrary.cmake"), "w") as f:
         f.write(DOOR_CMAKE)
     with open(os.path.join(root, "sdk", "Base", "ReplacingFile.cpp"), "w") as f:
         f.write(DOOR_SOURCE)
@@ -167,7 +167,8 @@ class FileDoorTest(unittest.TestCase):
         for top in ("sdk", "gui"):
             shutil.copytree(os.path.join(SOURCE, top), os.path.join(self.root, top), symlinks=True)
         os.makedirs(os.path.join(self.root, "cmake"))
-        shutil.copy(os.path.join(SOURCE, "cmake", "FileDoorExceptions.txt"), os.path.join(self.root, "cmake"))
+        for name in ("FileDoorExceptions.txt", "FilesLibrary.cmake"):
+            shutil.copy(os.path.join(SOURCE, "cmake", name), os.path.join(self.root, "cmake"))
         self.assertEqual((0, ""), check(self.root))
         with open(os.path.join(self.root, "gui", "foundation", "WholeFile.cpp"), "a") as f:
             f.write(textwrap.dedent("""

@@ -2,7 +2,6 @@
 // imports, malformed files, and the round trip.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -363,13 +362,7 @@ TEST_F(FsuCsvExport, OnlyARegularFileIsWritten) {
 // about 3 s, all of it lost.
 TEST_F(FsuCsvExport, WhatCanTakeNoTableIsRefusedBeforeTheDeviceIsAsked) {
     const tsltest::NotRegularFiles files(dir.string());
-    // What a writer sees as a regular file (a kernel file among what a
-    // reader refuses) is no target of this kind.
-    std::vector<tsltest::NotRegularFile> targets;
-    for (const auto& file : files.all()) {
-        struct stat st;
-        if (stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) targets.push_back(file);
-    }
+    std::vector<tsltest::NotRegularFile> targets = files.forWriters();
     targets.push_back({"discarding device", "/dev/null"});
     sim.device->SetFault(4060, {devsim::Fault::None, 0, std::chrono::milliseconds(10)});
     for (const auto& target : targets) {

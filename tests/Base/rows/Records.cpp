@@ -34,8 +34,7 @@ int Requests(AccDevice& acc, FsuDevice& fsu, void* p) {
     status += acc.Perform(acc::kGetSystemInfo, small);
 #elif WRONG == 10  // a 4-byte counted text where a 256-byte text is written
     status += acc.Perform(acc::kGetSystemInfo, static_cast<Chars<4>*>(p));
-#elif WRONG == \
-    11  // a copied row sent under another command; fails with: invalid use of (non-static )?member function
+#elif WRONG == 11  // a copied row's cmd changed; fails with: invalid use of (non-static )?member function
     auto row = fsu::kSetIpBindParams;
     row.cmd = 4003;
     status += fsu.Perform(row, *static_cast<Np_FsuIpBindParams*>(p));

@@ -94,6 +94,13 @@ int startProgram(DeviceList::LoadNote& note) {
     return static_cast<int>(list.size());
 }
 
+// A forked program's start as one step: the devices it read, times ten, plus
+// how it holds the list.
+int startProgramStep() {
+    DeviceList::LoadNote note;
+    return startProgram(note) * 10 + note.kind;
+}
+
 QStringList keysOf(const QString& list) {
     return QJsonDocument::fromJson(fileBytes(list)).object().keys();
 }
@@ -675,13 +682,7 @@ TEST_F(ListTest, TheSecondProgramOnAListNeverWritesIt) {
     ASSERT_EQ(0, utime(lock.constData(), &hourAgo));
 
     QByteArray written;
-    expectTheSecondNeverWrites(
-        first,
-        [] {
-            DeviceList::LoadNote note;
-            return startProgram(note) * 10 + note.kind;
-        },
-        list, path("second.stderr"), written);
+    expectTheSecondNeverWrites(first, startProgramStep, list, path("second.stderr"), written);
 
     EXPECT_EQ(first.finish(), 0);
     EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
@@ -738,10 +739,7 @@ TEST_F(ListTest, ALockThatIsNoLockFileKeepsTheListReadOnlyWithoutWaiting) {
         const struct stat before = statOf(list + ".lock");
 
         const QString said = path("start.stderr");
-        guitest::ForkedProgram start({[] {
-                                          DeviceList::LoadNote note;
-                                          return startProgram(note) * 10 + note.kind;
-                                      },
+        guitest::ForkedProgram start({startProgramStep,
                                       [] {
                                           DeviceRegistry::instance().add(record("unsaved"));
                                           return DeviceRegistry::instance().list().saved() ? 1 : 0;
@@ -787,8 +785,7 @@ TEST_F(ListTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         DeviceRegistry::instance().resetForTests();
         DeviceRegistry::instance().list().setFilePath(list);
-        DeviceList::LoadNote note;
-        return startProgram(note) * 10 + note.kind;
+        return startProgramStep();
     };
     guitest::ForkedProgram first({startAsUser,
                                   [] {

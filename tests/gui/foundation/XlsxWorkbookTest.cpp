@@ -293,6 +293,14 @@ TEST_F(WorkbookTest, AWorkbookKeepsItsAcl) {
 
 namespace {
 
+// A figure of the process's status (KiB for memory), -1 where it has none.
+long processStatus(const char* key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+    return -1;
+}
+
 // The peak resident memory of the process from its making on, above what it
 // held then: the kernel's high-water mark is reset first, so an earlier
 // test's peak cannot hide this one's.
@@ -300,17 +308,11 @@ class PeakMemory {
   public:
     PeakMemory() {
         std::ofstream("/proc/self/clear_refs") << "5";
-        start_ = status("VmRSS:");
+        start_ = processStatus("VmRSS:");
     }
-    long growthMiB() const { return (status("VmHWM:") - start_) / 1024; }
+    long growthMiB() const { return (processStatus("VmHWM:") - start_) / 1024; }
 
   private:
-    static long status(const char* key) {
-        std::ifstream in("/proc/self/status");
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
-        return -1;
-    }
     long start_ = 0;
 };
 
@@ -679,12 +681,9 @@ namespace {
 // failed as a workbook failure.
 void appendWithoutRoom(const std::string& p) {
     const Rows rows = {{std::string(size_t(96) << 20, 'x')}};
-    std::ifstream status("/proc/self/status");
-    long vmKiB = 0;
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmSize:", 0) == 0) vmKiB = std::strtol(line.c_str() + 7, nullptr, 10);
+    const long vmKiB = processStatus("VmSize:");
     const rlimit limit{rlim_t(vmKiB + (64 << 10)) << 10, RLIM_INFINITY};
-    if (vmKiB == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    if (vmKiB <= 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
     _exit(xlsx::writeXlsxRows(p, rows) == xlsx::kParseError ? 0 : 4);
 }
 

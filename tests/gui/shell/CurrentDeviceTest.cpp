@@ -3,7 +3,6 @@
 // send to it.
 #include <QComboBox>
 #include <QLineEdit>
-#include <QStackedWidget>
 #include <QTableView>
 
 #include <iterator>
@@ -39,7 +38,6 @@ class CurrentDevice : public guitest::ShellTest {
             ASSERT_EQ(prompt.take().text, QString::fromUtf8("执行成功！")) << unit->name;
         }
     }
-    QStackedWidget* stack() { return child<QStackedWidget>(window.get(), "stackedWidget"); }
     template <class Page>
     Page* page() {
         return qobject_cast<Page*>(pageAt(*stack(), PageIndex<Page>));

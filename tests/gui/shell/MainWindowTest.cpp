@@ -4,7 +4,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTableView>
 
 #include <fcntl.h>
@@ -299,16 +298,15 @@ TEST_F(MainWindow, PagesSitAtTheirIndexes) {
         "IotModbusForm",         "FsuBaseForm",     "FsuModbusForm",       "FsuEmuForm",
         "FsuAlarmForm",          "FsuOtherForm",    "IotLoraWorkmodeForm", "FsuInfoForm",
         "AccCardReadConfigForm", "UitServerInfo"};
-    auto* stack = guitest::child<QStackedWidget>(window.get(), "stackedWidget");
-    ASSERT_EQ(stack->count(), 22);
-    for (int i = 0; i < 22; ++i) EXPECT_STREQ(pageAt(*stack, i)->metaObject()->className(), pages[i]) << i;
-    EXPECT_EQ(stack->currentIndex(), 0);
+    ASSERT_EQ(stack()->count(), 22);
+    for (int i = 0; i < 22; ++i) EXPECT_STREQ(pageAt(*stack(), i)->metaObject()->className(), pages[i]) << i;
+    EXPECT_EQ(stack()->currentIndex(), 0);
 
     const std::pair<const char*, int> fixed[] = {
         {"planButton", 1}, {"logButton", 7}, {"eventButton", 8}, {"networkButton", 0}};
     for (const auto& f : fixed) {
         guitest::click(window.get(), f.first);
-        EXPECT_EQ(stack->currentIndex(), f.second) << f.first;
+        EXPECT_EQ(stack()->currentIndex(), f.second) << f.first;
     }
 }
 
@@ -349,7 +347,6 @@ TEST_F(MainWindow, FunctionButtonsFollowTheSelectedType) {
     };
     for (const Case& c : cases) saved(c.type, "dev" + std::to_string(c.type));
     openWindow();
-    auto* stack = guitest::child<QStackedWidget>(window.get(), "stackedWidget");
     for (int i = 1; i <= 7; ++i) {
         auto* b = guitest::child<QPushButton>(window.get(), ("subButton_" + std::to_string(i)).c_str());
         EXPECT_EQ(b->text(), QString::fromUtf8("预留"));
@@ -368,7 +365,7 @@ TEST_F(MainWindow, FunctionButtonsFollowTheSelectedType) {
             EXPECT_EQ(b->isEnabled(), c.buttons[i].second >= 0) << i;
             if (c.buttons[i].second < 0) continue;
             b->click();
-            EXPECT_EQ(stack->currentIndex(), c.buttons[i].second) << i;
+            EXPECT_EQ(stack()->currentIndex(), c.buttons[i].second) << i;
         }
     }
     // Selecting a type row changes nothing.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QTreeView>
 
@@ -82,6 +83,7 @@ class ShellTest : public GuiTest {
     }
 
     QTreeView* tree() { return child<QTreeView>(window.get(), "deviceTreeView"); }
+    QStackedWidget* stack() { return child<QStackedWidget>(window.get(), "stackedWidget"); }
     // The tree's row of that text, as a user finds it.
     QStandardItem* row(const std::string& name) {
         auto* model = qobject_cast<QStandardItemModel*>(tree()->model());

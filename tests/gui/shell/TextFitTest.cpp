@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
@@ -337,9 +336,8 @@ TEST_P(TextFitPage, EveryTextFitsAtTheDefaultSize) {
     select(name);
     menu(name, "登录");
     ASSERT_GT(handleOf(name), 0);
-    auto* stack = guitest::child<QStackedWidget>(window.get(), "stackedWidget");
-    stack->setCurrentIndex(c.index);
-    QWidget* page = pageAt(*stack, c.index);
+    stack()->setCurrentIndex(c.index);
+    QWidget* page = pageAt(*stack(), c.index);
     settle();
     for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
         const QString button = b->objectName();
