@@ -32,7 +32,9 @@ QString u(const char* text) {
 
 FsuModbusForm::FsuModbusForm(QWidget* parent) : QWidget(parent) {
     setObjectName("FsuModbusForm");
-    values_.setHooks({}, [this](const Np_FsuModbusValues& v, int entry) { showValues(v, entry); });
+    values_.setHooks(
+        {}, [this](const Np_FsuModbusValues& v, int entry) { showValues(v, entry); },
+        [this] { showReading(values_.record()); });
     values_.followSwitches(this);
     registers_.setHooks([this](RegisterGroup& g, int entry) { saveRegister(g, entry); },
                         [this](const RegisterGroup& g, int entry) { showRegister(g, entry); },
@@ -155,19 +157,22 @@ void FsuModbusForm::on_dataGetButton_clicked() {
     kit::run(
         this, kit::Read, [&](int h) { return TSL_NET_FSU_GetModbusData(h, &rec); },
         [&] {
-            kit::selectByIndex(ui.dataTypeComboBox, rec.deviceType);
             values_.take(rec, 0);
-            {
-                const QSignalBlocker blocker(ui.dataComboBox);
-                ui.dataComboBox->setCurrentIndex(0);
-            }
-            ui.dataLenEdit->setText(QString::number(rec.validLength));
-            kit::showFlag(ui.dataOnlineCheckBox, rec.online);
+            const QSignalBlocker blocker(ui.dataComboBox);
+            ui.dataComboBox->setCurrentIndex(0);
         });
 }
 
 void FsuModbusForm::on_dataComboBox_currentIndexChanged(int index) {
     if (index >= 0) values_.select(index);
+}
+
+// What a reading says of the whole unit, shown with its table: a fresh
+// table after a switch shows none of the previous unit's reading.
+void FsuModbusForm::showReading(const Np_FsuModbusValues& v) {
+    kit::selectByIndex(ui.dataTypeComboBox, v.deviceType);
+    ui.dataLenEdit->setText(QString::number(v.validLength));
+    kit::showFlag(ui.dataOnlineCheckBox, v.online);
 }
 
 void FsuModbusForm::showValues(const Np_FsuModbusValues& v, int entry) {

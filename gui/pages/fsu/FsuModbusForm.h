@@ -51,6 +51,7 @@ class FsuModbusForm : public QWidget {
     };
 
     void showValues(const Np_FsuModbusValues& values, int entry);
+    void showReading(const Np_FsuModbusValues& values);
     void saveRegister(RegisterGroup& group, int entry);
     void showRegister(const RegisterGroup& group, int entry);
     // Shows register 0 of `group` as the page's new table.

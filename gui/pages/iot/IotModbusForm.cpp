@@ -26,7 +26,9 @@ IotModbusForm::IotModbusForm(QWidget* parent) : QWidget(parent) {
     ui.setupUi(this);
     setObjectName("IotModbusForm");
     // Hooked before the selectors get items: the first item shows entry 1 of the zeroed copies.
-    data_.setHooks({}, [this](const Np_IoTModbusData& d, int entry) { showData(d, entry); });
+    data_.setHooks(
+        {}, [this](const Np_IoTModbusData& d, int entry) { showData(d, entry); },
+        [this] { showReading(data_.record()); });
     data_.followSwitches(this);
     registers_.setHooks([this](Np_IoTRegisterParams& r, int entry) { storeRegister(r, entry); },
                         [this](const Np_IoTRegisterParams& r, int entry) { showRegister(r, entry); },
@@ -113,6 +115,14 @@ void IotModbusForm::on_modbusClearButton_clicked() {
 
 // ---------------------------------------------------------------- live data
 
+// What a reading says of the whole unit, shown with its table: a fresh
+// table after a switch shows none of the previous unit's reading.
+void IotModbusForm::showReading(const Np_IoTModbusData& d) {
+    kit::selectByIndex(ui.dataTypeComboBox, d.deviceType);
+    ui.dataLenEdit->setText(number(d.validLength));
+    kit::showFlag(ui.dataOnlineCheckBox, d.online);
+}
+
 void IotModbusForm::showData(const Np_IoTModbusData& d, int entry) {
     ui.dataEdit->setText(kit::floatText(kit::loadFloat(KIT_CFIELD(d, values) + entry * sizeof(float))));
     ui.dataNameEdit->setText(kit::text(d.names[entry]));
@@ -125,14 +135,11 @@ void IotModbusForm::on_dataGetButton_clicked() {
     kit::run(
         this, kit::Read, [&](int h) { return TSL_NET_IoT_GetModbusData(h, &rec); },
         [&] {
-            kit::selectByIndex(ui.dataTypeComboBox, rec.deviceType);
             {
                 const QSignalBlocker quiet(ui.dataComboBox);
                 ui.dataComboBox->setCurrentIndex(0);
             }
             data_.take(rec, 0);
-            ui.dataLenEdit->setText(number(rec.validLength));
-            kit::showFlag(ui.dataOnlineCheckBox, rec.online);
         });
 }
 

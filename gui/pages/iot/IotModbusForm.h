@@ -35,6 +35,7 @@ class IotModbusForm : public QWidget {
 
   private:
     void showData(const Np_IoTModbusData& data, int entry);
+    void showReading(const Np_IoTModbusData& data);
     void showRegister(const Np_IoTRegisterParams& regs, int entry);
     void storeRegister(Np_IoTRegisterParams& regs, int entry);
     // Entry 1 shown from the copy, without storing the edits first.

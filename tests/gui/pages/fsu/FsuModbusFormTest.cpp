@@ -583,4 +583,27 @@ TEST_F(FsuModbusFormTest, TheKeptGroupBelongsToItsDevice) {
     EXPECT_EQ(second.count(4067), 0u) << "no descriptions were read from this device";
 }
 
+TEST_F(FsuModbusFormTest, AReadingOfOneUnitIsNotShownUnderAnother) {
+    SimUnit& first = unit(2, "first");
+    Np_FsuModbusValues v{};
+    v.channel = 1;
+    v.deviceType = 9;
+    v.validLength = 6;
+    v.online = 1;
+    kit::storeFloat(KIT_FIELD(v, values), 20.5f);
+    put(v.names[0], u("湿度"));
+    first.device->PutRecord("fsuModbusValues", {1}, bytesOf(v));
+    pick("dataChannelComboBox", 1);
+    click(page.get(), "dataGetButton");
+    EXPECT_EQ(prompt.take().text, u("执行成功！"));
+    ASSERT_EQ(text("dataLenEdit"), "6");
+
+    unit(2, "second");
+    EXPECT_EQ(text("dataEdit"), "0");
+    EXPECT_EQ(text("dataNameEdit"), "");
+    EXPECT_EQ(text("dataLenEdit"), "0");
+    EXPECT_FALSE(w<QCheckBox>("dataOnlineCheckBox")->isChecked());
+    EXPECT_EQ(w<QComboBox>("dataTypeComboBox")->currentIndex(), 0);
+}
+
 }  // namespace

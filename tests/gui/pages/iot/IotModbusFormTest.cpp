@@ -197,6 +197,20 @@ TEST_F(IotModbusFormTest, ADataReadShowsPointOneAndTheSelectorWalksTheCopy) {
     EXPECT_EQ(edit("dataNameEdit")->text(), QString::fromUtf8("温度16"));
 }
 
+TEST_F(IotModbusFormTest, AReadingOfOneUnitIsNotShownUnderAnother) {
+    unit->device->PutRecord("iotModbusData", {2}, bytesOf(dataRecord()));
+    combo("dataChannelComboBox")->setCurrentIndex(1);
+    press("dataGetButton");
+    ASSERT_EQ(edit("dataLenEdit")->text(), "12");
+
+    addDevice(101, "second");
+    EXPECT_EQ(edit("dataEdit")->text(), "0");
+    EXPECT_EQ(edit("dataNameEdit")->text(), "");
+    EXPECT_EQ(edit("dataLenEdit")->text(), "0");
+    EXPECT_FALSE(check("dataOnlineCheckBox")->isChecked());
+    EXPECT_EQ(combo("dataTypeComboBox")->currentIndex(), 0);
+}
+
 TEST_F(IotModbusFormTest, ValueWrites) {
     struct Case {
         const char* text;
