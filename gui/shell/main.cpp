@@ -6,6 +6,7 @@
 
 #include "GuiResources.h"
 #include "ProgramLog.h"
+#include "Prompt.h"
 #include "QtTessaly.h"
 #include "StopSignals.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
+    Prompt::keepQtSettingsInMemory();
     initGuiResources();
     startProgramLog();
     QtTessaly window;
