@@ -251,32 +251,16 @@ TEST_F(WriterLockTest, AFolderThatTakesNoNewFileHasItsListsLockOnTheListItself) 
 TEST_F(WriterLockTest, EveryNameOfOneFileMeetsAtOneLock) {
     struct Case {
         const char* what;
-        const char* other;  // the second name, under the case's folder
-        std::function<void(const std::string& list, const std::string& other)> make;
+        const char* other;   // the second name, under the case's folder
+        const char* linkAt;  // the link that makes it
+        const char* linkTo;  // null: a hard link to the list
         bool listThere;
     };
     const Case cases[] = {
-        {"a link to it from another folder", "b/devices.bin",
-         [](const std::string&, const std::string& other) {
-             ASSERT_EQ(0, symlink("../a/devices.bin", other.c_str()));
-         },
-         true},
-        {"a link to its folder", "c/devices.bin",
-         [](const std::string& list, const std::string& other) {
-             ASSERT_EQ(0, symlink("a", fs::path(other).parent_path().c_str()));
-             (void)list;
-         },
-         true},
-        {"a link to where it will be", "b/devices.bin",
-         [](const std::string&, const std::string& other) {
-             ASSERT_EQ(0, symlink("../a/devices.bin", other.c_str()));
-         },
-         false},
-        {"a hard link in another folder", "b/devices.bin",
-         [](const std::string& list, const std::string& other) {
-             ASSERT_EQ(0, link(list.c_str(), other.c_str()));
-         },
-         true},
+        {"a link to it from another folder", "b/devices.bin", "b/devices.bin", "../a/devices.bin", true},
+        {"a link to its folder", "c/devices.bin", "c", "a", true},
+        {"a link to where it will be", "b/devices.bin", "b/devices.bin", "../a/devices.bin", false},
+        {"a hard link in another folder", "b/devices.bin", "b/devices.bin", nullptr, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -288,7 +272,8 @@ TEST_F(WriterLockTest, EveryNameOfOneFileMeetsAtOneLock) {
         const std::string list = root + "/a/devices.bin";
         const std::string other = root + "/" + c.other;
         if (c.listThere) touch(list);
-        c.make(list, other);
+        const std::string linkAt = root + "/" + c.linkAt;
+        ASSERT_EQ(0, c.linkTo ? symlink(c.linkTo, linkAt.c_str()) : link(list.c_str(), linkAt.c_str()));
         for (const bool listFirst : {true, false}) {
             SCOPED_TRACE(listFirst ? "the list's own name first" : "the other name first");
             const std::string& firstName = listFirst ? list : other;
