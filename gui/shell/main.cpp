@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     }
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QApplication app(argc, argv);
     Prompt::keepQtSettingsInMemory();
+    QApplication app(argc, argv);
     initGuiResources();
     startProgramLog();
     QtTessaly window;
