@@ -335,7 +335,7 @@ bool DeviceList::holdLocked() {
     if (lockRefused_) return false;
     using tsl::WriterLock;
     auto lock = std::make_unique<WriterLock>(QFile::encodeName(path_).constData(),
-                                             WriterLock::Place::BesideOrRuntimeFolder);
+                                             WriterLock::Place::BesideOrOnTarget);
     const QString lockPath = QFile::decodeName(lock->path().c_str());
     switch (lock->state()) {
         case WriterLock::State::Held:
@@ -383,16 +383,23 @@ bool DeviceList::saveLocked(const std::vector<Device>& devices) {
         return false;
     }
     if (!holdLocked()) return false;
+    if (!lock_->covers(QFile::encodeName(path_).constData())) {
+        writeError_ = QStringLiteral("its name no longer leads to the list this program holds");
+        return false;
+    }
     QJsonObject top;
     for (const Device& d : devices) top.insert(QString::fromStdString(d.name), toJson(d));
     // Line ends as the list has always had them, so lists move between systems.
     QByteArray text = QJsonDocument(top).toJson(QJsonDocument::Indented);
     text.replace("\n", "\r\n");
     // Written beside the list and renamed over it: a crash, a kill or a full
-    // disk leaves the previous list whole. It holds passwords in clear.
+    // disk leaves the previous list whole. It holds passwords in clear. A
+    // list that carries its own lock is written over in place, so the lock
+    // stays on the file every other program looks at.
     QString why;
     saved_ = wholefile::write(path_, text.constData(), static_cast<size_t>(text.size()), &why,
-                              wholefile::Mode::OwnerOnly);
+                              wholefile::Mode::OwnerOnly,
+                              lock_->onTarget() ? wholefile::Commit::InPlace : wholefile::Commit::Replaced);
     writeError_ = saved_ ? QString() : why;
     return saved_;
 }

@@ -44,8 +44,9 @@ class DeviceList {
 
     // The records in key order; nothing is stored by reading (the main
     // window adds each record with its row). The list is held, by a lock
-    // beside it (or, where its folder takes no new file, in the user's
-    // runtime folder), from here until the process ends or the path changes.
+    // beside its real path and on the list file itself (alone where its
+    // folder takes no new file), from here until the process ends or the
+    // path changes.
     std::vector<Device> load(LoadNote* note = nullptr);
     // Writes `devices` as the whole list now. Returns false when it could
     // not be written; the old file stays whole.

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <atomic>
 
@@ -43,6 +44,14 @@ Prompt& Prompt::current() {
 
 void Prompt::install(Prompt* prompt) {
     installedPrompt.store(prompt);
+}
+
+void Prompt::keepQtSettingsInMemory() {
+    // No folder can ever be at /dev/null: no file is there to be opened,
+    // and Qt, unable to make the folder, writes nothing.
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
 }
 
 qint64 Clock::secondsSinceEpoch() const {

@@ -25,6 +25,14 @@ class Prompt {
     static Prompt& current();
     // Installs `prompt` (not owned; null restores the real boxes).
     static void install(Prompt* prompt);
+
+    // Qt's file dialogs read and write their state (the last folder, the
+    // history) in the user's Qt settings file by themselves, outside the
+    // files library: a FIFO put there holds the window at the dialog's
+    // open. Called once at start, before the application is made: from
+    // then on Qt reads and writes no settings file, and a dialog remembers
+    // its folder for the run only.
+    static void keepQtSettingsInMemory();
 };
 
 // The wall clock, where a file name or a shown time depends on it.

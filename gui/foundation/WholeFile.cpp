@@ -9,11 +9,13 @@
 
 namespace wholefile {
 
-bool write(const QString& path, const char* data, size_t size, QString* why, Mode mode) {
+bool write(const QString& path, const char* data, size_t size, QString* why, Mode mode, Commit commit) {
     using tsl::ReplacingFile;
     const QByteArray local = QFile::encodeName(path);
-    ReplacingFile file(local.constData(),
-                       mode == Mode::OwnerOnly ? ReplacingFile::Mode::OwnerOnly : ReplacingFile::Mode::Kept);
+    ReplacingFile file(
+        local.constData(),
+        mode == Mode::OwnerOnly ? ReplacingFile::Mode::OwnerOnly : ReplacingFile::Mode::Kept,
+        commit == Commit::InPlace ? ReplacingFile::Commit::InPlace : ReplacingFile::Commit::Replaced);
     const bool done = file.open() && file.write(data, size) && file.commit();
     // The text of the call that failed, not a generic one: "No space left
     // on device" tells the user what to do.

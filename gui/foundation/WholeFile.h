@@ -21,13 +21,20 @@ enum class Mode {
     OwnerOnly,
 };
 
+enum class Commit {
+    Replaced,  // written beside and renamed over it where it can be
+    // Over the existing file itself, which keeps its inode: a file whose
+    // open file carries the program's lock on it.
+    InPlace,
+};
+
 // Whether `data` is now the whole of the file at `path`; the file that was
 // there stays as it was when not. `why`, when given, gets the system's text
 // for the reason: among them EPERM's for another user's file in OwnerOnly
 // mode, EACCES's for another user's file or link in a sticky,
 // world-writable folder, EISDIR's for a folder and EINVAL's for a pipe,
 // device or socket.
-bool write(const QString& path, const char* data, size_t size, QString* why = nullptr,
-           Mode mode = Mode::Kept);
+bool write(const QString& path, const char* data, size_t size, QString* why = nullptr, Mode mode = Mode::Kept,
+           Commit commit = Commit::Replaced);
 
 }  // namespace wholefile

@@ -6,6 +6,7 @@
 
 #include "GuiResources.h"
 #include "ProgramLog.h"
+#include "Prompt.h"
 #include "QtTessaly.h"
 #include "StopSignals.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     }
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    Prompt::keepQtSettingsInMemory();
     QApplication app(argc, argv);
     initGuiResources();
     startProgramLog();

@@ -424,7 +424,7 @@ void SyncFolder(const std::string& file) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const char* target, Mode mode) : mode_(mode) {
+ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit) : mode_(mode) {
     if (!target || !*target) {
         errno = ENOENT;
         return;
@@ -437,11 +437,15 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode) : mode_(mode) {
         if (!MayWrite(target_, st, mode)) return;
         // A file the caller may not write is not replaced behind its back.
         if (::access(target_.c_str(), W_OK) != 0) return;
-        // A rename would leave its other names with the old content.
-        if (st.st_nlink > 1) {
+        // A rename would leave its other names with the old content, or
+        // the lock its open file carries on a file no longer there.
+        if (st.st_nlink > 1 || commit == Commit::InPlace) {
             openInPlace(st);
             return;
         }
+    } else if (commit == Commit::InPlace) {
+        errno = ENOENT;
+        return;
     }
     fd_ = CreateTemporary(FolderOf(target_), temporary_);
     if (fd_ >= 0) {

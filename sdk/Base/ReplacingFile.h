@@ -31,6 +31,11 @@ class ReplacingFile {
     // Kept: the old file's mode and ACL, or what a new file gets. OwnerOnly:
     // 0600 and no ACL, whatever was there, for a file that holds passwords.
     enum class Mode { Kept, OwnerOnly };
+    // Replaced: beside and renamed over it, in place only where it must be.
+    // InPlace: always in place, and only an existing target, so it keeps
+    // its inode: the open file of a target that carries a lock (ENOENT
+    // when nothing is there).
+    enum class Commit { Replaced, InPlace };
 
     // Creates the temporary in the target's folder, or opens a writable
     // target itself where that folder takes no new file; open() tells
@@ -40,7 +45,7 @@ class ReplacingFile {
     // not followed or written; EISDIR for a folder and EINVAL for anything
     // else that is not a regular file (a pipe, device or socket); EPERM,
     // in OwnerOnly mode, for a file this user does not own, wherever it is.
-    explicit ReplacingFile(const char* target, Mode mode = Mode::Kept);
+    explicit ReplacingFile(const char* target, Mode mode = Mode::Kept, Commit commit = Commit::Replaced);
     ~ReplacingFile();  // abandons what was not committed
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;

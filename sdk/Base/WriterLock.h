@@ -26,15 +26,21 @@ class WriterLock {
     };
     enum class Place {
         Beside,  // "<target>.lock" only
-        // Where no file can be made beside the target (a folder the user
-        // may not write, holding a file the user may), one named by the
-        // target's device and inode in the user's runtime folder
-        // ($XDG_RUNTIME_DIR, else a private folder of this user's under
-        // /tmp). Only for a target that keeps its inode when written,
-        // which a target in such a folder does: it is written in place.
-        BesideOrRuntimeFolder,
+        // "<target>.lock" and the target file itself, for a target that is
+        // held by whoever writes it and kept whole where it lies (a saved
+        // list). Where no lock file can be made beside it (a folder the
+        // user may not write, or one out of inodes), the target alone
+        // carries the lock, and its holder writes it in place from then on
+        // (onTarget()): a rename would leave the lock on a file no longer
+        // there. Every holder takes the target's lock too, so a program
+        // that could make no lock file meets one that could.
+        BesideOrOnTarget,
     };
 
+    // Both places are found from the file itself, not from the name it was
+    // reached by: beside the target's real path, its links (those of its
+    // folders and its own, even one that leads nowhere yet) followed, so
+    // every program on one file meets at one lock.
     WriterLock(const char* target, Place place);
     // Lets go; the lock's file is removed by the process that made the
     // hold, not by a child forked meanwhile, which shares it.
@@ -44,19 +50,34 @@ class WriterLock {
 
     State state() const { return state_; }
     bool held() const { return state_ == State::Held; }
-    // The lock's file, held or as found; empty when none could be named.
+    // The lock's file, held or as found (the target itself where it alone
+    // is held, or is what another program holds); empty when none could be
+    // named.
     const std::string& path() const { return path_; }
     // Unavailable: the system's reason (errno).
     int error() const { return error_; }
+    // Held by the target alone: it is written in place, never replaced.
+    bool onTarget() const { return held() && fd_ < 0; }
+    // Whether a write through `name` now reaches what this lock holds: the
+    // name still resolves to the same real path and, held by the target
+    // alone, to the very file held. A link changed, or a file put in the
+    // list's place, since the lock was taken may lead to another's list.
+    bool covers(const char* name) const;
 
   private:
     // `made`: false when no file could be made at `path`.
     State takeAt(const std::string& path, bool& made);
+    // The target's own lock; Unavailable when the target is no regular
+    // file of this user's, which no holder writes in place.
+    State takeTarget();
+    void letGo();  // of the lock file
 
     State state_ = State::Unavailable;
     std::string path_;
     int error_ = 0;
-    int fd_ = -1;
+    int fd_ = -1;         // the lock file's
+    std::string target_;  // the target's real path
+    int targetFd_ = -1;
     pid_t taker_ = 0;
 };
 

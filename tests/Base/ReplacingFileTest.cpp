@@ -275,6 +275,37 @@ TEST(ReplacingFile, WithoutUnnamedFilesAHiddenTemporaryReplacesTheTarget) {
     }
 }
 
+// A file whose open file carries a lock keeps its inode through a commit
+// in place, where a rename could have been made; with nothing there, nothing
+// is made.
+TEST(ReplacingFile, AnInPlaceCommitKeepsTheFileAndMakesNone) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path file = folder.path / "cfg";
+    WriteAll(file, std::string(1500, 'o'));
+    struct stat before {};
+    ASSERT_EQ(0, stat(file.c_str(), &before));
+    const std::string content = Pattern(kBlock, 'a');
+    {
+        tsl::ReplacingFile out(file.c_str(), tsl::ReplacingFile::Mode::OwnerOnly,
+                               tsl::ReplacingFile::Commit::InPlace);
+        ASSERT_TRUE(out.open());
+        ASSERT_TRUE(out.write(content.data(), content.size()));
+        ASSERT_TRUE(out.commit());
+    }
+    struct stat after {};
+    ASSERT_EQ(0, stat(file.c_str(), &after));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(content == ReadAll(file));
+
+    const fs::path none = folder.path / "none";
+    tsl::ReplacingFile out(none.c_str(), tsl::ReplacingFile::Mode::OwnerOnly,
+                           tsl::ReplacingFile::Commit::InPlace);
+    EXPECT_FALSE(out.open());
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(std::vector<std::string>{"cfg"}, Names(folder.path));
+}
+
 // A small ext2 volume mounted from an image file, for the object's life:
 // a file system that cannot set room aside ahead (fallocate: EOPNOTSUPP).
 // Mounting takes root and a loop device; skipped() says why it could not.

@@ -75,7 +75,7 @@ TEST_F(WriterLockTest, OneHolderAtATimeAndItsFileGoesWithIt) {
     EXPECT_EQ(st.st_mode & 077, 0u);
 
     // A second open of the lock, in this process as in any other, is refused.
-    for (Place place : {Place::Beside, Place::BesideOrRuntimeFolder})
+    for (Place place : {Place::Beside, Place::BesideOrOnTarget})
         EXPECT_EQ(WriterLock(list.c_str(), place).state(), State::HeldElsewhere);
 
     first.reset();
@@ -183,7 +183,7 @@ TEST_F(WriterLockTest, WhatIsNoLockFileOfThisUsersIsLeftAloneWithoutWaiting) {
         c.make(list + ".lock");
         struct stat before {};
         ASSERT_EQ(0, lstat((list + ".lock").c_str(), &before));
-        for (Place place : {Place::Beside, Place::BesideOrRuntimeFolder}) {
+        for (Place place : {Place::Beside, Place::BesideOrOnTarget}) {
             EXPECT_EQ(static_cast<int>(State::Foreign), inChild([&] {
                           const WriterLock lock(list.c_str(), place);
                           return lock.path() == list + ".lock" ? static_cast<int>(lock.state()) : 50;
@@ -199,31 +199,22 @@ TEST_F(WriterLockTest, WhatIsNoLockFileOfThisUsersIsLeftAloneWithoutWaiting) {
     EXPECT_FALSE(fs::exists(path("nothing"))) << "nothing made where the link points";
 }
 
-// A list the user may write in a folder the user may not: its lock is kept
-// in the user's runtime folder, named by the list's device and inode, so
-// that two programs still meet on one lock.
-TEST_F(WriterLockTest, AFolderThatTakesNoNewFileHasItsListsLockInTheRuntimeFolder) {
+// A list the user may write in a folder the user may not: the list itself
+// carries the lock, the same for every program whatever its environment.
+TEST_F(WriterLockTest, AFolderThatTakesNoNewFileHasItsListsLockOnTheListItself) {
     const uid_t user = tsltest::OrdinaryUser();
     const std::string folder = path("read-only");
     const std::string list = folder + "/devices.bin";
     const std::string runtime = path("run");
-    const std::string open = path("open");
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     touch(list);
-    ASSERT_EQ(0, chown(list.c_str(), user, static_cast<gid_t>(-1)));
-    ASSERT_EQ(0, chmod(list.c_str(), 0600));
-    if (geteuid() != 0) {
-        ASSERT_EQ(0, chmod(folder.c_str(), 0555));  // root's own folder holds the child out
-    }
-    for (const std::string& made : {runtime, open}) {
-        ASSERT_EQ(0, mkdir(made.c_str(), 0700));
+    // The user's own folder, which it may open again, as it does below.
+    for (const std::string& made : {folder, list})
         ASSERT_EQ(0, chown(made.c_str(), user, static_cast<gid_t>(-1)));
-    }
-    ASSERT_EQ(0, chmod(open.c_str(), 0755));
-    struct stat st {};
-    ASSERT_EQ(0, stat(list.c_str(), &st));
-    const std::string named =
-        "/tessaly-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + ".lock";
+    ASSERT_EQ(0, chmod(list.c_str(), 0600));
+    ASSERT_EQ(0, chmod(folder.c_str(), 0555));
+    ASSERT_EQ(0, mkdir(runtime.c_str(), 0700));
+    ASSERT_EQ(0, chown(runtime.c_str(), user, static_cast<gid_t>(-1)));
 
     // Each step's check is the child's exit code: 0 when all held.
     const int failed = inChild(
@@ -231,29 +222,68 @@ TEST_F(WriterLockTest, AFolderThatTakesNoNewFileHasItsListsLockInTheRuntimeFolde
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             const WriterLock beside(list.c_str(), Place::Beside);
             if (beside.state() != State::Unavailable || beside.error() != EACCES) return 1;
-            auto first = std::make_unique<WriterLock>(list.c_str(), Place::BesideOrRuntimeFolder);
-            if (!first->held() || first->path() != runtime + named) return 2;
-            if (WriterLock(list.c_str(), Place::BesideOrRuntimeFolder).state() != State::HeldElsewhere)
-                return 3;
-            // No list yet: nothing to name a lock by, nor to write in place.
-            const WriterLock none((folder + "/none").c_str(), Place::BesideOrRuntimeFolder);
+            auto first = std::make_unique<WriterLock>(list.c_str(), Place::BesideOrOnTarget);
+            if (!first->held() || !first->onTarget() || first->path() != list || !first->covers(list.c_str()))
+                return 2;
+            unsetenv("XDG_RUNTIME_DIR");
+            const WriterLock second(list.c_str(), Place::BesideOrOnTarget);
+            if (second.state() != State::HeldElsewhere || second.path() != list) return 3;
+            // No list yet: nothing to carry a lock, nor to write in place.
+            const WriterLock none((folder + "/none").c_str(), Place::BesideOrOnTarget);
             if (none.state() != State::Unavailable || none.error() != EACCES) return 4;
             first.reset();
-            if (access((runtime + named).c_str(), F_OK) == 0) return 5;
-            // A runtime folder others may enter is not the user's own: the
-            // private one under /tmp is used instead.
-            setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
-            const WriterLock fallback(list.c_str(), Place::BesideOrRuntimeFolder);
-            const std::string own = "/tmp/tessaly-" + std::to_string(geteuid());
-            struct stat ownFolder {};
-            if (!fallback.held() || fallback.path() != own + named) return 6;
-            if (lstat(own.c_str(), &ownFolder) != 0 || (ownFolder.st_mode & 0777) != 0700) return 7;
+            const WriterLock again(list.c_str(), Place::BesideOrOnTarget);
+            if (!again.onTarget()) return 5;
+            // Another file put in the list's place is not the one held.
+            const std::string other = folder + "/other";
+            if (chmod(folder.c_str(), 0755) != 0) return 6;
+            touch(other);
+            if (rename(other.c_str(), list.c_str()) != 0 || again.covers(list.c_str())) return 7;
             return 0;
         },
         true);
     EXPECT_EQ(failed, 0) << "the step that failed";
     EXPECT_TRUE(fs::is_empty(runtime));
-    EXPECT_TRUE(fs::is_empty(open));
+    EXPECT_FALSE(fs::exists(list + ".lock"));
+}
+
+// Two names of one file meet at one lock, whichever each program was given.
+TEST_F(WriterLockTest, EveryNameOfOneFileMeetsAtOneLock) {
+    struct Case {
+        const char* what;
+        const char* other;   // the second name, under the case's folder
+        const char* linkAt;  // the link that makes it
+        const char* linkTo;  // null: a hard link to the list
+        bool listThere;
+    };
+    const Case cases[] = {
+        {"a link to it from another folder", "b/devices.bin", "b/devices.bin", "../a/devices.bin", true},
+        {"a link to its folder", "c/devices.bin", "c", "a", true},
+        {"a link to where it will be", "b/devices.bin", "b/devices.bin", "../a/devices.bin", false},
+        {"a hard link in another folder", "b/devices.bin", "b/devices.bin", nullptr, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = path(std::to_string(++n));
+        ASSERT_EQ(0, mkdir(root.c_str(), 0755));
+        ASSERT_EQ(0, mkdir((root + "/a").c_str(), 0755));
+        ASSERT_EQ(0, mkdir((root + "/b").c_str(), 0755));
+        const std::string list = root + "/a/devices.bin";
+        const std::string other = root + "/" + c.other;
+        if (c.listThere) touch(list);
+        const std::string linkAt = root + "/" + c.linkAt;
+        ASSERT_EQ(0, c.linkTo ? symlink(c.linkTo, linkAt.c_str()) : link(list.c_str(), linkAt.c_str()));
+        for (const bool listFirst : {true, false}) {
+            SCOPED_TRACE(listFirst ? "the list's own name first" : "the other name first");
+            const std::string& firstName = listFirst ? list : other;
+            const WriterLock first(firstName.c_str(), Place::BesideOrOnTarget);
+            ASSERT_TRUE(first.held());
+            EXPECT_TRUE(first.covers(firstName.c_str()));
+            EXPECT_EQ(WriterLock((listFirst ? other : list).c_str(), Place::BesideOrOnTarget).state(),
+                      State::HeldElsewhere);
+        }
+    }
 }
 
 }  // namespace

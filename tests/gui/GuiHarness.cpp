@@ -71,10 +71,6 @@ devsim::Bytes SimUnit::lastPayload(uint32_t cmd) const {
 
 void GuiTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
-    ASSERT_TRUE(runtime_.isValid());
-    hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    oldRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
     oldCwd_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir_.path()));
     DeviceRegistry::instance().resetForTests();
@@ -95,10 +91,6 @@ void GuiTest::TearDown() {
     EXPECT_TRUE(prompt.answers.empty()) << "scripted answers left unused";
     EXPECT_TRUE(prompt.files.empty()) << "scripted file names left unused";
     QDir::setCurrent(oldCwd_);
-    if (hadRuntime_)
-        qputenv("XDG_RUNTIME_DIR", oldRuntime_);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 SimUnit& GuiTest::addDevice(int type, std::string name, bool doLogin, bool makeCurrent) {

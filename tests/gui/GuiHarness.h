@@ -90,11 +90,6 @@ class GuiTest : public ::testing::Test {
   private:
     QTemporaryDir dir_;
     QString oldCwd_;
-    // The user's runtime folder for the test's locks, so that none lands in
-    // the one the machine gives the user.
-    QTemporaryDir runtime_;
-    QByteArray oldRuntime_;
-    bool hadRuntime_ = false;
 };
 
 // A widget below `root` by object name; fails the test when there is none.

@@ -240,7 +240,9 @@ TEST_F(ListTest, AListThatCanBeNeitherReadNorMovedIsNeverWritten) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(reg.list().load(&note).empty());
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(note.kind, DeviceList::LoadNote::LeftAlone);
+    // No lock can be had for it either: nothing beside it, and it is no file
+    // to carry one.
+    EXPECT_EQ(note.kind, DeviceList::LoadNote::Unlocked);
 
     EXPECT_EQ(reg.add(record("held")), 0);
     EXPECT_FALSE(reg.list().saved());
@@ -761,8 +763,10 @@ TEST_F(ListTest, ALockThatIsNoLockFileKeepsTheListReadOnlyWithoutWaiting) {
 }
 
 // A list the user may write in a folder the user may not: no lock file can
-// be made beside it, and still one program writes it. Run as an ordinary
-// user, whom the folder's permission holds, as it does not hold root.
+// be made beside it, and still one program writes it, whatever each
+// program's environment: one started from a desktop session has a runtime
+// folder, one from su, cron or ssh has none. Run as an ordinary user, whom
+// the folder's permission holds, as it does not hold root.
 TEST_F(ListTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
     const uid_t user = tsltest::OrdinaryUser();
     const QString folder = path("read-only");
@@ -779,15 +783,21 @@ TEST_F(ListTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
     // folder is closed to it already, anyone else's is closed here.
     ASSERT_EQ(0, chmod(QFile::encodeName(path("")).constData(), 0755));
     ASSERT_EQ(0, chmod(QFile::encodeName(folder).constData(), geteuid() == 0 ? 0755 : 0555));
+    const ino_t inode = statOf(list).st_ino;
 
-    auto startAsUser = [list, runtime] {
-        if (!tsltest::BecomeOrdinaryUser()) return -1;
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        DeviceRegistry::instance().resetForTests();
-        DeviceRegistry::instance().list().setFilePath(list);
-        return startProgramStep();
+    auto startAsUser = [list](const QString& runtimeFolder) {
+        return [list, runtimeFolder] {
+            if (!tsltest::BecomeOrdinaryUser()) return -1;
+            if (runtimeFolder.isEmpty())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+            DeviceRegistry::instance().resetForTests();
+            DeviceRegistry::instance().list().setFilePath(list);
+            return startProgramStep();
+        };
     };
-    guitest::ForkedProgram first({startAsUser,
+    guitest::ForkedProgram first({startAsUser(runtime),
                                   [] {
                                       DeviceRegistry::instance().add(record("first"));
                                       return DeviceRegistry::instance().list().saved() ? 0 : 1;
@@ -798,15 +808,131 @@ TEST_F(ListTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
                                   }});
     ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
     ASSERT_EQ(first.step(), 0) << "written in place";
+    EXPECT_EQ(statOf(list).st_ino, inode);
     EXPECT_FALSE(QFileInfo::exists(list + ".lock"));
-    EXPECT_EQ(QDir(runtime).entryList(QDir::Files).size(), 1) << "held in the runtime folder";
+
+    QByteArray written;
+    expectTheSecondNeverWrites(first, startAsUser(QString()), list, path("second.stderr"), written);
+
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(fileBytes(list), written) << "nothing new to write at the first's end";
+    EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
+    EXPECT_EQ(statOf(list).st_ino, inode);
+    EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+        << "nothing of the list's in a folder that depends on the environment";
+    ASSERT_EQ(0, chmod(QFile::encodeName(folder).constData(), 0755));
+}
+
+// A folder that takes no new file when the first program starts may take
+// one later: the first holds the list itself and keeps writing it in place,
+// so the lock file a second program can make then still meets it.
+TEST_F(ListTest, AListFirstHeldWhereNoLockFileCouldBeMadeIsNeverWrittenBySomeoneElse) {
+    const uid_t user = tsltest::OrdinaryUser();
+    const QString folder = path("closed-at-first");
+    const QString list = folder + "/devices.bin";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(list, "{}");
+    ASSERT_EQ(0, chown(QFile::encodeName(list).constData(), user, static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chmod(QFile::encodeName(list).constData(), 0600));
+    ASSERT_EQ(0, chmod(QFile::encodeName(path("")).constData(), 0755));
+    // Root's folder is closed to the ordinary user until it is given to it.
+    const QByteArray folderName = QFile::encodeName(folder);
+    auto openFolder = [&](bool open) {
+        if (geteuid() == 0) {
+            ASSERT_EQ(0, chown(folderName.constData(), open ? user : 0, static_cast<gid_t>(-1)));
+        }
+        ASSERT_EQ(0, chmod(folderName.constData(), geteuid() == 0 || open ? 0755 : 0555));
+    };
+    openFolder(false);
+    const ino_t inode = statOf(list).st_ino;
+
+    auto startAsUser = [list] {
+        if (!tsltest::BecomeOrdinaryUser()) return -1;
+        DeviceRegistry::instance().resetForTests();
+        DeviceRegistry::instance().list().setFilePath(list);
+        return startProgramStep();
+    };
+    guitest::ForkedProgram first({startAsUser,
+                                  [] {
+                                      DeviceRegistry::instance().add(record("first"));
+                                      return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                  },
+                                  [] {
+                                      Device edited = record("first");
+                                      edited.password = "changed once the folder opened";
+                                      DeviceRegistry::instance().update(edited);
+                                      return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                  },
+                                  [] {
+                                      DeviceRegistry::instance().add(record("after the second read"));
+                                      return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                  }});
+    ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
+    ASSERT_EQ(first.step(), 0);
+    openFolder(true);
+    ASSERT_EQ(first.step(), 0);
+    EXPECT_EQ(statOf(list).st_ino, inode) << "written in place, where a later program finds the lock";
 
     QByteArray written;
     expectTheSecondNeverWrites(first, startAsUser, list, path("second.stderr"), written);
 
     EXPECT_EQ(first.finish(), 0);
-    EXPECT_EQ(fileBytes(list), written) << "nothing new to write at the first's end";
     EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
-    EXPECT_EQ(QDir(runtime).entryList(QDir::Files), QStringList()) << "let go as the first ended";
-    ASSERT_EQ(0, chmod(QFile::encodeName(folder).constData(), 0755));
+    EXPECT_EQ(QJsonDocument::fromJson(fileBytes(list)).object().value("first").toObject().value("password"),
+              QJsonValue("changed once the folder opened"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"devices.bin"})
+        << "the second's lock file gone with it";
+}
+
+// One list reached by two names: each program finds the same lock, whatever
+// the name it was given.
+TEST_F(ListTest, TheSecondProgramNeverWritesAListItReachedByAnotherName) {
+    struct Case {
+        const char* what;
+        const char* firstName;  // under the test's folder, as the link below gives it
+        const char* linkName;
+        const char* linkTo;
+    };
+    const Case cases[] = {
+        {"a link to the list in a second folder", "la/devices.bin", "la/devices.bin", "../lb/devices.bin"},
+        {"a link to the list's folder", "lc/devices.bin", "lc", "lb"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = path(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(root + "/la"));
+        ASSERT_TRUE(QDir().mkpath(root + "/lb"));
+        const QString list = root + "/lb/devices.bin";
+        writeFile(list, "{}");
+        ASSERT_EQ(0, symlink(c.linkTo, QFile::encodeName(root + "/" + c.linkName).constData()));
+
+        auto startOn = [](const QString& name) {
+            return [name] {
+                DeviceRegistry::instance().resetForTests();
+                DeviceRegistry::instance().list().setFilePath(name);
+                return startProgramStep();
+            };
+        };
+        guitest::ForkedProgram first({startOn(root + "/" + c.firstName),
+                                      [] {
+                                          DeviceRegistry::instance().add(record("first"));
+                                          return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                      },
+                                      [] {
+                                          DeviceRegistry::instance().add(record("after the second read"));
+                                          return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                      }});
+        ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
+        ASSERT_EQ(first.step(), 0);
+        EXPECT_TRUE(QFileInfo(root + "/" + c.linkName).isSymLink()) << "the link stays a link";
+
+        QByteArray written;
+        expectTheSecondNeverWrites(first, startOn(list), list, root + "/second.stderr", written);
+
+        EXPECT_EQ(first.finish(), 0);
+        EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
+        EXPECT_FALSE(QFileInfo::exists(list + ".lock")) << "let go as the first ended";
+    }
 }

@@ -1,14 +1,21 @@
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 #include <chrono>
 
 #include "ConfigBackupDialog.h"
 #include "FirmwareUpdateDialog.h"
+#include "ForkedProgram.h"
 #include "GuiHarness.h"
 #include "PageKitMessages.h"
 
@@ -84,6 +91,33 @@ TEST_F(TransferDialogs, ConfigurationExportAndImportRunToTheEnd) {
     QMetaObject::invokeMethod(&dialog, "update_slot", Q_ARG(int, 5025));
     EXPECT_EQ(format(&dialog), QString::fromUtf8("导入进度：50.25%"));
     EXPECT_EQ(guitest::child<QProgressBar>(&dialog, "progressBar")->value(), 50);
+}
+
+// Qt's own file dialog reads the user's Qt settings file as it opens: a
+// FIFO there, which no one writes, would hold the window for good. Run in a
+// child, which a dialog that waits leaves behind.
+TEST_F(TransferDialogs, TheExportDialogOpensWhateverLiesAtQtsSettingsFile) {
+    const QString config = path("config");
+    ASSERT_TRUE(QDir().mkpath(config));
+    ASSERT_EQ(0, mkfifo(QFile::encodeName(config + "/QtProject.conf").constData(), 0600));
+    guitest::ForkedProgram program({[config] {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        Prompt::keepQtSettingsInMemory();  // as the program's start does
+        Prompt::install(nullptr);
+        ConfigBackupDialog dialog;
+        QString opened;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&opened] {
+            if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                opened = files->windowTitle();
+                files->reject();
+            }
+        });
+        answer.start(10);
+        guitest::click(&dialog, "exportButton");
+        return opened == QStringLiteral("Select Export File") ? 0 : 1;
+    }});
+    EXPECT_EQ(program.step(5000), 0) << "-1: held as the dialog opened";
 }
 
 TEST_F(TransferDialogs, AStoppedExportEndsThroughItsLastCallback) {
