@@ -10,6 +10,13 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tsl {
+class ReplacingFile;
+}
 
 namespace wholefile {
 
@@ -19,6 +26,35 @@ enum class Mode {
     // a file the caller does not own, in any folder (EPERM): another user
     // could read what it was given, or have put it there to be overwritten.
     OwnerOnly,
+};
+
+// A file to be replaced whole, judged when made (every folder of its path,
+// what lies at it, its owner and its place), so that a target that will be
+// refused is refused before anything of it is read or anything is asked of
+// a device; and replaced at the end only while it is still what was judged.
+class Target {
+  public:
+    explicit Target(const QString& path, Mode mode = Mode::Kept);
+    ~Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    bool open() const;
+    // Nothing lay at the path (or at the end of its links) when judged.
+    bool isNew() const;
+    // What the file holds now, of at most `limit` bytes, read from the very
+    // file judged; empty for a new target. False when it cannot be read or
+    // is larger.
+    bool readOld(uint64_t limit, std::string* bytes);
+    // Whether `data` is now the whole of the file; the file that was there
+    // stays as it was when not. Once only.
+    bool write(const char* data, size_t size);
+    // The system's text for the last failure.
+    QString why() const;
+
+  private:
+    std::unique_ptr<tsl::ReplacingFile> file_;
+    int error_ = 0;
 };
 
 // Whether `data` is now the whole of the file at `path`; the file that was

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "Base/NothingAt.h"
 #include "WholeFile.h"
 #include "XlsxPackage.h"
 #include "XlsxSheet.h"
@@ -38,20 +39,24 @@ int withoutExceptions(Call call) {
 }
 
 int appendToWorkbook(const std::string& path, const Rows& rows) {
+    // Judged before a byte of it is read: a file that will not be written
+    // (another user's in a shared folder, a pipe, one behind a link planted
+    // on the way) costs nothing to refuse, however large or crafted.
+    wholefile::Target target(qpath(path));
+    if (!target.open()) return kFileError;
     std::string bytes;
+    if (!target.readOld(kMaxFileBytes, &bytes)) return kFileError;
     std::optional<Package> pkg;
-    switch (readRegularFile(nativePath(path), kMaxFileBytes, &bytes)) {
-        case FileRead::kRead:
-            pkg = openPackage(bytes.data(), bytes.size());
-            // The package holds its own copy of every member.
-            std::string().swap(bytes);
-            if (!pkg) return kParseError;
-            break;
-        case FileRead::kMissing:
-            pkg.emplace(blankPackage());
-            break;
-        case FileRead::kRefused:
-            return kFileError;
+    if (target.isNew()) {
+        // A link to nothing is no new workbook: one written through it
+        // would appear where the link points.
+        if (!tsl::NothingAt(nativePath(path).c_str())) return kFileError;
+        pkg.emplace(blankPackage());
+    } else {
+        pkg = openPackage(bytes.data(), bytes.size());
+        // The package holds its own copy of every member.
+        std::string().swap(bytes);
+        if (!pkg) return kParseError;
     }
     const auto place = findSheet(*pkg, kSheetName);
     if (!place) return kParseError;
@@ -75,7 +80,7 @@ int appendToWorkbook(const std::string& path, const Rows& rows) {
     sheet->fresh = true;
     std::string zipped;
     if (!writeArchive(pkg->archive(), &zipped)) return kFileError;
-    return wholefile::write(qpath(path), zipped.data(), zipped.size()) ? kOk : kFileError;
+    return target.write(zipped.data(), zipped.size()) ? kOk : kFileError;
 }
 
 int rowsOfBytes(const char* data, size_t size, Rows* rows) {

@@ -52,6 +52,8 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool open() const { return fd_ >= 0; }
+    // Nothing lay at the target when it was judged.
+    bool isNew() const { return target_ < 0; }
     // False with errno set; EFBIG where the temporary would pass the
     // process's file size limit, and nothing of `data` is then written
     // (written in place, the commit finds it).
