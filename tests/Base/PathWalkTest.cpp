@@ -46,6 +46,7 @@ TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
     const Case cases[] = {
         {"another user's link", 01777, self, kOther, false},
         {"the caller's own link", 01777, kOther, self, true},
+        {"the caller's own link in a shared folder of the caller's", 01777, self, self, true},
         {"the folder owner's link", 01777, kOther, kOther, true},
         {"another user's link in a folder not sticky", 0777, self, kOther, true},
     };
