@@ -38,19 +38,11 @@ int withoutExceptions(Call call) {
     }
 }
 
-int appendToWorkbook(const std::string& path, const Rows& rows) {
-    // Judged before a byte of it is read: a file that will not be written
-    // (another user's in a shared folder, a pipe, one behind a link planted
-    // on the way) costs nothing to refuse, however large or crafted.
-    wholefile::Target target(qpath(path));
-    if (!target.open()) return kFileError;
+int appendToWorkbook(wholefile::Target& target, const Rows& rows) {
     std::string bytes;
     if (!target.readOld(kMaxFileBytes, &bytes)) return kFileError;
     std::optional<Package> pkg;
     if (target.isNew()) {
-        // A link to nothing is no new workbook: one written through it
-        // would appear where the link points.
-        if (!tsl::NothingAt(nativePath(path).c_str())) return kFileError;
         pkg.emplace(blankPackage());
     } else {
         pkg = openPackage(bytes.data(), bytes.size());
@@ -103,8 +95,32 @@ int rowsOfFile(const std::string& path, Rows* rows) {
 
 }  // namespace
 
+WorkbookTarget::WorkbookTarget(const std::string& path) {
+    status_ = withoutExceptions([&] {
+        // Judged before a byte of it is read: a file that will not be
+        // written (another user's in a shared folder, a pipe, one behind a
+        // link planted on the way) costs nothing to refuse, however large
+        // or crafted.
+        target_ = std::make_unique<wholefile::Target>(qpath(path));
+        if (!target_->open()) return kFileError;
+        // A link to nothing is no new workbook: one written through it
+        // would appear where the link points.
+        if (target_->isNew() && !tsl::NothingAt(nativePath(path).c_str())) return kFileError;
+        return kOk;
+    });
+}
+
+WorkbookTarget::~WorkbookTarget() = default;
+
+int WorkbookTarget::append(const Rows& rows) {
+    if (status_ != kOk) return status_;
+    status_ = kFileError;  // once only
+    return withoutExceptions([&] { return appendToWorkbook(*target_, rows); });
+}
+
 int writeXlsxRows(const std::string& path, const Rows& rows) {
-    return withoutExceptions([&] { return appendToWorkbook(path, rows); });
+    WorkbookTarget target(path);
+    return target.append(rows);
 }
 
 int readXlsxBytes(const char* data, size_t size, Rows* rows) {
