@@ -4,7 +4,9 @@
 // ACL, attributes and mode before its first byte; in place where those
 // cannot be kept, the old content given up only once the new is whole and
 // has room; another user's link or file in a shared folder neither followed
-// nor written; nothing but a regular file written, and never waited on).
+// nor written, wherever it stands in the path; nothing but a regular file
+// of an ordinary file system written, and never waited on; the target
+// replaced only while it is still the file found at the start).
 #pragma once
 
 #include <QString>

@@ -368,14 +368,23 @@ bool StillThere(int folder, const std::string& name, const struct stat& checked)
 
 // Gives a named file the target's name only while nothing is there: a
 // file put there by anyone since the start is never replaced (EEXIST). A
-// file system without no-replace renames takes a second name and drops the
-// first, which no existing name survives either.
+// file system without no-replace renames takes a second name, which
+// replaces nothing either, and drops the first; one without hard links
+// too is asked just before a plain rename.
 bool NameNew(int folder, const std::string& from, const std::string& to) {
     if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return false;
-    ::unlinkat(folder, from.c_str(), 0);
-    return true;
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        ::unlinkat(folder, from.c_str(), 0);
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st;
+    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
 // Gives the unnamed file the target's name. A target new at the start is

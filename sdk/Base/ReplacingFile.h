@@ -15,7 +15,8 @@
 // a full disk leaves the old bytes. Only a regular file is written, nothing
 // opened for it can block, and no write goes past the process's file size
 // limit (it fails with EFBIG, as on a full disk, instead of raising
-// SIGXFSZ).
+// SIGXFSZ). The commit puts the new file only where the target is still
+// what was judged when this was made.
 #pragma once
 
 #include <sys/stat.h>
