@@ -421,8 +421,7 @@ void SyncFolder(int folder) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const char* target, Mode mode)
-    : mode_(mode), where_(target, WalkedPath::Last::Followed) {
+ReplacingFile::ReplacingFile(const char* target, Mode mode) : where_(target, WalkedPath::Last::Followed) {
     if (!where_.open()) return;
     const int folder = where_.folder();
     // Nothing is written where the kernel keeps its settings, whatever lies

@@ -76,7 +76,6 @@ class ReplacingFile {
     void openInPlace();
     bool commitInPlace();
 
-    Mode mode_;
     WalkedPath where_;
     int target_ = -1;         // the existing target, as a place (O_PATH); -1 for a new one
     struct stat checked_ {};  // of the existing target, as judged
