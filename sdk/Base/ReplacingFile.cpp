@@ -513,17 +513,21 @@ bool ReplacingFile::write(const void* data, size_t size) {
 
 bool ReplacingFile::readOld(uint64_t limit, std::string& bytes) const {
     std::string().swap(bytes);
-    if (target_ < 0) {
-        if (fd_ >= 0) return true;  // a new target holds nothing yet
+    if (fd_ < 0) {
         errno = EBADF;
         return false;
     }
-    // Opened again from the handle kept, not by the name: the very file
-    // judged, whatever the name leads to now.
-    const int fd = ::open(ProcEntry(target_).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (target_ < 0) return true;  // a new target holds nothing yet
+    // Read only where the name still leads to the very file judged.
+    const int fd = ::openat(where_.folder(), where_.name().c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    bool done = ::fstat(fd, &st) == 0 && SameFile(st, checked_);
+    bool done = ::fstat(fd, &st) == 0;
+    if (done && !SameFile(st, checked_)) {
+        errno = EAGAIN;
+        done = false;
+    }
     if (done && static_cast<uint64_t>(st.st_size) > limit) {
         errno = EFBIG;
         done = false;
