@@ -311,8 +311,10 @@ inline void ExpectEachTargetKeepsItsAttributesAndLinks(const replaced::ExportTo&
 // A link in a shared folder (sticky and world-writable, as /tmp) is
 // followed only when it is the caller's own or the folder owner's, whatever
 // the system's setting: another user's link there may point anywhere the
-// caller may write. A link that is not followed is a failed export (-9)
-// that writes nothing anywhere. Other users' links take root to make.
+// caller may write. That holds for a link standing as a folder of the path
+// (shared/dir/cfg) as for one at its end. A link that is not followed is a
+// failed export (-9) that writes nothing anywhere. Other users' links take
+// root to make; without it those cases are skipped, and said so.
 inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo& exportTo,
                                                         const std::string& content) {
     using namespace replaced;
@@ -326,6 +328,7 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
         bool targetExists;
         bool throughOwnLink;  // the export is given a link of the caller's to the planted one
         bool followed;
+        bool asFolder = false;  // the link leads to the target's folder: the export names a file in it
     };
     const Case cases[] = {
         {"another user's dangling link", 01777, self, kOther, false, false, false},
@@ -336,11 +339,24 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
         {"another user's link in a folder not sticky", 0777, self, kOther, true, false, true},
         {"another user's link in a sticky folder others may not write", 01775, self, kOther, true, false,
          true},
+        {"another user's link as a folder of the path", 01777, self, kOther, true, false, false, true},
+        {"another user's link as a folder of the path, to a new file", 01777, self, kOther, false, false,
+         false, true},
+        {"another user's link as a folder, behind one of the caller's", 01777, self, kOther, true, true,
+         false, true},
+        {"the caller's own link as a folder of the path", 01777, kOther, self, true, false, true, true},
+        {"the folder owner's link as a folder of the path", 01777, kOther, kOther, false, false, true, true},
+        {"another user's link as a folder, in a folder not sticky", 0777, self, kOther, true, false, true,
+         true},
     };
+    int skipped = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool needsRoot = c.folderOwner != self || c.linkOwner != self;
-        if (needsRoot && self != 0) continue;
+        if (needsRoot && self != 0) {
+            ++skipped;
+            continue;
+        }
         Folder folder;
         ASSERT_FALSE(folder.path.empty());
         // Where the link points: a folder the caller alone may enter.
@@ -352,8 +368,8 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
         if (c.targetExists) WriteAll(target, previous);
         const fs::path shared = folder.path / "shared";
         fs::create_directory(shared);
-        const fs::path link = shared / "cfg";
-        fs::create_symlink(target, link);
+        const fs::path link = shared / (c.asFolder ? "dir" : "cfg");
+        fs::create_symlink(c.asFolder ? hidden : target, link);
         ASSERT_EQ(0, lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)));
         ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)));
         ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
@@ -361,7 +377,8 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
         if (c.throughOwnLink) fs::create_symlink(link, own);
         const std::vector<std::string> before = Names(folder.path);
 
-        const int status = exportTo((c.throughOwnLink ? own : link).string());
+        const fs::path named = c.throughOwnLink ? own : link;
+        const int status = exportTo((c.asFolder ? named / "cfg" : named).string());
         EXPECT_TRUE(fs::is_symlink(link));
         if (c.followed) {
             EXPECT_EQ(0, status);
@@ -375,6 +392,9 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
             EXPECT_EQ(before, Names(folder.path)) << "nothing written anywhere";
         }
     }
+    if (skipped > 0)
+        std::printf("note: %d cases of other users' links skipped: making another user's link takes root\n",
+                    skipped);
 }
 
 // This thread's file system user: its own files and permissions, and none

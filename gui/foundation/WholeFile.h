@@ -4,12 +4,21 @@
 // ACL, attributes and mode before its first byte; in place where those
 // cannot be kept, the old content given up only once the new is whole and
 // has room; another user's link or file in a shared folder neither followed
-// nor written; nothing but a regular file written, and never waited on).
+// nor written, wherever it stands in the path; nothing but a regular file
+// of an ordinary file system written, and never waited on; the target
+// replaced only while it is still the file found at the start).
 #pragma once
 
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tsl {
+class ReplacingFile;
+}
 
 namespace wholefile {
 
@@ -26,6 +35,35 @@ enum class Commit {
     // Over the existing file itself, which keeps its inode: a file whose
     // open file carries the program's lock on it.
     InPlace,
+};
+
+// A file to be replaced whole, judged when made (every folder of its path,
+// what lies at it, its owner and its place), so that a target that will be
+// refused is refused before anything of it is read or anything is asked of
+// a device; and replaced at the end only while it is still what was judged.
+class Target {
+  public:
+    explicit Target(const QString& path, Mode mode = Mode::Kept, Commit commit = Commit::Replaced);
+    ~Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    bool open() const;
+    // Nothing lay at the path (or at the end of its links) when judged.
+    bool isNew() const;
+    // What the file holds now, of at most `limit` bytes, read from the very
+    // file judged; empty for a new target. False when it cannot be read or
+    // is larger.
+    bool readOld(uint64_t limit, std::string* bytes);
+    // Whether `data` is now the whole of the file; the file that was there
+    // stays as it was when not. Once only.
+    bool write(const char* data, size_t size);
+    // The system's text for the last failure.
+    QString why() const;
+
+  private:
+    std::unique_ptr<tsl::ReplacingFile> file_;
+    int error_ = 0;
 };
 
 // Whether `data` is now the whole of the file at `path`; the file that was

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "Base/NothingAt.h"
 #include "WholeFile.h"
 #include "XlsxPackage.h"
 #include "XlsxSheet.h"
@@ -37,21 +38,17 @@ int withoutExceptions(Call call) {
     }
 }
 
-int appendToWorkbook(const std::string& path, const Rows& rows) {
+int appendToWorkbook(wholefile::Target& target, const Rows& rows) {
     std::string bytes;
+    if (!target.readOld(kMaxFileBytes, &bytes)) return kFileError;
     std::optional<Package> pkg;
-    switch (readRegularFile(nativePath(path), kMaxFileBytes, &bytes)) {
-        case FileRead::kRead:
-            pkg = openPackage(bytes.data(), bytes.size());
-            // The package holds its own copy of every member.
-            std::string().swap(bytes);
-            if (!pkg) return kParseError;
-            break;
-        case FileRead::kMissing:
-            pkg.emplace(blankPackage());
-            break;
-        case FileRead::kRefused:
-            return kFileError;
+    if (target.isNew()) {
+        pkg.emplace(blankPackage());
+    } else {
+        pkg = openPackage(bytes.data(), bytes.size());
+        // The package holds its own copy of every member.
+        std::string().swap(bytes);
+        if (!pkg) return kParseError;
     }
     const auto place = findSheet(*pkg, kSheetName);
     if (!place) return kParseError;
@@ -75,7 +72,7 @@ int appendToWorkbook(const std::string& path, const Rows& rows) {
     sheet->fresh = true;
     std::string zipped;
     if (!writeArchive(pkg->archive(), &zipped)) return kFileError;
-    return wholefile::write(qpath(path), zipped.data(), zipped.size()) ? kOk : kFileError;
+    return target.write(zipped.data(), zipped.size()) ? kOk : kFileError;
 }
 
 int rowsOfBytes(const char* data, size_t size, Rows* rows) {
@@ -98,8 +95,32 @@ int rowsOfFile(const std::string& path, Rows* rows) {
 
 }  // namespace
 
+WorkbookTarget::WorkbookTarget(const std::string& path) {
+    status_ = withoutExceptions([&] {
+        // Judged before a byte of it is read: a file that will not be
+        // written (another user's in a shared folder, a pipe, one behind a
+        // link planted on the way) costs nothing to refuse, however large
+        // or crafted.
+        target_ = std::make_unique<wholefile::Target>(qpath(path));
+        if (!target_->open()) return kFileError;
+        // A link to nothing is no new workbook: one written through it
+        // would appear where the link points.
+        if (target_->isNew() && !tsl::NothingAt(nativePath(path).c_str())) return kFileError;
+        return kOk;
+    });
+}
+
+WorkbookTarget::~WorkbookTarget() = default;
+
+int WorkbookTarget::append(const Rows& rows) {
+    if (status_ != kOk) return status_;
+    status_ = kFileError;  // once only
+    return withoutExceptions([&] { return appendToWorkbook(*target_, rows); });
+}
+
 int writeXlsxRows(const std::string& path, const Rows& rows) {
-    return withoutExceptions([&] { return appendToWorkbook(path, rows); });
+    WorkbookTarget target(path);
+    return target.append(rows);
 }
 
 int readXlsxBytes(const char* data, size_t size, Rows* rows) {

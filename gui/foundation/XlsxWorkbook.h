@@ -8,8 +8,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace wholefile {
+class Target;
+}
 
 namespace xlsx {
 
@@ -34,6 +39,27 @@ constexpr size_t kMaxColumns = 16384;  // cells a row holds
 // is refused before it is inflated or copied further (kParseError). Nothing
 // is thrown: memory running out is kParseError too, with nothing written.
 int writeXlsxRows(const std::string& path, const Rows& rows);
+
+// A workbook to append to, judged when made (every folder of its path,
+// what lies at its name, its owner, its place), so that one that will not
+// be written is refused before anything is asked of a device for it, or
+// read of it. The workbook is read, extended and replaced only by append().
+class WorkbookTarget {
+  public:
+    explicit WorkbookTarget(const std::string& path);
+    ~WorkbookTarget();
+    WorkbookTarget(const WorkbookTarget&) = delete;
+    WorkbookTarget& operator=(const WorkbookTarget&) = delete;
+
+    // kOk, or kFileError where the workbook will not be written.
+    int status() const { return status_; }
+    // As writeXlsxRows; once.
+    int append(const Rows& rows);
+
+  private:
+    std::unique_ptr<wholefile::Target> target_;
+    int status_ = kFileError;
+};
 
 // The rows of "Sheet1", each as long as its last cell; a row missing from
 // the sheet is an empty row. Cells that hold numbers give their text.

@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include "Prompt.h"
-#include "WholeFile.h"
 
 namespace kit {
 
@@ -25,8 +24,8 @@ QByteArray localPath(const QString& path) {
     return QFile::encodeName(path);
 }
 
-int saveWhole(const QString& path, const char* data, qint64 size) {
-    return wholefile::write(path, data, size > 0 ? static_cast<size_t>(size) : 0) ? 0 : kFileNotOpened;
+int saveWhole(SaveTarget& target, const char* data, qint64 size) {
+    return target.write(data, size > 0 ? static_cast<size_t>(size) : 0) ? 0 : kFileNotOpened;
 }
 
 ReadResult readWhole(const QString& path, qint64 limit, QByteArray& out) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "WholeFile.h"
 #include "WholeRead.h"
 
 class QWidget;
@@ -21,11 +22,16 @@ QString askSaveFile(QWidget* parent, const char* filter);
 // A path as the SDK and the C runtime take it (the local 8-bit form).
 QByteArray localPath(const QString& path);
 
+// A file a page writes whole (the foundation's whole-file target), made
+// before the device is asked for what goes in it: a target that will be
+// refused (its folders, its kind, its owner, its place) costs no request.
+using SaveTarget = wholefile::Target;
+
 // Writes `size` bytes as the whole file, as the foundation's whole-file
 // write does: 0, or kFileNotOpened when the file cannot be created, written
 // or put in place, and then the old file (if any) is as it was (unless it
 // had to be written in place).
-int saveWhole(const QString& path, const char* data, qint64 size);
+int saveWhole(SaveTarget& target, const char* data, qint64 size);
 
 using ReadResult = wholeread::Result;
 // The whole file when it is a regular file of at most `limit` bytes; a

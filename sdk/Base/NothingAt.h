@@ -6,9 +6,11 @@
 namespace tsl {
 
 // True when nothing at all lies at `path`, not even a link that points to
-// nothing; asked of the name itself, without following a link or opening
-// anything. False, with errno set, when something is there or the name
-// cannot be looked at.
+// nothing; asked of the name itself, without following a link at it or
+// opening anything, its folders reached as the files library's readers and
+// writers reach them (PathWalk). False, with errno set, when something is
+// there or the name cannot be looked at (EACCES: a link on the way that
+// they would not follow).
 bool NothingAt(const char* path);
 
 }  // namespace tsl

@@ -8,24 +8,11 @@
 #include <cerrno>
 #include <utility>
 
+#include "Base/PathWalk.h"
+
 namespace tsl {
 
 namespace {
-
-// Makes every missing folder of `path` owner-only. A folder already there
-// is left as it is. 0, or the error.
-int MakeOwnerFolders(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/') continue;
-        const std::string part = path.substr(0, i);
-        if (::mkdir(part.c_str(), 0700) == 0) continue;
-        const int error = errno;
-        struct stat st {};
-        if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        return error == EEXIST ? ENOTDIR : error;
-    }
-    return 0;
-}
 
 // Whether users besides the owner may add, rename or remove names in a
 // folder: a group other than this process's own, or everyone, may write it,
@@ -44,11 +31,15 @@ void CloseKeepingErrno(int fd) {
 }  // namespace
 
 OwnFolder OwnFolder::Make(const std::string& path) {
-    if (const int error = MakeOwnerFolders(path)) {
-        errno = error;
+    // Every folder on the way reached as the files library reaches any:
+    // another user's link in a shared folder is not followed to a folder
+    // of this user's, to have the log written there.
+    const WalkedPath where(path.c_str(), WalkedPath::Last::Followed, WalkedPath::Folders::Made);
+    if (!where.open()) return {};
+    if (!where.exists() && ::mkdirat(where.folder(), where.name().c_str(), 0700) != 0 && errno != EEXIST)
         return {};
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::openat(where.folder(), where.name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
     // Another user's folder is theirs to change at will, whatever its mode.
     return Checked(fd, false);

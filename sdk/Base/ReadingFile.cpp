@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "Base/PathWalk.h"
+
 namespace tsl {
 
 namespace {
@@ -25,26 +27,46 @@ bool ReadsPastItsSize(int fd, off_t size) {
 }  // namespace
 
 ReadingFile::ReadingFile(const char* path, uint64_t limit) {
-    if (!path) {
+    // Each folder of the path judged as it is met, and the file reached
+    // through the last one: a link on the way that no one else could have
+    // put there for this process to follow, the file itself never a link.
+    const WalkedPath where(path, WalkedPath::Last::Followed);
+    if (!where.open()) return;
+    if (!where.exists()) {
         errno = ENOENT;
         return;
     }
     // Looked at before it is opened, so that a device is not even opened
     // (opening some has effects of its own); the open below cannot wait,
     // and what it opened is looked at again, since the name may meanwhile
-    // point elsewhere.
-    struct stat st;
-    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    // lead elsewhere.
+    struct stat st = where.found();
+    if (!S_ISREG(st.st_mode)) {
         status_ = Status::NotRegular;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return;
     }
-    fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return;
+    fd_ = ::openat(where.folder(), where.name().c_str(),
+                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) {
+        // A link put at the name since it was looked at.
+        if (errno == ELOOP) status_ = Status::NotRegular;
+        return;
+    }
     if (::fstat(fd_, &st) != 0) {
         const int error = errno;
         ::close(fd_);
         fd_ = -1;
         errno = error;
+        return;
+    }
+    // Whatever the kernel makes up as it is read (proc, sysfs) is no file a
+    // user chose, even where it tells a size.
+    if (!HoldsOrdinaryFiles(fd_)) {
+        status_ = Status::NotRegular;
+        ::close(fd_);
+        fd_ = -1;
+        errno = EINVAL;
         return;
     }
     if (!S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit ||

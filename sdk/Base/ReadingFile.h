@@ -24,7 +24,10 @@ class ReadingFile {
     };
 
     // Opens without waiting on anything, whatever lies at `path`; a null
-    // path is NotOpened.
+    // path is NotOpened. The path is walked as a writer's is (PathWalk): a
+    // link another user put in a shared folder, on the way or at the end,
+    // is not followed (NotOpened, EACCES), and a file of proc, sysfs or the
+    // like is NotRegular.
     ReadingFile(const char* path, uint64_t limit);
     ~ReadingFile();
     ReadingFile(const ReadingFile&) = delete;

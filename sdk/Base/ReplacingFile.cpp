@@ -1,7 +1,6 @@
 #include "Base/ReplacingFile.h"
 
 #include <fcntl.h>
-#include <sys/fsuid.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -12,21 +11,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <system_error>
 #include <vector>
 
+#include "Base/PathWalk.h"
 #include "Base/SizeLimit.h"
 
 namespace tsl {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kAttempts = 64;
-constexpr int kMaxLinks = 40;  // the kernel's own limit on a path's links
 
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
@@ -44,33 +39,8 @@ std::string RandomTag() {
     return tag;
 }
 
-std::string FolderOf(const std::string& path) {
-    const fs::path folder = fs::path(path).parent_path();
-    return folder.empty() ? std::string(".") : folder.string();
-}
-
-// The user whose files these are to the kernel: the effective one, unless
-// this thread acts as another for files. Asking with an id no one can have
-// changes nothing.
-uid_t FileUser() {
-    return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
-}
-
-// The kernel's guard for shared folders such as /tmp, kept whatever the
-// system's setting, since the links are followed here and the files opened
-// without O_CREAT: in a sticky, world-writable folder, where anyone may put
-// a link or a file for the caller to write through, only what this user or
-// the folder's owner put there is followed or written.
-bool OwnedWhereItLies(const std::string& path, uid_t owner) {
-    if (owner == FileUser()) return true;
-    struct stat folder;
-    if (::stat(FolderOf(path).c_str(), &folder) != 0) return false;
-    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-    return (folder.st_mode & kShared) != kShared || folder.st_uid == owner;
-}
-
 // Whether what lies at the target may be written; errno says why not.
-bool MayWrite(const std::string& path, const struct stat& st, ReplacingFile::Mode mode) {
+bool MayWrite(const struct stat& folder, const struct stat& st, ReplacingFile::Mode mode) {
     if (!S_ISREG(st.st_mode)) {
         // A pipe, device or socket holds no backup: a pipe nobody reads
         // would hold the write for good, a device may be hardware.
@@ -81,37 +51,15 @@ bool MayWrite(const std::string& path, const struct stat& st, ReplacingFile::Mod
         errno = EPERM;
         return false;
     }
-    if (!OwnedWhereItLies(path, st.st_uid)) {
+    if (!OwnedWhereItLies(folder, st.st_uid)) {
         errno = EACCES;
         return false;
     }
     return true;
 }
 
-// Where a chain of links ends, also when nothing is there yet: the file is
-// replaced where it lies and each link stays a link, whether or not it
-// pointed at something before. Empty, with errno set, for a loop or a link
-// that is not followed. `end` is what lies there, as seen when the chain was
-// followed: a link planted at the end afterwards lends the new file nothing
-// of where it points (its mode, owner or ACL), and the rename replaces it.
-std::string FollowLinks(std::string path, struct stat& end, bool& exists) {
-    for (int i = 0; i < kMaxLinks; ++i) {
-        exists = ::lstat(path.c_str(), &end) == 0;
-        if (!exists || !S_ISLNK(end.st_mode)) return path;
-        if (!OwnedWhereItLies(path, end.st_uid)) {
-            errno = EACCES;
-            return {};
-        }
-        std::error_code error;
-        const fs::path to = fs::read_symlink(path, error);
-        if (error) {
-            errno = error.value();
-            return {};
-        }
-        path = to.is_absolute() ? to.string() : (fs::path(path).parent_path() / to).string();
-    }
-    errno = ELOOP;
-    return {};
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The umask, read without changing it: umask() can only set it, and
@@ -132,13 +80,21 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// The name /proc gives an open file: through it an unnamed file is linked
+// into its folder (linkat's AT_EMPTY_PATH would need no /proc, but a
+// privilege), and the attributes of a file or folder opened only as a place
+// (O_PATH) are read, following it to what was opened.
+std::string ProcEntry(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // One extended attribute's value; false when it is not there (any more).
 bool Attribute(const std::string& path, const char* name, std::vector<char>& value) {
     for (;;) {
-        const ssize_t size = ::lgetxattr(path.c_str(), name, nullptr, 0);
+        const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
         if (size < 0) return false;
         value.resize(static_cast<size_t>(size));
-        const ssize_t got = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+        const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<size_t>(got));
             return true;
@@ -159,11 +115,11 @@ bool NoAttributesHere(int error) {
 bool CopyAttributes(const std::string& from, int to, bool keepAcl) {
     std::vector<char> names;
     for (;;) {
-        const ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
+        const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
         if (size < 0 && !NoAttributesHere(errno)) return false;
         names.resize(size > 0 ? static_cast<size_t>(size) : 0);
         if (names.empty()) break;
-        const ssize_t got = ::llistxattr(from.c_str(), names.data(), names.size());
+        const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<size_t>(got));
             break;
@@ -194,14 +150,14 @@ bool CopyAttributes(const std::string& from, int to, bool keepAcl) {
 // and with an ACL the mode's group bits set the ACL's mask, which is then
 // the old one. False where the owner, the group or the ACL cannot be kept:
 // the file is then written in place rather than widened or given away.
-bool TakeOver(int fd, const std::string& from, const struct stat& old, ReplacingFile::Mode mode) {
+bool TakeOver(int fd, int from, const struct stat& old, ReplacingFile::Mode mode) {
     struct stat now;
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
     if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid) return false;
     const bool kept = mode == ReplacingFile::Mode::Kept;
-    if (!CopyAttributes(from, fd, kept)) return false;
+    if (!CopyAttributes(ProcEntry(from), fd, kept)) return false;
     return ::fchmod(fd, kept ? old.st_mode & 07777 : 0600) == 0;
 }
 
@@ -275,14 +231,14 @@ bool Inherit(std::vector<char> acl, InheritedAcl& out) {
 // A new target gets what any new file in its folder gets: 0666 under the
 // umask, or under the folder's default ACL where it has one (the
 // temporary, made 0600, took that ACL narrowed to 0600).
-bool TakeNewFileMode(int fd, const std::string& target, ReplacingFile::Mode mode) {
+bool TakeNewFileMode(int fd, int folder, ReplacingFile::Mode mode) {
     if (mode == ReplacingFile::Mode::OwnerOnly) {
         if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
         return ::fchmod(fd, 0600) == 0;
     }
     std::vector<char> folderAcl;
     InheritedAcl inherited;
-    if (!Attribute(FolderOf(target), kDefaultAcl, folderAcl) || !Inherit(std::move(folderAcl), inherited))
+    if (!Attribute(ProcEntry(folder), kDefaultAcl, folderAcl) || !Inherit(std::move(folderAcl), inherited))
         return ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
     if (!inherited.acl.empty())
         return ::fsetxattr(fd, kAccessAcl, inherited.acl.data(), inherited.acl.size(), 0) == 0;
@@ -311,6 +267,21 @@ Room Reserve(int fd, off_t size, off_t oldSize) {
     [[maybe_unused]] const int ignored = ::ftruncate(fd, oldSize);
     errno = error;
     return Room::Refused;
+}
+
+bool ReadFullyAt(int fd, char* p, size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, p, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENODATA;
+            return false;
+        }
+        p += n;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool WriteFullyAt(int fd, const char* p, size_t size, off_t at) {
@@ -350,15 +321,8 @@ bool WriteOver(int fd, const std::string& content, off_t oldSize, Room room) {
            (size >= oldSize || ::ftruncate(fd, size) == 0);
 }
 
-// The name /proc gives an open file, through which an unnamed one is linked
-// into its folder: linkat's AT_EMPTY_PATH would need no /proc, but a
-// privilege.
-std::string ProcEntry(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-std::string TemporaryName(const std::string& folder) {
-    return folder + "/.tessaly-" + RandomTag() + ".part";
+std::string TemporaryName() {
+    return ".tessaly-" + RandomTag() + ".part";
 }
 
 bool WithoutUnnamedFiles(int error) {
@@ -369,9 +333,9 @@ bool WithoutUnnamedFiles(int error) {
 // where the file system makes such files and /proc can name them, so that
 // a process killed while it writes leaves nothing behind; otherwise named
 // beside the target (`name`), by a name no one can guess ahead.
-int CreateTemporary(const std::string& folder, std::string& name) {
+int CreateTemporary(int folder, std::string& name) {
     name.clear();
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
         if (::access(ProcEntry(fd).c_str(), F_OK) == 0) return fd;
         ::close(fd);
@@ -379,9 +343,9 @@ int CreateTemporary(const std::string& folder, std::string& name) {
         return -1;
     }
     for (int i = 0; i < kAttempts; ++i) {
-        const std::string candidate = TemporaryName(folder);
-        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    0600);
+        const std::string candidate = TemporaryName();
+        fd = ::openat(folder, candidate.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0) {
             name = candidate;
             return fd;
@@ -391,32 +355,65 @@ int CreateTemporary(const std::string& folder, std::string& name) {
     return -1;
 }
 
-// Gives the unnamed file the target's name. Where nothing lies there the
-// link is the whole commit. Otherwise, since a link replaces no name, it is
-// linked under a hidden name and renamed over the target: a kill between
-// those two calls is the one moment that leaves a name behind.
-bool NameUnnamed(int fd, const std::string& target) {
+// Whether the name still holds the file checked at the start (EAGAIN when
+// it does not): whoever may change the folder could have put another file
+// there meanwhile, or taken this one away.
+bool StillThere(int folder, const std::string& name, const struct stat& checked) {
+    struct stat now;
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, checked))
+        return true;
+    errno = EAGAIN;
+    return false;
+}
+
+// Gives a named file the target's name only while nothing is there: a
+// file put there by anyone since the start is never replaced (EEXIST). A
+// file system without no-replace renames takes a second name, which
+// replaces nothing either, and drops the first; one without hard links
+// too is asked just before a plain rename.
+bool NameNew(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        ::unlinkat(folder, from.c_str(), 0);
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st;
+    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
+// Gives the unnamed file the target's name. A target new at the start is
+// only linked, which replaces nothing put there since. Over the checked
+// target, since a link replaces no name, it is linked under a hidden name
+// and renamed over it: a kill between those two calls is the one moment
+// that leaves a name behind.
+bool NameUnnamed(int fd, int folder, const std::string& target, const struct stat* checked) {
     const std::string entry = ProcEntry(fd);
-    if (::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno != EEXIST) return false;
-    const std::string folder = FolderOf(target);
+    if (!checked) return ::linkat(AT_FDCWD, entry.c_str(), folder, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
     for (int i = 0; i < kAttempts; ++i) {
-        const std::string hidden = TemporaryName(folder);
-        if (::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const std::string hidden = TemporaryName();
+        if (::linkat(AT_FDCWD, entry.c_str(), folder, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) continue;
             return false;
         }
-        if (::rename(hidden.c_str(), target.c_str()) == 0) return true;
+        if (StillThere(folder, target, *checked) &&
+            ::renameat(folder, hidden.c_str(), folder, target.c_str()) == 0)
+            return true;
         const int error = errno;
-        ::unlink(hidden.c_str());
+        ::unlinkat(folder, hidden.c_str(), 0);
         errno = error;
         return false;
     }
     return false;
 }
 
-void SyncFolder(const std::string& file) {
-    int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);  // the rename's durability only: the new file is whole either way
     ::close(fd);
@@ -424,54 +421,69 @@ void SyncFolder(const std::string& file) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit) : mode_(mode) {
-    if (!target || !*target) {
-        errno = ENOENT;
+ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
+    : where_(target, WalkedPath::Last::Followed) {
+    if (!where_.open()) return;
+    const int folder = where_.folder();
+    // Nothing is written where the kernel keeps its settings, whatever lies
+    // at the name: a write there sets the setting.
+    if (!HoldsOrdinaryFiles(folder)) return;
+    const bool exists = where_.exists();
+    if (!exists && where_.namesAFolder()) {
+        errno = EISDIR;
         return;
     }
-    struct stat st;
-    bool exists = false;
-    target_ = FollowLinks(target, st, exists);
-    if (target_.empty()) return;
     if (exists) {
-        if (!MayWrite(target_, st, mode)) return;
+        struct stat folderNow;
+        if (!where_.folderStat(folderNow) || !MayWrite(folderNow, where_.found(), mode)) return;
+        // Looked at through a handle of its own from now on, so that what
+        // is kept or checked is this file, whatever the name leads to later.
+        target_ = ::openat(folder, where_.name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (target_ < 0) return;
+        if (::fstat(target_, &checked_) != 0) return;
+        if (!SameFile(checked_, where_.found())) {
+            errno = EAGAIN;
+            return;
+        }
+        // A file of the kernel's bound over an ordinary folder's name.
+        if (!HoldsOrdinaryFiles(target_)) return;
+        const struct stat& st = checked_;
         // A file the caller may not write is not replaced behind its back.
-        if (::access(target_.c_str(), W_OK) != 0) return;
+        if (::faccessat(folder, where_.name().c_str(), W_OK, 0) != 0) return;
         // A rename would leave its other names with the old content, or
         // the lock its open file carries on a file no longer there.
         if (st.st_nlink > 1 || commit == Commit::InPlace) {
-            openInPlace(st);
+            openInPlace();
             return;
         }
     } else if (commit == Commit::InPlace) {
         errno = ENOENT;
         return;
     }
-    fd_ = CreateTemporary(FolderOf(target_), temporary_);
+    fd_ = CreateTemporary(folder, temporary_);
     if (fd_ >= 0) {
-        if (exists ? TakeOver(fd_, target_, st, mode) : TakeNewFileMode(fd_, target_, mode)) return;
+        if (exists ? TakeOver(fd_, target_, checked_, mode) : TakeNewFileMode(fd_, folder, mode)) return;
         abandon();
-        if (exists) openInPlace(st);
+        if (exists) openInPlace();
         return;
     }
     // A file the user may write is still written where its folder takes no
     // new file beside it, as before.
-    if (exists && RefusesNewFiles(errno)) openInPlace(st);
+    if (exists && RefusesNewFiles(errno)) openInPlace();
 }
 
 // Keeps the file's inode, owner, ACL and links. Opened now, so that a file
 // that cannot be written fails before anything is asked of a device, but
 // touched only at the commit: until then the content is held here.
-void ReplacingFile::openInPlace(const struct stat& seen) {
-    const int fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+void ReplacingFile::openInPlace() {
+    const int fd =
+        ::openat(where_.folder(), where_.name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     // The file opened must be the one judged, not one put in its place since.
     struct stat now;
-    const bool same = ::fstat(fd, &now) == 0 && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino;
-    if (!same || !MayWrite(target_, now, mode_)) {
-        const int error = same ? errno : EAGAIN;
+    if (::fstat(fd, &now) != 0 || !SameFile(now, checked_)) {
         ::close(fd);
-        errno = error;
+        errno = EAGAIN;
         return;
     }
     fd_ = fd;
@@ -480,6 +492,7 @@ void ReplacingFile::openInPlace(const struct stat& seen) {
 
 ReplacingFile::~ReplacingFile() {
     abandon();
+    if (target_ >= 0) ::close(target_);
 }
 
 bool ReplacingFile::write(const void* data, size_t size) {
@@ -503,12 +516,50 @@ bool ReplacingFile::write(const void* data, size_t size) {
     return true;
 }
 
+bool ReplacingFile::readOld(uint64_t limit, std::string& bytes) const {
+    std::string().swap(bytes);
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (target_ < 0) return true;  // a new target holds nothing yet
+    // Read only where the name still leads to the very file judged.
+    const int fd = ::openat(where_.folder(), where_.name().c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool done = ::fstat(fd, &st) == 0;
+    if (done && !SameFile(st, checked_)) {
+        errno = EAGAIN;
+        done = false;
+    }
+    if (done && static_cast<uint64_t>(st.st_size) > limit) {
+        errno = EFBIG;
+        done = false;
+    }
+    if (done) {
+        try {
+            bytes.resize(static_cast<size_t>(st.st_size));
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+            done = false;
+        }
+    }
+    done = done && ReadFullyAt(fd, &bytes[0], bytes.size(), 0);
+    const int error = errno;
+    ::close(fd);
+    if (!done) std::string().swap(bytes);
+    errno = error;
+    return done;
+}
+
 // Only now is the old content given up, once the new is whole and the
-// file holds its size.
+// file holds its size; and only while the name still leads to it.
 bool ReplacingFile::commitInPlace() {
     const off_t size = static_cast<off_t>(held_.size());
     struct stat old;
-    bool done = ::fstat(fd_, &old) == 0 && WithinFileSizeLimit(held_.size());
+    bool done = StillThere(where_.folder(), where_.name(), checked_) && ::fstat(fd_, &old) == 0 &&
+                WithinFileSizeLimit(held_.size());
     if (done) {
         const Room room = Reserve(fd_, size, old.st_size);
         done = room != Room::Refused && WriteOver(fd_, held_, old.st_size, room) && ::fsync(fd_) == 0;
@@ -530,20 +581,25 @@ bool ReplacingFile::commit() {
         return false;
     }
     if (inPlace_) return commitInPlace();
+    const int folder = where_.folder();
+    const std::string& name = where_.name();
+    const struct stat* checked = target_ >= 0 ? &checked_ : nullptr;
     bool done = ::fsync(fd_) == 0;
     if (temporary_.empty()) {
-        done = done && NameUnnamed(fd_, target_);
+        done = done && NameUnnamed(fd_, folder, name, checked);
     } else {
         // Closed first: the last error a file system keeps for the close
         // is seen before the file takes the name.
         if (::close(fd_) != 0) done = false;
         fd_ = -1;
-        done = done && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+        done = done && (checked ? StillThere(folder, name, *checked) &&
+                                      ::renameat(folder, temporary_.c_str(), folder, name.c_str()) == 0
+                                : NameNew(folder, temporary_, name));
     }
     if (done) {
         temporary_.clear();
         abandon();
-        SyncFolder(target_);
+        SyncFolder(folder);
         return true;
     }
     const int error = errno;
@@ -559,7 +615,7 @@ void ReplacingFile::abandon() {
     inPlace_ = false;
     written_ = 0;
     std::string().swap(held_);
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlinkat(where_.folder(), temporary_.c_str(), 0);
     temporary_.clear();
     errno = error;
 }

@@ -15,7 +15,8 @@
 // a full disk leaves the old bytes. Only a regular file is written, nothing
 // opened for it can block, and no write goes past the process's file size
 // limit (it fails with EFBIG, as on a full disk, instead of raising
-// SIGXFSZ).
+// SIGXFSZ). The commit puts the new file only where the target is still
+// what was judged when this was made.
 #pragma once
 
 #include <sys/stat.h>
@@ -23,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "Base/PathWalk.h"
 
 namespace tsl {
 
@@ -39,35 +42,50 @@ class ReplacingFile {
 
     // Creates the temporary in the target's folder, or opens a writable
     // target itself where that folder takes no new file; open() tells
-    // whether it could. errno holds the reason when it could not: EACCES
-    // for a link or a file in a shared folder (sticky and world-writable)
-    // whose owner is neither this process's user nor the folder's, which is
-    // not followed or written; EISDIR for a folder and EINVAL for anything
-    // else that is not a regular file (a pipe, device or socket); EPERM,
-    // in OwnerOnly mode, for a file this user does not own, wherever it is.
+    // whether it could. The target's path is walked one folder at a time
+    // (PathWalk), and what lies at it is judged, and later written or
+    // replaced, through the folder found. errno holds the reason when it
+    // could not: EACCES for a link on the way or at the end, or a file, in a
+    // shared folder (sticky and world-writable) whose owner is neither this
+    // process's user nor the folder's, which is not followed or written;
+    // EISDIR for a folder and EINVAL for anything else that is not a regular
+    // file (a pipe, device or socket) or for a place where the kernel keeps
+    // its settings (proc, sysfs and the like); EPERM, in OwnerOnly mode, for
+    // a file this user does not own, wherever it is.
     explicit ReplacingFile(const char* target, Mode mode = Mode::Kept, Commit commit = Commit::Replaced);
     ~ReplacingFile();  // abandons what was not committed
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool open() const { return fd_ >= 0; }
+    // Nothing lay at the target when it was judged.
+    bool isNew() const { return target_ < 0; }
     // False with errno set; EFBIG where the temporary would pass the
     // process's file size limit, and nothing of `data` is then written
     // (written in place, the commit finds it).
     bool write(const void* data, size_t size);
-    // On disk, then in the target's place. False: the temporary is gone and
-    // the target untouched; errno holds the reason. Written in place, the
-    // target is mixed only where the disk fails after it has grown.
+    // What the target holds now, of at most `limit` bytes (EFBIG past it),
+    // read from the file judged when this was made; empty for a new target.
+    bool readOld(uint64_t limit, std::string& bytes) const;
+    // On disk, then in the target's place, but only where the target is
+    // still what was judged at the start: a target that was new is made
+    // only while its name is still free (EEXIST), an existing one replaced
+    // or written only while its name still leads to the same file (EAGAIN).
+    // False: the temporary is gone and the target untouched; errno holds
+    // the reason. Written in place, the target is mixed only where the disk
+    // fails after it has grown.
     bool commit();
     void abandon();
 
   private:
-    void openInPlace(const struct stat& seen);
+    void openInPlace();
     bool commitInPlace();
 
-    Mode mode_;
-    std::string target_;
-    std::string temporary_;  // the named temporary's; empty for an unnamed one or in place
+    WalkedPath where_;
+    int target_ = -1;         // the existing target, as a place (O_PATH); -1 for a new one
+    struct stat checked_ {};  // of the existing target, as judged
+    std::string
+        temporary_;  // the named temporary's, in where_'s folder; empty for an unnamed one or in place
     int fd_ = -1;
     bool inPlace_ = false;
     uint64_t written_ = 0;  // into the temporary so far: where the next write goes

@@ -275,6 +275,34 @@ TEST_F(LoggerTest, LogsOnlyWhereNoOtherUserMayChangeTheFolder) {
     }
 }
 
+// A link at the log folder's name that another user put in a shared folder
+// (sticky and world-writable, as /tmp), pointing at a folder of the
+// caller's, is not followed: nothing is logged there and nothing of what is
+// there (another program's log) is moved aside, whatever the system's
+// fs.protected_symlinks says; that is said once. Root alone can give a
+// link to another user.
+TEST_F(LoggerTest, AnotherUsersLinkAtTheFoldersNameInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "making another user's link takes root";
+    const fs::path mine = dir_ / "mine";
+    fs::create_directory(mine);
+    const std::string theirs = "Log file created at: 2024/01/14 05:00:00\nanother program's\n";
+    WriteFile(mine / "Tessaly.log", theirs);
+    fs::create_directory_symlink(mine, LogDir());
+    ASSERT_EQ(0, lchown(LogDir().c_str(), 4321, 4321));
+    ASSERT_EQ(0, chmod(dir_.c_str(), 01777));
+    testing::internal::CaptureStderr();
+    {
+        auto logger = Start();
+        logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "first");
+        logger->Shutdown();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::vector<fs::path>{mine / "Tessaly.log"},
+              std::vector<fs::path>(fs::directory_iterator(mine), fs::directory_iterator()));
+    EXPECT_EQ(theirs, ReadFile(mine / "Tessaly.log"));
+    EXPECT_EQ(1u, Count(said, "\n")) << said;
+}
+
 TEST_F(LoggerTest, FolderThatCannotBeCreated) {
     WriteFile(LogDir(), "a file where the folder should be");
     testing::internal::CaptureStderr();

@@ -409,3 +409,55 @@ TEST(ReplacingFile, AFullDiskThatCannotSetRoomAsideKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// What may reach the target's name while the content is written, as
+// another user of a shared folder may do it: a file put at a name that was
+// free, or the checked file swapped for another.
+void PutAnotherFileAt(const fs::path& file, const std::string& theirs) {
+    const fs::path beside = file.parent_path() / "theirs";
+    WriteAll(beside, theirs);
+    fs::rename(beside, file);
+}
+
+}  // namespace
+
+// The commit replaces only what was checked when the file was made: a file
+// put at a new target's name meanwhile, or put in the checked target's
+// place, stays as it is and the commit fails, on each road and with each
+// kind of temporary; nothing is left beside it.
+TEST(ReplacingFile, TheCommitReplacesOnlyTheTargetItChecked) {
+    const std::string old(1500, 'o');
+    const std::string theirs(700, 't');
+    const std::string content = Pattern(3 * kBlock, 'a');
+    enum : int { kRefused = 0, kCommitted = 100, kNotOpened, kNotWritten, kNoFilter };
+    for (const bool unnamed : {true, false}) {
+        for (const Target& target : kTargets) {
+            SCOPED_TRACE(std::string(target.name) + (unnamed ? "" : ", hidden temporary"));
+            if (unnamed && target.road == Road::InPlace) continue;  // writes no temporary either way
+            Folder folder;
+            ASSERT_FALSE(folder.path.empty());
+            const fs::path file = Lay(folder.path, target.road, old);
+            const int status = InChild([&]() -> int {
+                if (!unnamed && !RefuseUnnamedFiles()) return kNoFilter;
+                tsl::ReplacingFile out(file.c_str());
+                if (!out.open()) return kNotOpened;
+                if (!out.write(content.data(), content.size())) return kNotWritten;
+                PutAnotherFileAt(file, theirs);
+                if (out.commit()) return kCommitted;
+                return errno == EEXIST || errno == EAGAIN ? kRefused : errno;
+            });
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system call filter here";
+            EXPECT_EQ(kRefused, WEXITSTATUS(status));
+            EXPECT_TRUE(theirs == ReadAll(file)) << "the file put there is intact";
+            std::vector<std::string> names = {"cfg"};
+            if (target.road == Road::InPlace) {
+                names.push_back("second");
+                EXPECT_TRUE(old == ReadAll(folder.path / "second")) << "the file checked is untouched too";
+            }
+            EXPECT_EQ(names, Names(folder.path)) << "nothing left beside the file";
+        }
+    }
+}

@@ -575,6 +575,50 @@ fs::path LayTarget(const Folder& folder, bool existing, bool secondName, const B
 
 }  // namespace
 
+// As root, a configuration or a register table exported to a file of the
+// kernel's settings would set it: /proc/sys/kernel/hostname takes the
+// file's first bytes as the host's name. Each export runs in a program of
+// its own in a private UTS namespace (unshare --uts), so the machine's name
+// is safe whatever happens; there it is refused before anything is asked
+// of the device, and the name it sees is as it was.
+TEST(Transfers, AnExportToAKernelSettingIsRefusedBeforeTheDeviceIsAsked) {
+    if (geteuid() != 0) GTEST_SKIP() << "a private UTS namespace, and a host name to write, take root";
+    if (std::system("unshare --uts true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "unshare --uts cannot make a private UTS namespace here";
+    char hostName[256] = {};
+    ASSERT_EQ(0, gethostname(hostName, sizeof hostName - 1));
+    const struct {
+        const char* name;
+        uint32_t type;
+        std::vector<uint32_t> commands;  // that asking the device would send
+        bool csv;
+    } cases[] = {
+        {"configuration", 100, {1045}, false},
+        {"register table", 102, {4062, 4060}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto device = std::make_shared<devsim::SimDevice>(c.type);
+        devsim::SimServer server(device);
+        const std::string port = std::to_string(server.Port());
+        std::vector<const char*> argv = {"unshare", "--uts", TSL_EXPORT_CHILD, "--host-name-kept"};
+        if (c.csv) argv.push_back("--csv");
+        for (const char* arg : {port.c_str(), "/proc/sys/kernel/hostname", static_cast<const char*>(nullptr)})
+            argv.push_back(arg);
+        pid_t child = -1;
+        ASSERT_EQ(
+            0, posix_spawnp(&child, "unshare", nullptr, nullptr, const_cast<char**>(argv.data()), environ));
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(1, WEXITSTATUS(status)) << "0: exported, 2: no login, 3: the host name was written";
+        for (const uint32_t command : c.commands) EXPECT_TRUE(server.RequestsFor(command).empty()) << command;
+    }
+    char after[256] = {};
+    ASSERT_EQ(0, gethostname(after, sizeof after - 1));
+    EXPECT_STREQ(hostName, after);
+}
+
 // A program killed while it exports, with blocks already written, leaves
 // the folder as it was: the old file under each of its names, or no file,
 // and nothing beside it. The device holds its fourth block back until the
@@ -686,6 +730,41 @@ TEST(ConfigExport, AFileSizeLimitFailsTheExportAndTheProgramLives) {
         if (c.secondName) {
             EXPECT_EQ(ReadFile(target), ReadFile(folder.path / "second.bin"));
         }
+    }
+}
+
+// The export's commit replaces only what it checked at its start: a file
+// another user puts at a new target's name while the blocks come in, or in
+// the place of the file that was there, stays as they left it, and the
+// export fails. The progress callback, called between the blocks, puts it
+// there; as root it is another user's file in a shared folder, as in /tmp.
+TEST(ConfigExport, AFilePutAtTheTargetDuringTheExportStaysIntact) {
+    SimLogin dev(100);
+    const Bytes theirs = Pattern(700);
+    constexpr uid_t kOther = 4321;
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a file in the checked file's place" : "a file at a new target's name");
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        ASSERT_EQ(0, chmod(folder.path.c_str(), 01777));
+        const fs::path target = folder.path / "cfg.bin";
+        if (existing) WriteFile(target, Pattern(1500));
+        bool put = false;
+        const int status = TSL_NET_DEV_ExportConfigFile(
+            dev.handle, target.c_str(), std::function<void(int, int)>([&](int, int value) {
+                if (value != 1) return;
+                const fs::path beside = folder.path / "theirs";
+                WriteFile(beside, theirs);
+                if (geteuid() == 0) {
+                    EXPECT_EQ(0, chown(beside.c_str(), kOther, kOther));
+                }
+                fs::rename(beside, target);
+                put = true;
+            }));
+        ASSERT_TRUE(put) << "the export wrote no block";
+        EXPECT_EQ(-9, status);
+        EXPECT_EQ(theirs, ReadFile(target));
+        EXPECT_EQ(std::vector<std::string>{"cfg.bin"}, folder.Names()) << "nothing left beside it";
     }
 }
 

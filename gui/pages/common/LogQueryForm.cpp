@@ -261,6 +261,10 @@ void LogQueryForm::on_exportButton_clicked() {
     Lists first{};
     int pages = 0;
     kit::Steps steps(this);
+    // Judged before the device is asked for a page: a workbook that will
+    // not be written costs no request.
+    xlsx::WorkbookTarget book(path);
+    if (book.status() != xlsx::kOk) return steps.fail(kit::BelowZeroTight, book.status());
     if (!steps.run(
             kit::NonZeroSpaced, [&](int h) { return fetch(h, kind, q, first); },
             [&] { pages = pageCount(headOf(kind, first).total); }))
@@ -306,7 +310,7 @@ void LogQueryForm::on_exportButton_clicked() {
             end = End::Cancelled;
             return;
         }
-        result = xlsx::writeXlsxRows(path, rows);
+        result = book.append(rows);
     });
     if (!alive || !kit::repliesTo(device)) return;
     switch (end) {

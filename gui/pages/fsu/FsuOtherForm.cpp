@@ -100,12 +100,14 @@ void FsuOtherForm::on_downloadButton_clicked() {
     uint32_t length = 0;
     // File operations are tested and worded as writes, a download too.
     kit::Steps steps(this);
+    kit::SaveTarget target(path);
+    if (!target.open()) return steps.fail(kit::BelowZeroTight, kit::kFileNotOpened);
     if (!steps.run(kit::BelowZeroTight,
                    [&](int h) { return TSL_NET_FSU_GetStructFile(h, buffer.data(), &length); }))
         return;
     const size_t size = kit::clampCount(length, buffer.size());
-    steps.take(kit::BelowZeroTight,
-               kit::saveWhole(path, reinterpret_cast<const char*>(buffer.data()), static_cast<qint64>(size)));
+    steps.take(kit::BelowZeroTight, kit::saveWhole(target, reinterpret_cast<const char*>(buffer.data()),
+                                                   static_cast<qint64>(size)));
     steps.finish();
 }
 

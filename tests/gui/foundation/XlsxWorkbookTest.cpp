@@ -2,6 +2,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -377,6 +378,53 @@ open(liar, "wb").write(data)
     }
     EXPECT_EQ(QDir(path(".")).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(','),
               "bomb.xlsx,good.xlsx,liar.xlsx");
+}
+
+// A workbook that will not be written is not read either: another user's
+// workbook in a shared folder (sticky and world-writable, as /tmp), or one
+// of the caller's reached through another user's link there, is refused at
+// once, before the kernel sees it opened, and left as it was. Other users'
+// files and links take root to make.
+TEST_F(WorkbookTest, AWorkbookThatWillNotBeWrittenIsRefusedBeforeItIsRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "making another user's workbook and link takes root";
+    constexpr uid_t kOther = 4321;
+    const std::string shared = file("shared"), own = file("own");
+    ASSERT_EQ(0, mkdir(shared.c_str(), 0755));
+    ASSERT_EQ(0, mkdir(own.c_str(), 0700));
+    const std::string theirs = shared + "/theirs.xlsx", mine = own + "/mine.xlsx";
+    ASSERT_EQ(xlsx::writeXlsxRows(theirs, kFirst), xlsx::kOk);
+    ASSERT_EQ(xlsx::writeXlsxRows(mine, kFirst), xlsx::kOk);
+    ASSERT_EQ(0, chown(theirs.c_str(), kOther, kOther));
+    ASSERT_EQ(0, symlink(own.c_str(), (shared + "/dir").c_str()));
+    ASSERT_EQ(0, lchown((shared + "/dir").c_str(), kOther, kOther));
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    const struct {
+        const char* name;
+        std::string path;      // given to the export
+        std::string workbook;  // what lies there
+    } cases[] = {
+        {"another user's workbook", theirs, theirs},
+        {"the caller's workbook behind another user's link", shared + "/dir/mine.xlsx", mine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = bytes(c.workbook);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, c.workbook.c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY), 0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(xlsx::writeXlsxRows(c.path, kSecond), xlsx::kFileError);
+        EXPECT_LT(secondsSince(start), 1.0);
+        char event[4096];
+        EXPECT_LT(read(watch, event, sizeof event), 0) << "the workbook was opened";
+        close(watch);
+        EXPECT_EQ(bytes(c.workbook), before);
+    }
+    EXPECT_EQ(
+        QDir(QString::fromStdString(shared))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+            .join(','),
+        "dir,theirs.xlsx");
 }
 
 // What is at the workbook's name is looked at before it is read: anything

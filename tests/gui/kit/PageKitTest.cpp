@@ -655,7 +655,8 @@ const std::string kSaved = "{\"data\": []}\r\n";
 // The whole-file write every file the program replaces goes through, held
 // to what the SDK's exports are: its status, 0 or -9.
 int saveAt(const std::string& path) {
-    return kit::saveWhole(QString::fromStdString(path), kSaved.data(), static_cast<qint64>(kSaved.size()));
+    kit::SaveTarget target(QString::fromStdString(path));
+    return kit::saveWhole(target, kSaved.data(), static_cast<qint64>(kSaved.size()));
 }
 
 }  // namespace
@@ -687,8 +688,8 @@ TEST(KitFiles, AFailedWriteInPlaceLeavesTheOldFile) {
     const std::string large(3 * 4096 + 17, 's');
     tsltest::ExpectAFailedWriteInPlaceLeavesTheOldFile(
         [&](const std::string& path) {
-            return kit::saveWhole(QString::fromStdString(path), large.data(),
-                                  static_cast<qint64>(large.size()));
+            kit::SaveTarget target(QString::fromStdString(path));
+            return kit::saveWhole(target, large.data(), static_cast<qint64>(large.size()));
         },
         large, {});
 }

@@ -577,6 +577,17 @@ TEST_F(LogPageTest, EventExportsByTypeAndTheirFailures) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(exportFile("unknown", "event"))));
 }
 
+// A workbook the export will not write (here a folder at its name) is
+// known before the device is asked for a single page.
+TEST_F(LogPageTest, AWorkbookThatWillNotBeWrittenAsksNothingOfTheDevice) {
+    auto& unit = addDevice(100, "door");
+    serve<Np_LogList>(unit, kLogCmd, twelveLogs());
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(exportFile("door", "log"))));
+    click(page, "exportButton");
+    expectBox(Prompt::Warning, QString::fromUtf8("执行失败！ret = -9,文件打开失败"));
+    EXPECT_EQ(unit.count(kLogCmd), 0u);
+}
+
 TEST_F(LogPageTest, AnExportStopsAtAFailureOrAnEmptyPageAndOverwritesNothing) {
     auto& unit = addDevice(100, "door");
     // The second page fails: nothing is written.

@@ -206,6 +206,8 @@ TEST_F(FsuOtherFormTest, ADownloadThatCannotBeWrittenReportsAndLeavesNoFile) {
         EXPECT_EQ(b.kind, Prompt::Warning);
         EXPECT_EQ(b.text, u("执行失败！ret = -9,文件打开失败"));
         EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), QStringList()) << "no partial file";
+        // A target that cannot be written is known before the unit is asked.
+        EXPECT_EQ(s.count(4058), 0u);
     }
     s.device->SetFault(4058, {devsim::Fault::ResultCode, 4});
     prompt.files = {path("file.json")};

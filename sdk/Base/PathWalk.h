@@ -1,0 +1,74 @@
+// A path a user named, reached one name at a time from the folder it starts
+// in, so that each folder on the way is judged as it is met and what lies
+// at the last name is then reached through the folder found, never by the
+// path again: a name changed after its check is not followed. A link is
+// followed only where no one else could have put it for this process to
+// follow: in a shared folder (sticky and world-writable, as /tmp), only a
+// link of this user's or of the folder's owner, whatever the system's
+// fs.protected_symlinks says. The same rule judges a file a writer would
+// write there, so every reader and writer of the files library keeps it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace tsl {
+
+// The user whose files these are to the kernel: the effective one, unless
+// this thread acts as another for files.
+uid_t FileUser();
+
+// Whether something owned by `owner` in the folder `folder` was put there by
+// this user or the folder's owner, or lies where no one else may put it.
+bool OwnedWhereItLies(const struct stat& folder, uid_t owner);
+
+// Whether the file system of `fd` keeps files on a disk (or in memory, as
+// tmpfs does) rather than making them up as the kernel's settings and state
+// (proc, sysfs, debugfs, cgroup and the like), where a write sets something.
+bool HoldsOrdinaryFiles(int fd);
+
+class WalkedPath {
+  public:
+    // Followed: a link at the last name is followed by the same rule, so the
+    // last name is where the chain ends (possibly nothing yet). Kept: the
+    // last name is what it is, a link too.
+    enum class Last { Followed, Kept };
+    // Made: a missing folder on the way is made 0700.
+    enum class Folders { Existing, Made };
+
+    // open() is false with errno set: ENOENT or ENOTDIR for a folder on the
+    // way that is missing or none, EACCES for a link not followed, ELOOP
+    // for too many links, or the system's reason.
+    WalkedPath(const char* path, Last last, Folders folders = Folders::Existing);
+    ~WalkedPath();
+    WalkedPath(const WalkedPath&) = delete;
+    WalkedPath& operator=(const WalkedPath&) = delete;
+
+    bool open() const { return folder_ >= 0; }
+    // The folder holding the last name, opened for *at calls only (O_PATH).
+    int folder() const { return folder_; }
+    // A single name in folder(); "." where the path names a folder itself
+    // ("/", a link to a folder's root).
+    const std::string& name() const { return name_; }
+    // Whether anything lay at the name when it was walked, and what (the
+    // name itself, a link not followed).
+    bool exists() const { return exists_; }
+    const struct stat& found() const { return found_; }
+    // The path ended in "/": only a folder may lie at its last name.
+    bool namesAFolder() const { return namesAFolder_; }
+    // The folder as it is now: false with errno set when it cannot be looked at.
+    bool folderStat(struct stat& st) const;
+
+  private:
+    // The folder holding the last name, or -1.
+    int walk(const std::string& whole, Last last, Folders folders);
+
+    int folder_ = -1;
+    std::string name_;
+    bool exists_ = false;
+    bool namesAFolder_ = false;
+    struct stat found_ {};
+};
+
+}  // namespace tsl

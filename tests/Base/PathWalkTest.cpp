@@ -1,0 +1,126 @@
+// How the files library reaches a path a user named: every folder on the
+// way judged as the last name is, for readers as for writers and for the
+// log's folder; and nothing written where the kernel keeps its settings.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Base/NothingAt.h"
+#include "Base/OwnFolder.h"
+#include "Base/ReadingFile.h"
+#include "Base/ReplacingFile.h"
+#include "ReplacedTargets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tsltest::replaced::Folder;
+using tsltest::replaced::Names;
+using tsltest::replaced::ReadAll;
+using tsltest::replaced::WriteAll;
+
+// A link standing as a folder of the path, in a shared folder (sticky and
+// world-writable, as /tmp), leading to a folder of the caller's: followed
+// by no reader, writer or folder maker unless the caller or the shared
+// folder's owner put it there, whatever fs.protected_symlinks says. Other
+// users' links take root to make.
+TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
+    constexpr uid_t kOther = 4321;
+    const uid_t self = geteuid();
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link", 01777, self, kOther, false},
+        {"the caller's own link", 01777, kOther, self, true},
+        {"the caller's own link in a shared folder of the caller's", 01777, self, self, true},
+        {"the folder owner's link", 01777, kOther, kOther, true},
+        {"another user's link in a folder not sticky", 0777, self, kOther, true},
+    };
+    int skipped = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.folderOwner != self || c.linkOwner != self) && self != 0) {
+            ++skipped;
+            continue;
+        }
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        const fs::path own = folder.path / "own";
+        fs::create_directory(own);
+        ASSERT_EQ(0, chmod(own.c_str(), 0700));
+        const std::string previous = "the caller's own";
+        WriteAll(own / "cfg", previous);
+        const fs::path shared = folder.path / "shared";
+        fs::create_directory(shared);
+        const fs::path dir = shared / "dir";
+        fs::create_symlink(own, dir);
+        ASSERT_EQ(0, lchown(dir.c_str(), c.linkOwner, static_cast<gid_t>(-1)));
+        ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)));
+        ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        const std::vector<std::string> before = Names(folder.path);
+
+        tsl::ReadingFile read((dir / "cfg").c_str(), 1024);
+        EXPECT_EQ(c.followed, read.open());
+        if (!c.followed) {
+            EXPECT_EQ(EACCES, errno);
+        }
+        // Nothing at a name a writer would not reach is no free name.
+        EXPECT_EQ(c.followed, tsl::NothingAt((dir / "new").c_str()));
+        // The log's folder, made below the path given.
+        EXPECT_EQ(c.followed, tsl::OwnFolder::Make((dir / "log").string()).open());
+        tsl::ReplacingFile written((dir / "cfg").c_str());
+        EXPECT_EQ(c.followed, written.open());
+        if (!c.followed) {
+            EXPECT_EQ(EACCES, errno);
+            EXPECT_EQ(before, Names(folder.path)) << "nothing made anywhere";
+            EXPECT_EQ(previous, ReadAll(own / "cfg"));
+        }
+    }
+    if (skipped > 0) std::printf("note: %d cases skipped: making another user's link takes root\n", skipped);
+}
+
+// A file of the kernel's settings takes what is written as the setting:
+// refused before any byte, where the file lies and whatever it says of
+// itself. /proc/self/comm, this process's own name, is one any user may
+// write; a child's, so the test's own stays whatever happens.
+TEST(PathWalk, NothingIsWrittenWhereTheKernelKeepsItsSettings) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_NAME, "tsl-walk-child");
+        int failed = 0;
+        for (const char* path : {"/proc/self/comm", "/proc/thread-self/comm"}) {
+            tsl::ReplacingFile out(path);
+            if (out.open() || errno != EINVAL) failed |= 1;
+            if (out.open()) {
+                (void)out.write("renamed", 7);
+                (void)out.commit();
+            }
+        }
+        char name[16] = {};
+        prctl(PR_GET_NAME, name);
+        if (std::strcmp(name, "tsl-walk-child") != 0) failed |= 2;
+        _exit(failed);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status) & 1) << "a writer opened a file of /proc";
+    EXPECT_EQ(0, WEXITSTATUS(status) & 2) << "the process's name was written";
+}
+
+}  // namespace
