@@ -194,7 +194,11 @@ std::string OneRecordText(const char* text, size_t limit) {
 
 // One line each, so that a report does not run into what is printed next.
 void ReportLogFault(const std::string& what) {
-    fprintf(stderr, "Exception:%s\n", what.c_str());
+    fprintf(stderr, "Tessaly: %s\n", what.c_str());
+}
+
+void ReportLogException(const std::exception& e) {
+    fprintf(stderr, "Exception:%s\n", e.what());
 }
 
 }  // namespace tsl

@@ -117,7 +117,9 @@ TEST_F(LoggerTest, FileThatCannotBeArchivedIsKept) {
         if (c.kept) {
             EXPECT_EQ(c.content, ReadFile(MainFile()));
             EXPECT_EQ(fresh, ReadFile(LogDir() / "Tessaly.log_20240115060708.log"));
-            EXPECT_NE(std::string::npos, diagnostics.find("Exception:")) << diagnostics;
+            // Nothing was thrown: the line says what happened to the file.
+            EXPECT_EQ(0u, diagnostics.find("Tessaly: ")) << diagnostics;
+            EXPECT_EQ(std::string::npos, diagnostics.find("Exception")) << diagnostics;
         } else {
             EXPECT_EQ(fresh, ReadFile(MainFile()));
             EXPECT_EQ("", diagnostics);
@@ -285,7 +287,7 @@ TEST_F(LoggerTest, FolderThatCannotBeCreated) {
         logger->Shutdown();
     }
     std::string diagnostics = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(0u, diagnostics.find("Exception:")) << diagnostics;
+    EXPECT_EQ(0u, diagnostics.find("Tessaly: cannot create ")) << diagnostics;
     EXPECT_EQ('\n', diagnostics.empty() ? 0 : diagnostics.back()) << diagnostics;
     EXPECT_EQ("a file where the folder should be", ReadFile(LogDir()));
 }
