@@ -45,6 +45,15 @@ struct ConfigBlock {
 static_assert(sizeof(UpgradeStart) == 32 && sizeof(UpgradeTicket) == 32, "upgrade start");
 static_assert(sizeof(ExportRequest) == 28, "export request");
 
+}  // namespace
+
+TSL_NO_SECRETS(UpgradeStart);
+TSL_NO_SECRETS(UpgradeTicket);
+TSL_NO_SECRETS(ExportRequest);
+TSL_NO_SECRETS(ConfigBlock);
+
+namespace {
+
 constexpr auto kUpgradeStart = kCommonRows.Query<UpgradeStart, UpgradeTicket>(1029);
 constexpr auto kUpgradeStop = kCommonRows.Write<UpgradeTicket>(1030);
 // The transfer id, the count, then that many bytes of the file.
