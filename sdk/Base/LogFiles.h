@@ -56,6 +56,7 @@ class LogFiles {
         std::string name;  // of the open file; may differ from the file name
         int64_t position = 0;
         bool writeFaultSaid = false;
+        bool atSizeLimit = false;  // nothing more goes into this file
     };
 
     void OpenLogFile();
