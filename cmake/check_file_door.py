@@ -262,7 +262,7 @@ def main():
     exceptions = args.exceptions or os.path.join(root, "cmake", "FileDoorExceptions.txt")
     allowed = read_exceptions(exceptions)
     inside = door(root)
-    found = {}
+    used = set()
     problems = []
     for top in TOPS:
         for folder, _, names in os.walk(os.path.join(root, top)):
@@ -275,15 +275,16 @@ def main():
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                     text = blank(f.read())
                 for line, kind, call in raw_calls(text):
-                    found.setdefault((path, kind), []).append((line, call))
-                    if (path, kind) not in allowed:
+                    if (path, kind) in allowed:
+                        used.add((path, kind))
+                    else:
                         problems.append("%s:%d: %s (%s) outside the files library" % (path, line, call, kind))
-    listing = os.path.relpath(exceptions, root)
     # How many calls an entry admits is counted on the compiled object
     # (check_file_symbols.py), where a call is what the code references
     # whatever its spelling.
-    for path, kind in sorted(set(allowed) - set(found)):
-        problems.append("%s: listed exception '%s' matches no call: remove it from %s" % (path, kind, listing))
+    for path, kind in sorted(set(allowed) - used):
+        problems.append("%s: listed exception '%s' matches no call: remove it from %s" %
+                        (path, kind, os.path.relpath(exceptions, root)))
     for problem in problems:
         print(problem)
     return 1 if problems else 0
