@@ -229,7 +229,7 @@ def door(root):
         m = re.search(r"set\(\s*TSL_FILES\s+([^)]*)\)", f.read())
     if not m:
         sys.exit("check_file_door: no set(TSL_FILES ...) in cmake/FilesLibrary.cmake")
-    return {"sdk/Base/%s%s" % (name, suffix) for name in m.group(1).split() for suffix in (".cpp", ".h")}
+    return {"sdk/Files/%s%s" % (name, suffix) for name in m.group(1).split() for suffix in (".cpp", ".h")}
 
 
 def read_exceptions(path):

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "Base/SizeLimit.h"
+#include "Files/SizeLimit.h"
 
 namespace fs = std::filesystem;
 

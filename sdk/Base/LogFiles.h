@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Base/LogFormat.h"
-#include "Base/OwnFolder.h"
+#include "Files/OwnFolder.h"
 
 namespace tsl {
 

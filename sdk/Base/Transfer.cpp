@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Base/Device.h"
-#include "Base/ReadingFile.h"
-#include "Base/ReplacingFile.h"
+#include "Files/ReadingFile.h"
+#include "Files/ReplacingFile.h"
 
 namespace tsl {
 

@@ -107,12 +107,12 @@ RAW_CALLS = [
 
 def tree(root, program):
     """A small tree: the files library and one program file."""
-    os.makedirs(os.path.join(root, "sdk", "Base"))
+    os.makedirs(os.path.join(root, "sdk", "Files"))
     os.makedirs(os.path.join(root, "gui", "foundation"))
     os.makedirs(os.path.join(root, "cmake"))
     with open(os.path.join(root, "cmake", "FilesLibrary.cmake"), "w") as f:
         f.write(DOOR_CMAKE)
-    with open(os.path.join(root, "sdk", "Base", "ReplacingFile.cpp"), "w") as f:
+    with open(os.path.join(root, "sdk", "Files", "ReplacingFile.cpp"), "w") as f:
         f.write(DOOR_SOURCE)
     with open(os.path.join(root, "gui", "foundation", "Page.cpp"), "w") as f:
         f.write(program)

@@ -1,4 +1,4 @@
-#include "Base/NothingAt.h"
+#include "Files/NothingAt.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "Base/ReplacingFile.h"
+#include "Files/ReplacingFile.h"
 
 #include <fcntl.h>
 #include <sys/fsuid.h>
@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "Base/SizeLimit.h"
+#include "Files/SizeLimit.h"
 
 namespace tsl {
 

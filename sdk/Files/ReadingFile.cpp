@@ -1,4 +1,4 @@
-#include "Base/ReadingFile.h"
+#include "Files/ReadingFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

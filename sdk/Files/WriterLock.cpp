@@ -1,4 +1,4 @@
-#include "Base/WriterLock.h"
+#include "Files/WriterLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "Base/OwnFolder.h"
+#include "Files/OwnFolder.h"
 
 namespace tsl {
 

@@ -1,4 +1,4 @@
-#include "Base/OwnFolder.h"
+#include "Files/OwnFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
