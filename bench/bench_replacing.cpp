@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Base/ReplacingFile.h"
+#include "Files/ReplacingFile.h"
 
 namespace {
 

@@ -3,9 +3,13 @@
 remove or lock goes through the files library, where each such call is
 checked for what a user may have put at the name (a pipe, a link, another
 user's file, a full disk). A raw call anywhere else in sdk/ or gui/ fails
-this check, unless cmake/FileDoorExceptions.txt lists it for that file with
-its reason; an entry that no longer matches a call fails it too, so the
-list only shrinks as calls move behind the door.
+this check, unless cmake/FileDoorExceptions.txt lists its kind for that
+file, with how many such calls there are and why; an entry that no longer
+matches a call fails it too, so the list only shrinks as calls move behind
+the door.
+
+This is the fast first pass, which names the line; check_file_symbols.py
+checks the compiled objects, where no spelling of a call hides it.
 
 The files library is what cmake/FilesLibrary.cmake names in set(TSL_FILES ...).
 
@@ -17,22 +21,28 @@ import re
 import sys
 
 TOPS = ("sdk", "gui")
-SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
+SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".c++", ".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".tcc")
 
 # Free functions of the C library, POSIX and std::filesystem, by the kind
 # of call an exception names. A name is a call to one of these when it is
 # not a member (a.open()), not another class's (Kit::open) and not being
 # declared (void open()).
 FUNCTIONS = {
-    "open": ("open", "open64", "openat", "openat2", "creat"),
-    "fopen": ("fopen", "freopen", "tmpfile", "mkstemp", "mkostemp", "mkstemps", "mkdtemp"),
+    "open": ("open", "open64", "openat", "openat64", "openat2", "creat", "creat64", "mkfifo", "mkfifoat",
+             "mknod", "mknodat"),
+    "fopen": ("fopen", "fopen64", "freopen", "freopen64", "tmpfile", "tmpfile64", "mkstemp", "mkstemp64",
+              "mkostemp", "mkostemp64", "mkstemps", "mkdtemp", "tmpnam", "tmpnam_r", "tempnam"),
     "unlink": ("unlink", "unlinkat", "remove_all"),
     "rename": ("rename", "renameat", "renameat2"),
     "remove": ("remove",),
     "link": ("link", "linkat", "symlink", "symlinkat", "create_symlink", "create_hard_link",
              "create_directory_symlink", "copy_file"),
     "folder": ("mkdir", "mkdirat", "create_directory", "create_directories", "rmdir"),
-    "lock": ("flock", "lockf"),
+    "lock": ("flock", "lockf", "lockf64"),
+    "change": ("chmod", "fchmodat", "chown", "lchown", "fchownat", "truncate", "truncate64", "permissions",
+               "resize_file"),
+    "syscall": ("syscall",),
+    "process": ("system", "popen"),
 }
 # Namespaces and classes whose static calls of those names touch files.
 FILE_SCOPES = {"", "std", "filesystem", "fs", "QFile", "QDir"}
@@ -49,6 +59,9 @@ TYPES = {
     "QSaveFile": ("QSaveFile",),
     "QLockFile": ("QLockFile",),
     "QTemporaryFile": ("QTemporaryFile", "QTemporaryDir"),
+    "settings": ("QSettings",),
+    "image": ("QImageWriter",),
+    "process": ("QProcess",),
 }
 # What a type's name may be followed by without touching a file: QFile's
 # name conversions.
@@ -169,17 +182,19 @@ def line_of(text, at):
 def raw_calls(text):
     """(line, kind, name) of every raw file call in blanked source text."""
     found = []
+    # A namespace alias of std::filesystem is one of its scopes too.
+    scopes = FILE_SCOPES | set(re.findall(r"\bnamespace\s+(\w+)\s*=\s*(?:::)?std\s*::\s*filesystem\b", text))
     for kind, names in FUNCTIONS.items():
         pattern = re.compile(r"\b(%s)\s*\(" % "|".join(names))
         for m in pattern.finditer(text):
             what, scope = before(text, m.start())
             if what in ("member", "declared"):
                 continue
-            if what == "scope" and scope not in FILE_SCOPES:
+            if what == "scope" and scope not in scopes:
                 continue
             name = m.group(1)
             # std::remove of <algorithm> takes a range: three arguments.
-            if name == "remove" and scope not in ("fs", "filesystem", "QFile", "QDir") and \
+            if name == "remove" and scope not in scopes - {"", "std"} and \
                     arguments(text, m.end() - 1) != 1:
                 continue
             found.append((line_of(text, m.start()), kind, name))
@@ -214,11 +229,12 @@ def door(root):
         m = re.search(r"set\(\s*TSL_FILES\s+([^)]*)\)", f.read())
     if not m:
         sys.exit("check_file_door: no set(TSL_FILES ...) in cmake/FilesLibrary.cmake")
-    return {"sdk/Base/%s%s" % (name, suffix) for name in m.group(1).split() for suffix in (".cpp", ".h")}
+    return {"sdk/Files/%s%s" % (name, suffix) for name in m.group(1).split() for suffix in (".cpp", ".h")}
 
 
 def read_exceptions(path):
-    """{(file, kind): reason}; exits on an entry that is not well formed."""
+    """{(file, kind): (count, reason)}; exits on an entry that is not well
+    formed."""
     allowed = {}
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -226,12 +242,14 @@ def read_exceptions(path):
             if not line or line.startswith("#"):
                 continue
             parts = [p.strip() for p in line.split("|")]
-            if len(parts) != 3 or not parts[0] or not parts[1].split() or not parts[2]:
-                sys.exit("%s:%d: want 'file | calls | reason'" % (path, number))
-            for kind in parts[1].split():
+            calls = parts[1].split() if len(parts) == 3 else []
+            if len(parts) != 3 or not parts[0] or not calls or not parts[2] or len(calls) % 2 or \
+                    not all(re.fullmatch(r"[1-9][0-9]*", n) for n in calls[1::2]):
+                sys.exit("%s:%d: want 'file | kind count [kind count...] | reason'" % (path, number))
+            for kind, count in zip(calls[::2], calls[1::2]):
                 if kind not in KINDS:
                     sys.exit("%s:%d: no kind of call '%s' (%s)" % (path, number, kind, " ".join(KINDS)))
-                allowed[(parts[0], kind)] = parts[2]
+                allowed[(parts[0], kind)] = (int(count), parts[2])
     return allowed
 
 
@@ -261,6 +279,9 @@ def main():
                         used.add((path, kind))
                     else:
                         problems.append("%s:%d: %s (%s) outside the files library" % (path, line, call, kind))
+    # How many calls an entry admits is counted on the compiled object
+    # (check_file_symbols.py), where a call is what the code references
+    # whatever its spelling.
     for path, kind in sorted(set(allowed) - used):
         problems.append("%s: listed exception '%s' matches no call: remove it from %s" %
                         (path, kind, os.path.relpath(exceptions, root)))

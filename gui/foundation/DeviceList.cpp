@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "Base/ReadingFile.h"
-#include "Base/WriterLock.h"
+#include "Files/ReadingFile.h"
+#include "Files/WriterLock.h"
 #include "TslDev.h"
 #include "WholeFile.h"
 #include "WholeRead.h"

@@ -50,8 +50,8 @@ void Prompt::keepQtSettingsInMemory() {
     // No folder can ever be at /dev/null: no file is there to be opened,
     // and Qt, unable to make the folder, writes nothing.
     const QString nowhere = QStringLiteral("/dev/null");
-    for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
-        QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, nowhere);
 }
 
 qint64 Clock::secondsSinceEpoch() const {

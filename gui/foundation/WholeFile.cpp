@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "Base/ReplacingFile.h"
+#include "Files/ReplacingFile.h"
 
 namespace wholefile {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "Base/ReadingFile.h"
+#include "Files/ReadingFile.h"
 
 namespace wholeread {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "Base/NothingAt.h"
+#include "Files/NothingAt.h"
 #include "WholeFile.h"
 #include "XlsxPackage.h"
 #include "XlsxSheet.h"

@@ -12,8 +12,8 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include "Base/NothingAt.h"
-#include "Base/ReadingFile.h"
+#include "Files/NothingAt.h"
+#include "Files/ReadingFile.h"
 
 namespace xlsx {
 

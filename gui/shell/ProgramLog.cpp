@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "Base/OwnFolder.h"
-#include "Base/WriterLock.h"
+#include "Files/OwnFolder.h"
+#include "Files/WriterLock.h"
 #include "TslDev.h"
 
 namespace {

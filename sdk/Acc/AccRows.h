@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Base/CommonRecords.h"
 #include "Base/Credentials.h"
 #include "Base/Family.h"
 #include "Base/Request.h"
@@ -50,13 +51,30 @@ struct SecretsOf<AccCardList<N>> {
     static constexpr auto fields = RepeatedSecrets<N>(offsetof(AccCardList<N>, cards), sizeof(Np_AccCardInfo),
                                                       SecretsOf<Np_AccCardInfo>::fields);
 };
-// A door's duress and super passwords.
+// A door's duress and super passwords, and the code that releases it.
 template <>
 struct SecretsOf<Np_AccChannelInfo> {
-    static constexpr std::array<SecretField, 2> fields{
+    static constexpr std::array<SecretField, 3> fields{
         {{offsetof(Np_AccChannelInfo, duressPassword), sizeof(Np_AccChannelInfo::duressPassword)},
-         {offsetof(Np_AccChannelInfo, superPassword), sizeof(Np_AccChannelInfo::superPassword)}}};
+         {offsetof(Np_AccChannelInfo, superPassword), sizeof(Np_AccChannelInfo::superPassword)},
+         {offsetof(Np_AccChannelInfo, releaseCode), sizeof(Np_AccChannelInfo::releaseCode)}}};
 };
+TSL_NO_SECRETS(AccCardNumber);
+TSL_NO_SECRETS(Np_AccAntiInfo);
+TSL_NO_SECRETS(Np_AccCardGroupInfo);
+TSL_NO_SECRETS(Np_AccCardGroupList);
+TSL_NO_SECRETS(Np_AccChannelControl);
+TSL_NO_SECRETS(Np_AccChannelState);
+TSL_NO_SECRETS(Np_AccDeviceInfo);
+TSL_NO_SECRETS(Np_AccEventList);
+TSL_NO_SECRETS(Np_AccFlashInfo);
+TSL_NO_SECRETS(Np_AccIOControl);
+TSL_NO_SECRETS(Np_AccIOParams);
+TSL_NO_SECRETS(Np_AccLinkageInfo);
+TSL_NO_SECRETS(Np_AccMultiCardInfo);
+TSL_NO_SECRETS(Np_AccMultiLockInfo);
+TSL_NO_SECRETS(Np_AccReaderId);
+TSL_NO_SECRETS(Np_AccWorkModeParams);
 
 namespace acc {
 constexpr Rows<AccFamily> kRows{};

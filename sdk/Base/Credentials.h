@@ -1,6 +1,7 @@
 // The bytes of plain payloads that must never reach the log. Each record
-// that holds a password says where, next to the rows that carry it, so that
-// a record added with a password is masked without anything here changing.
+// says where its passwords are, or that it holds none, next to the rows that
+// carry it, so that a record added with a password is masked without
+// anything here changing.
 #pragma once
 
 #include <array>
@@ -14,12 +15,32 @@ struct SecretField {
     uint32_t width;
 };
 
-// A record without passwords declares nothing; one with them specializes
-// this before any row names it.
+template <class Record>
+constexpr bool kSecretsDeclared = false;
+
+// Each record a row carries says which of its fields are secret, or that it
+// has none, beside the rows that carry it: a record that says neither does
+// not build, so a password added to a record is never logged because nobody
+// remembered it.
 template <class Record>
 struct SecretsOf {
+    static_assert(kSecretsDeclared<Record>,
+                  "a record a row carries declares its secret fields (SecretsOf) or that it has none "
+                  "(TSL_NO_SECRETS)");
+};
+
+struct NoSecrets {
     static constexpr std::array<SecretField, 0> fields{};
 };
+
+}  // namespace tsl
+
+// Said inside namespace tsl, as a specialization of SecretsOf is.
+#define TSL_NO_SECRETS(Record) \
+    template <>                \
+    struct SecretsOf<Record> : NoSecrets {}
+
+namespace tsl {
 
 // The secrets of N records laid one after the other from `first`, `stride`
 // bytes apart: a list of records each of which holds `inner`.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Base/CommonRecords.h"
 #include "Base/DeviceTable.h"
 #include "Base/Request.h"
 #include "Base/ThreadPool.h"
@@ -34,6 +35,8 @@ template <>
 struct tsl::SecretsOf<PasswordRequest> {
     static constexpr std::array<SecretField, 1> fields{{{0, sizeof(PasswordRequest)}}};
 };
+template <>
+struct tsl::SecretsOf<TestControlRequest> : NoSecrets {};
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Base/Codec.h"
+#include "Base/CommonRecords.h"
 #include "Base/Credentials.h"
 #include "Base/ErrorText.h"
 #include "Base/Logger.h"
@@ -41,6 +42,7 @@ struct SecretsOf<LoginRequest> {
     static constexpr std::array<SecretField, 1> fields{
         {{offsetof(LoginRequest, password), sizeof(LoginRequest::password)}}};
 };
+TSL_NO_SECRETS(HeartbeatRequest);
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "Base/SizeLimit.h"
+#include "Files/SizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -105,11 +105,23 @@ void LogFiles::RollIfDue() {
 }
 
 void LogFiles::Write(const char* data, size_t length) {
-    if (out_.fd < 0 || !length) return;
-    // Past the file size limit the records are dropped until the next file,
-    // as on a full disk: the write would end the whole process.
-    const bool fits = WithinFileSizeLimit(static_cast<uint64_t>(out_.position) + length);
-    if (fits && WriteAll(out_.fd, data, length)) {
+    if (out_.fd < 0 || out_.atSizeLimit || !length) return;
+    const auto within = [this](size_t n) {
+        return WithinFileSizeLimit(static_cast<uint64_t>(out_.position) + n);
+    };
+    const bool fits = within(length);
+    if (!fits) {
+        // A write past the file size limit would end the whole process: the
+        // whole records that fit go in, and the file ends there until the
+        // next one. A batch holds many records; the first that does not fit
+        // must not take those before it along.
+        size_t room = 0;
+        for (size_t step = length; step > 0; step /= 2)
+            while (room + step < length && within(room + step)) room += step;
+        const size_t whole = WholeRecordsWithin(data, length, room);
+        if (whole && WriteAll(out_.fd, data, whole)) out_.position += static_cast<int64_t>(whole);
+        out_.atSizeLimit = true;
+    } else if (WriteAll(out_.fd, data, length)) {
         out_.position += static_cast<int64_t>(length);
         return;
     }
@@ -118,7 +130,9 @@ void LogFiles::Write(const char* data, size_t length) {
     // first found it full has rolled, under the same name.
     if (!out_.writeFaultSaid) {
         const std::string what = "cannot write " + location_.folder + out_.name;
-        ReportLogFault(fits ? ErrnoText(what, error) : what + ": past the file size limit");
+        ReportLogFault(fits ? ErrnoText(what, error)
+                            : what +
+                                  ": past the file size limit; its records are dropped until the next file");
     }
     out_.writeFaultSaid = true;
 }

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Base/LogFormat.h"
-#include "Base/OwnFolder.h"
+#include "Files/OwnFolder.h"
 
 namespace tsl {
 
@@ -56,6 +56,7 @@ class LogFiles {
         std::string name;  // of the open file; may differ from the file name
         int64_t position = 0;
         bool writeFaultSaid = false;
+        bool atSizeLimit = false;  // nothing more goes into this file
     };
 
     void OpenLogFile();

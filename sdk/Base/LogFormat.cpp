@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -192,9 +193,40 @@ std::string OneRecordText(const char* text, size_t limit) {
     return out;
 }
 
+namespace {
+
+// A line of a hex dump, its head or a row (eight hex digits of offset and a
+// space), continues the record above it; every record starts with its
+// level's name.
+bool ContinuesRecord(const char* line, size_t length) {
+    if (length > 0 && line[0] == ' ') return true;
+    if (length < 9 || line[8] != ' ') return false;
+    for (size_t i = 0; i < 8; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(line[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+size_t WholeRecordsWithin(const char* records, size_t length, size_t room) {
+    size_t whole = 0;
+    const char* end = records + length;
+    for (const char* p = records; p < end;) {
+        const char* line = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!line || static_cast<size_t>(line + 1 - records) > room) break;
+        p = line + 1;
+        if (!ContinuesRecord(p, static_cast<size_t>(end - p))) whole = static_cast<size_t>(p - records);
+    }
+    return whole;
+}
+
 // One line each, so that a report does not run into what is printed next.
 void ReportLogFault(const std::string& what) {
-    fprintf(stderr, "Exception:%s\n", what.c_str());
+    fprintf(stderr, "Tessaly: %s\n", what.c_str());
+}
+
+void ReportLogException(const std::exception& e) {
+    fprintf(stderr, "Exception:%s\n", e.what());
 }
 
 }  // namespace tsl

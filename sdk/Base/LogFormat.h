@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -61,7 +62,15 @@ size_t FormatHexDump(char* out, const uint8_t* data, size_t length);
 // character: neither an escape nor a UTF-8 sequence is split.
 std::string OneRecordText(const char* text, size_t limit);
 
-// Diagnostics of the logger itself go to standard error, never to the log.
+// How many bytes of a run of `length` bytes of records, at most `room`, are
+// whole records: a record ends with its line, or with the last line of its
+// hex dump.
+size_t WholeRecordsWithin(const char* records, size_t length, size_t room);
+
+// Diagnostics of the logger itself go to standard error, never to the log:
+// what went wrong with the log's files, and apart from it what was thrown
+// (an allocation or a thread that could not be had).
 void ReportLogFault(const std::string& what);
+void ReportLogException(const std::exception& e);
 
 }  // namespace tsl

@@ -127,7 +127,7 @@ void LogWriter::Stop() noexcept {
     try {
         std::call_once(state_->stopOnce, [this] { StopWriter(); });
     } catch (const std::exception& e) {
-        ReportLogFault(e.what());
+        ReportLogException(e);
     }
 }
 
@@ -159,7 +159,7 @@ void LogWriter::WriterLoop() {
     try {
         files.Open();
     } catch (const std::exception& e) {
-        ReportLogFault(e.what());
+        ReportLogException(e);
     }
     bool last = false;
     size_t dropped = 0;
@@ -197,7 +197,7 @@ void LogWriter::WriterLoop() {
                 files.Write(buffer->data, buffer->used);
             }
         } catch (const std::exception& e) {
-            ReportLogFault(e.what());
+            ReportLogException(e);
         }
         if (pending.size() > 2) pending.erase(pending.begin() + 2, pending.end());
         if (!reserve1 && !pending.empty()) {

@@ -31,7 +31,7 @@ void Logger::Init(const char* callerPath, const char* folder, const char* fileNa
     try {
         writer_.Start(ResolveLogLocation(callerPath, folder, fileName));
     } catch (const std::exception& e) {
-        ReportLogFault(e.what());
+        ReportLogException(e);
     }
 }
 

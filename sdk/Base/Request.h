@@ -27,6 +27,16 @@ struct Chars {
     char text[N];
 };
 
+// The shapes of a row's sides that are not records hold nothing secret.
+template <>
+struct SecretsOf<None> : NoSecrets {};
+template <>
+struct SecretsOf<Bytes> : NoSecrets {};
+template <class K>
+struct SecretsOf<Key<K>> : NoSecrets {};
+template <size_t N>
+struct SecretsOf<Chars<N>> : NoSecrets {};
+
 enum class Payload : uint8_t {
     None,         // length 0
     Whole,        // the caller's record

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Base/Device.h"
-#include "Base/ReadingFile.h"
-#include "Base/ReplacingFile.h"
+#include "Files/ReadingFile.h"
+#include "Files/ReplacingFile.h"
 
 namespace tsl {
 
@@ -44,6 +44,15 @@ struct ConfigBlock {
 #pragma pack(pop)
 static_assert(sizeof(UpgradeStart) == 32 && sizeof(UpgradeTicket) == 32, "upgrade start");
 static_assert(sizeof(ExportRequest) == 28, "export request");
+
+}  // namespace
+
+TSL_NO_SECRETS(UpgradeStart);
+TSL_NO_SECRETS(UpgradeTicket);
+TSL_NO_SECRETS(ExportRequest);
+TSL_NO_SECRETS(ConfigBlock);
+
+namespace {
 
 constexpr auto kUpgradeStart = kCommonRows.Query<UpgradeStart, UpgradeTicket>(1029);
 constexpr auto kUpgradeStop = kCommonRows.Write<UpgradeTicket>(1030);

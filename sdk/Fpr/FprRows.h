@@ -3,12 +3,23 @@
 
 #include <cstdint>
 
+#include "Base/CommonRecords.h"
 #include "Base/Request.h"
 #include "TslFpr.h"
 
 namespace tsl {
 
 struct FprFamily : FamilyTag<104> {};
+
+TSL_NO_SECRETS(Np_FprChannelControl);
+TSL_NO_SECRETS(Np_FprDeviceFixInfo);
+TSL_NO_SECRETS(Np_FprDeviceInfo);
+TSL_NO_SECRETS(Np_FprDeviceParams);
+TSL_NO_SECRETS(Np_FprIOControl);
+TSL_NO_SECRETS(Np_FprUserData);
+TSL_NO_SECRETS(Np_FprUserKey);
+TSL_NO_SECRETS(Np_FprUserList);
+TSL_NO_SECRETS(Np_FprUserListQuery);
 
 namespace fpr {
 constexpr Rows<FprFamily> kRows{};

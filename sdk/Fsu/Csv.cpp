@@ -10,8 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Base/ReadingFile.h"
-#include "Base/ReplacingFile.h"
+#include "Files/ReadingFile.h"
+#include "Files/ReplacingFile.h"
 
 namespace tsl::csv {
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Base/CommonRecords.h"
 #include "Base/Credentials.h"
 #include "Base/Request.h"
 #include "TslFsu.h"
@@ -18,6 +19,32 @@ struct SecretsOf<Np_FsuUserData> {
     static constexpr std::array<SecretField, 1> fields{
         {{offsetof(Np_FsuUserData, password), sizeof(Np_FsuUserData::password)}}};
 };
+TSL_NO_SECRETS(Np_FsuAlarmFilterInfo);
+TSL_NO_SECRETS(Np_FsuAnalogCalibrateParams);
+TSL_NO_SECRETS(Np_FsuAnalogChannelData);
+TSL_NO_SECRETS(Np_FsuAnalogParams);
+TSL_NO_SECRETS(Np_FsuDeviceInfo);
+TSL_NO_SECRETS(Np_FsuEventDataList);
+TSL_NO_SECRETS(Np_FsuEventList);
+TSL_NO_SECRETS(Np_FsuIOControl);
+TSL_NO_SECRETS(Np_FsuInputParams);
+TSL_NO_SECRETS(Np_FsuInputState);
+TSL_NO_SECRETS(Np_FsuIpBindParams);
+TSL_NO_SECRETS(Np_FsuLinkageInfo);
+TSL_NO_SECRETS(Np_FsuMacBindParams);
+TSL_NO_SECRETS(Np_FsuModbusHead);
+TSL_NO_SECRETS(Np_FsuModbusParams);
+TSL_NO_SECRETS(Np_FsuModbusRecord);
+TSL_NO_SECRETS(Np_FsuModbusValues);
+TSL_NO_SECRETS(Np_FsuModbusWrite);
+TSL_NO_SECRETS(Np_FsuOutputParams);
+TSL_NO_SECRETS(Np_FsuOutputState);
+TSL_NO_SECRETS(Np_FsuRegisterDesc);
+TSL_NO_SECRETS(Np_FsuRegisterKey);
+TSL_NO_SECRETS(Np_FsuRegisterMap);
+TSL_NO_SECRETS(Np_FsuRegisterParams);
+TSL_NO_SECRETS(Np_FsuRegisterParamsSingle);
+TSL_NO_SECRETS(Np_FsuRs485Info);
 
 namespace fsu {
 
@@ -46,6 +73,14 @@ struct StructChunk {
 static_assert(sizeof(StructBlockRequest) == 32, "structure file read request");
 static_assert(sizeof(StructBlock) == 1032, "structure file block");
 static_assert(sizeof(StructChunk) == 1032, "structure file chunk");
+
+}  // namespace fsu
+
+TSL_NO_SECRETS(fsu::StructBlockRequest);
+TSL_NO_SECRETS(fsu::StructBlock);
+TSL_NO_SECRETS(fsu::StructChunk);
+
+namespace fsu {
 
 constexpr Rows<FsuFamily> kRows{};
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Base/Logger.h"
-#include "Base/ReplacingFile.h"
+#include "Files/ReplacingFile.h"
 #include "Fsu/Csv.h"
 #include "Fsu/FsuDevice.h"
 #include "Fsu/FsuRows.h"

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "Base/CommonRecords.h"
 #include "Base/Family.h"
 #include "Base/Request.h"
 #include "TslIoT.h"
@@ -13,6 +14,23 @@ struct IoTFamily : FamilyTag<101> {};
 
 // Pushed events are its only behaviour of its own.
 using IoTDevice = EventDevice<IoTFamily, Np_LinkageEventInfo>;
+
+TSL_NO_SECRETS(Np_IoTAlarmIoInfo);
+TSL_NO_SECRETS(Np_IoTEventList);
+TSL_NO_SECRETS(Np_IoTIOControl);
+TSL_NO_SECRETS(Np_IoTInputParams);
+TSL_NO_SECRETS(Np_IoTInputState);
+TSL_NO_SECRETS(Np_IoTLoraControl);
+TSL_NO_SECRETS(Np_IoTLoraWorkModeKey);
+TSL_NO_SECRETS(Np_IoTModbusData);
+TSL_NO_SECRETS(Np_IoTModbusParams);
+TSL_NO_SECRETS(Np_IoTModbusWrite);
+TSL_NO_SECRETS(Np_IoTOutputParams);
+TSL_NO_SECRETS(Np_IoTOutputState);
+TSL_NO_SECRETS(Np_IoTRegisterKey);
+TSL_NO_SECRETS(Np_IoTRegisterParams);
+TSL_NO_SECRETS(Np_IoTRegisterParamsSingle);
+TSL_NO_SECRETS(Np_IoTWorkModeParams);
 
 namespace iot {
 constexpr Rows<IoTFamily> kRows{};

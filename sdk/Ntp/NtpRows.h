@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Base/CommonRecords.h"
 #include "Base/Family.h"
 #include "Base/Request.h"
 #include "TslNtp.h"
@@ -13,6 +14,8 @@ namespace tsl {
 struct NtpFamily : FamilyTag<103> {};
 
 using NtpDevice = FamilyDevice<NtpFamily>;
+
+TSL_NO_SECRETS(Np_NtpLocationInfo);
 
 namespace ntp {
 constexpr Rows<NtpFamily> kRows{};

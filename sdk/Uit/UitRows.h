@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "Base/CommonRecords.h"
 #include "Base/Family.h"
 #include "Base/Request.h"
 #include "TslUit.h"
@@ -13,6 +14,10 @@ struct UitFamily : FamilyTag<105> {};
 
 // Pushed events are its only behaviour of its own.
 using UitDevice = EventDevice<UitFamily, Np_UitEventInfo>;
+
+TSL_NO_SECRETS(Np_UitEventList);
+TSL_NO_SECRETS(Np_UitManufInfo);
+TSL_NO_SECRETS(Np_UitServerInfo);
 
 namespace uit {
 constexpr Rows<UitFamily> kRows{};

@@ -39,7 +39,12 @@ using devsim::Bytes;
 using devsim::Fault;
 using tsl::Device;
 using Clock = std::chrono::steady_clock;
-// Requests of the test's own, in the form every request takes.
+// Requests of the test's own, in the form every request takes; their
+// records are bytes the test reads as it needs, with nothing secret.
+namespace tsl {
+template <size_t N>
+struct SecretsOf<uint8_t[N]> : NoSecrets {};
+}  // namespace tsl
 constexpr tsl::Rows<tsl::CommonFamily> kCommon{};
 constexpr tsl::Rows<tsl::AccFamily> kAcc{};
 
@@ -746,15 +751,16 @@ TEST(DeviceLog, NoPasswordFieldOfAnyRecordIsLogged) {
              SetThenGet(h, card, TSL_NET_Acc_SetCardInfo, TSL_NET_Acc_GetCardInfo, sizeof card.cardNo);
              EXPECT_EQ(0, TSL_NET_Acc_ModCardInfo(h, card));
          }},
-        {"door duress and super passwords",
+        {"door duress and super passwords and release code",
          100,
-         {"Pw2dure", "Pw3supr"},
+         {"Pw2dure", "Pw3supr", "Rc6rels"},
          {{2007, false}, {2006, true}},
          [](int h) {
              Np_AccChannelInfo door{};
              door.channel = 1;
              std::strcpy(door.duressPassword, "Pw2dure");
              std::strcpy(door.superPassword, "Pw3supr");
+             std::strcpy(door.releaseCode, "Rc6rels");
              SetThenGet(h, door, TSL_NET_Acc_SetChannelInfo, TSL_NET_Acc_GetChannelInfo, 1);
          }},
         {"FSU user password",

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "LoggerFixture.h"
 
 namespace {
@@ -117,7 +118,9 @@ TEST_F(LoggerTest, FileThatCannotBeArchivedIsKept) {
         if (c.kept) {
             EXPECT_EQ(c.content, ReadFile(MainFile()));
             EXPECT_EQ(fresh, ReadFile(LogDir() / "Tessaly.log_20240115060708.log"));
-            EXPECT_NE(std::string::npos, diagnostics.find("Exception:")) << diagnostics;
+            // Nothing was thrown: the line says what happened to the file.
+            EXPECT_EQ(0u, diagnostics.find("Tessaly: ")) << diagnostics;
+            EXPECT_EQ(std::string::npos, diagnostics.find("Exception")) << diagnostics;
         } else {
             EXPECT_EQ(fresh, ReadFile(MainFile()));
             EXPECT_EQ("", diagnostics);
@@ -313,7 +316,7 @@ TEST_F(LoggerTest, FolderThatCannotBeCreated) {
         logger->Shutdown();
     }
     std::string diagnostics = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(0u, diagnostics.find("Exception:")) << diagnostics;
+    EXPECT_EQ(0u, diagnostics.find("Tessaly: cannot create ")) << diagnostics;
     EXPECT_EQ('\n', diagnostics.empty() ? 0 : diagnostics.back()) << diagnostics;
     EXPECT_EQ("a file where the folder should be", ReadFile(LogDir()));
 }
@@ -361,6 +364,56 @@ TEST_F(LoggerTest, FileSizeLimitNeverEndsTheProcess) {
         EXPECT_EQ(0u, ReadFile(MainFile()).rfind("Log file created at: ", 0));
         EXPECT_EQ(static_cast<size_t>(c.days), Count(ReadFile(said), "file size limit")) << ReadFile(said);
     }
+}
+
+// Records that reach the file size limit in one batch: those that fit go in
+// whole, in order, a hex dump with all its rows, and the file ends there.
+// Each record's text is what a logger without the limit writes in the same
+// child, so the file must be that text up to its last whole record within
+// the limit.
+TEST_F(LoggerTest, FileSizeLimitKeepsTheWholeRecordsThatFit) {
+    constexpr rlim_t kLimit = 5000;
+    const fs::path said = dir_ / "stderr";
+    const fs::path unlimited = dir_ / "unlimited";
+    const int rc = RunInChild(
+        [&] {
+            const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) return 10;
+            const auto logAll = [this] {
+                auto logger = Start();
+                for (int i = 0; i < 60; ++i) {
+                    if (i % 3 == 2) {
+                        const std::vector<uint8_t> bytes(static_cast<size_t>(i * 7 % 50 + 1), 0x41);
+                        logger->HexDump("a.cpp", 2, "f", bytes.data(), bytes.size());
+                    } else {
+                        const std::string pad(static_cast<size_t>(i * 37 % 120), 'p');
+                        logger->Log(tsl::kLogInfo, "a.cpp", 1, "f", "rec %d %s", i, pad.c_str());
+                    }
+                }
+                logger->Shutdown();
+            };
+            logAll();
+            std::error_code error;
+            fs::rename(MainFile(), unlimited, error);
+            if (error) return 11;
+            tsltest::FileSizeLimit limit(kLimit);
+            logAll();
+            return 0;
+        },
+        10s);
+    ASSERT_EQ(0, rc) << (rc == -1 ? "ended by a signal" : rc == -2 ? "still running after 10 s" : "");
+    const std::string all = ReadFile(unlimited);
+    ASSERT_GT(all.size(), 2 * kLimit);
+    size_t fits = 0;
+    for (size_t at = all.find('\n'); at != std::string::npos && at < kLimit; at = all.find('\n', at + 1)) {
+        const size_t next = at + 1;
+        if (next <= kLimit &&
+            (next == all.size() || all.compare(next, 5, "INFO ") == 0 || all.compare(next, 6, "DEBUG ") == 0))
+            fits = next;
+    }
+    ASSERT_GT(fits, kLimit - 300);
+    EXPECT_EQ(all.substr(0, fits), ReadFile(MainFile()));
+    EXPECT_EQ(1u, Count(ReadFile(said), "file size limit")) << ReadFile(said);
 }
 
 // Everything under `root` (links not followed) with its permission bits in

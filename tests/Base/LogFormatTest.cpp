@@ -69,6 +69,37 @@ TEST_F(LoggerTest, HexDumpLayout) {
     EXPECT_EQ("000007c0 c0 c1 c2 c3 c4 c5 c6 c7 c8 c9 ca cb cc cd ce cf | ................", lines.back());
 }
 
+// Where a run of records may be cut: after a line, but not inside a hex
+// dump, whose head and rows belong to the record above them.
+TEST(LogFormat, WholeRecordsWithin) {
+    const std::string one = "INFO 20240115 06:07:08.000042 7 a.cpp:1 f]one\n";
+    const std::string dump =
+        "DEBUG 20240115 06:07:08.000042 7 a.cpp:2 f]\n"
+        "         00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F | Decoded Text\n"
+        "00000000 41 41 | AA\n"
+        "00000010 41 | A\n";
+    const std::string two = "WARN 20240115 06:07:08.000042 7 a.cpp:3 f]two\n";
+    const std::string run = one + dump + two;
+    const struct {
+        const char* name;
+        size_t room;
+        size_t whole;
+    } cases[] = {
+        {"nothing", 0, 0},
+        {"less than the first record", one.size() - 1, 0},
+        {"the first record", one.size(), one.size()},
+        {"into the dump's head", one.size() + dump.find('\n') + 1, one.size()},
+        {"into the dump's last row", one.size() + dump.size() - 1, one.size()},
+        {"the whole dump", one.size() + dump.size(), one.size() + dump.size()},
+        {"all", run.size(), run.size()},
+        {"more than all", run.size() + 10, run.size()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.whole, tsl::WholeRecordsWithin(run.data(), run.size(), c.room)) << c.name;
+    const std::string cut = "INFO 20240115 06:07:08.000042 7 a.cpp:1 f]no line end";
+    EXPECT_EQ(0u, tsl::WholeRecordsWithin(cut.data(), cut.size(), cut.size()));
+}
+
 // A caller's own lines go into the same file, but only where a record of the
 // library's own would.
 TEST_F(LoggerTest, CallersLinesJoinTheLog) {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Base/NothingAt.h"
-#include "Base/OwnFolder.h"
-#include "Base/ReadingFile.h"
-#include "Base/ReplacingFile.h"
+#include "Files/NothingAt.h"
+#include "Files/OwnFolder.h"
+#include "Files/ReadingFile.h"
+#include "Files/ReplacingFile.h"
 #include "ReplacedTargets.h"
 
 namespace {

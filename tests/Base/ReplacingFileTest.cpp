@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "Base/ReplacingFile.h"
+#include "Files/ReplacingFile.h"
 #include "ReplacedTargets.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Base/WriterLock.h"
+#include "Files/WriterLock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

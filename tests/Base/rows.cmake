@@ -16,8 +16,8 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME RequestRows.AnUndeclaredPasswordFieldIsNamed
     COMMAND ${walk} ${CMAKE_CURRENT_SOURCE_DIR}/rows/undeclared)
   set_tests_properties(RequestRows.AnUndeclaredPasswordFieldIsNamed PROPERTIES
-    PASS_REGULAR_EXPRESSION "kListDoors reply FixtureDoorList.doors.0..duressPassword.*kListDoors reply FixtureDoorList.doors.0..superPwd.*kListDoors request FixtureAccount.adminPassword.*kReadDoor reply FixtureDoor.superPwd.*kWriteAccount request FixtureAccount.adminPassword"
-    FAIL_REGULAR_EXPRESSION "FixtureDoor.duressPassword|does not build")
+    PASS_REGULAR_EXPRESSION "kListDoors reply FixtureDoorList.doors.0..duressPassword.*kListDoors reply FixtureDoorList.doors.0..releaseCode.*kListDoors reply FixtureDoorList.doors.0..superPwd.*kListDoors request FixtureAccount.adminPassword.*kListDoors request FixtureAccount.pin.*kReadDoor reply FixtureDoor.releaseCode.*kReadDoor reply FixtureDoor.superPwd.*kWriteAccount request FixtureAccount.adminPassword.*kWriteAccount request FixtureAccount.pin"
+    FAIL_REGULAR_EXPRESSION "FixtureDoor.duressPassword|eventCode|does not build")
   set_tests_properties(RequestRows.EveryPasswordFieldIsDeclaredSecret RequestRows.AnUndeclaredPasswordFieldIsNamed
     PROPERTIES LABELS sdk)
 endif()

@@ -85,6 +85,21 @@ RAW_CALLS = [
     ("QDir().mkpath(path);", "folder"),
     ("syscall(SYS_renameat2, AT_FDCWD, a, AT_FDCWD, b, 0);", "rename"),
     ("flock(fd, LOCK_EX);", "lock"),
+    ("FILE* f = fopen64(p, \"r\");", "fopen"),
+    ("return creat64(p, 0600);", "open"),
+    ("char name[] = \"x-XXXXXX\"; mkstemp64(name);", "fopen"),
+    ("tmpnam(nullptr);", "fopen"),
+    ("syscall(87, p);", "syscall"),
+    ("fs::resize_file(p, 0);", "change"),
+    ("std::filesystem::permissions(p, fs::perms::owner_all);", "change"),
+    ("::truncate(p, 0);", "change"),
+    ("mkfifo(p, 0600);", "open"),
+    ("QSettings settings;", "settings"),
+    ("QImageWriter writer(path);", "image"),
+    ("QProcess::execute(\"true\", {});", "process"),
+    ("std::system(\"true\");", "process"),
+    ("popen(\"true\", \"r\");", "process"),
+    ("namespace files = std::filesystem; files::remove(p);", "remove"),
     ("fcntl(fd, F_SETLK, &region);", "lock"),
     ("fcntl(fd, F_OFD_SETLKW, &region);", "lock"),
 ]
@@ -92,12 +107,12 @@ RAW_CALLS = [
 
 def tree(root, program):
     """A small tree: the files library and one program file."""
-    os.makedirs(os.path.join(root, "sdk", "Base"))
+    os.makedirs(os.path.join(root, "sdk", "Files"))
     os.makedirs(os.path.join(root, "gui", "foundation"))
     os.makedirs(os.path.join(root, "cmake"))
     with open(os.path.join(root, "cmake", "FilesLibrary.cmake"), "w") as f:
         f.write(DOOR_CMAKE)
-    with open(os.path.join(root, "sdk", "Base", "ReplacingFile.cpp"), "w") as f:
+    with open(os.path.join(root, "sdk", "Files", "ReplacingFile.cpp"), "w") as f:
         f.write(DOOR_SOURCE)
     with open(os.path.join(root, "gui", "foundation", "Page.cpp"), "w") as f:
         f.write(program)
@@ -138,14 +153,26 @@ class FileDoorTest(unittest.TestCase):
                 self.assertIn("gui/foundation/Page.cpp:%d:" % (LOOK_ALIKES.count("\n") + 2 + leading), said)
                 self.assertIn("(%s)" % kind, said)
 
+    def test_every_source_suffix_is_read(self):
+        for suffix in (".cxx", ".inl", ".hh", ".ipp"):
+            with self.subTest(suffix):
+                root = os.path.join(self.root, suffix[1:])
+                tree(root, LOOK_ALIKES)
+                with open(os.path.join(root, "gui", "foundation", "Raw" + suffix), "w") as f:
+                    f.write("void Raw(const char* p) { ::unlink(p); }\n")
+                status, said = check(root)
+                self.assertEqual(1, status, said)
+                self.assertIn("gui/foundation/Raw%s:1: unlink (unlink)" % suffix, said)
+
     def test_the_exception_list(self):
         raw = body("::unlink(p);")
         cases = [
-            ("the call's kind, for its file", "gui/foundation/Page.cpp | unlink | kept for a reason\n", 0, ""),
-            ("another kind", "gui/foundation/Page.cpp | open | kept for a reason\n", 1, "unlink (unlink)"),
-            ("another file", "gui/foundation/Other.cpp | unlink | kept for a reason\n", 1, "matches no call"),
-            ("no reason", "gui/foundation/Page.cpp | unlink |\n", 1, "want 'file | calls | reason'"),
-            ("no such kind", "gui/foundation/Page.cpp | erase | kept for a reason\n", 1, "no kind of call"),
+            ("the call's kind, for its file", "gui/foundation/Page.cpp | unlink 1 | kept for a reason\n", 0, ""),
+            ("another kind", "gui/foundation/Page.cpp | open 1 | kept for a reason\n", 1, "unlink (unlink)"),
+            ("another file", "gui/foundation/Other.cpp | unlink 1 | kept for a reason\n", 1, "matches no call"),
+            ("no reason", "gui/foundation/Page.cpp | unlink 1 |\n", 1, "want 'file | kind count"),
+            ("no count", "gui/foundation/Page.cpp | unlink | kept for a reason\n", 1, "want 'file | kind count"),
+            ("no such kind", "gui/foundation/Page.cpp | erase 1 | kept for a reason\n", 1, "no kind of call"),
         ]
         for name, listed, status, said in cases:
             with self.subTest(name):
@@ -158,7 +185,7 @@ class FileDoorTest(unittest.TestCase):
 
     def test_a_stale_exception_fails(self):
         tree(self.root, LOOK_ALIKES)
-        exceptions(self.root, "gui/foundation/Page.cpp | QLockFile | moves into the files library\n")
+        exceptions(self.root, "gui/foundation/Page.cpp | QLockFile 1 | moves into the files library\n")
         status, said = check(self.root)
         self.assertEqual(1, status)
         self.assertIn("listed exception 'QLockFile' matches no call", said)

@@ -57,6 +57,12 @@ int Requests(AccDevice& acc, FsuDevice& fsu, void* p) {
     status += fsu.Perform(fsu::kDeleteUserData, 300);
 #elif WRONG == 18  // a constant key that does not fit the row's width; fails with: narrowing conversion
     status += fsu.Perform(fsu::kDeleteUserData, uint8_t{300});
+#elif WRONG == 19  // a row over a record that says nothing of its secrets; fails with: declares its secret
+    struct DoorCodes {
+        uint8_t door;
+        char pin[8];
+    };
+    status += acc.Perform(Rows<AccFamily>{}.Write<DoorCodes>(2100), *static_cast<DoorCodes*>(p));
 #else
     status += acc.Perform(acc::kGetChannelInfo, static_cast<Np_AccChannelInfo*>(p));
     status += fsu.Perform(fsu::kGetUserData, static_cast<Np_FsuUserData*>(p));

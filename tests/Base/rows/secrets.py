@@ -18,8 +18,20 @@ import subprocess
 import sys
 import tempfile
 
-# Field names that hold a password. "Passback" (a door rule) does not.
-PASSWORD_LIKE = re.compile(r"pass(word|wd)|pwd|secret", re.IGNORECASE)
+# Field names that hold a password or a code that opens something, anywhere
+# in the name ("userPassword", "passcode") or as one of its words ("pin",
+# "releaseCode"). "Passback" (a door rule) does not.
+PASSWORD_LIKE = re.compile(r"pass(word|wd|code)|pwd|secret", re.IGNORECASE)
+SECRET_WORDS = {"pin", "code", "release"}
+# Codes that name a kind, not a key: an event's code says what happened.
+NOT_SECRET = {"eventCode"}
+
+
+def secret_like(field):
+    if field in NOT_SECRET:
+        return False
+    words = {w.lower() for w in re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z0-9]+", field)}
+    return bool(PASSWORD_LIKE.search(field)) or bool(words & SECRET_WORDS)
 
 # Which template arguments of each builder are the request and the reply.
 BUILDERS = {
@@ -110,7 +122,7 @@ def password_paths(name, records, seen=()):
         return []
     paths = []
     for type_name, field, is_array in record.fields:
-        if PASSWORD_LIKE.search(field):
+        if secret_like(field):
             paths.append(field)
             continue
         for inner in password_paths(type_name, records, seen + (name,)):

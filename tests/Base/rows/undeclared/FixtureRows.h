@@ -1,5 +1,6 @@
-// Rows whose records hold passwords they do not all declare: the walk of
-// every row must name each such field, and no declared one.
+// Rows whose records hold passwords and codes they do not all declare
+// secret: the walk of every row must name each such field, and no declared
+// one nor an event's code.
 #pragma once
 
 #include <array>
@@ -17,12 +18,15 @@ struct FixtureFamily : tsl::FamilyTag<199> {};
 struct FixtureAccount {
     uint8_t index;
     char adminPassword[8];
+    char pin[6];
 };
 struct FixtureDoor {
     uint8_t door;
     char duressPassword[8];
     char superPwd[8];
+    char releaseCode[8];
     uint8_t antiPassback;
+    int32_t eventCode;
 };
 struct FixtureDoorList {
     uint32_t count;
@@ -32,12 +36,17 @@ struct FixtureDoorList {
 
 }  // namespace fixture
 
-// Only one of the door's two passwords.
+// Only one of the door's codes; the others say, wrongly, that they hold none.
 template <>
 struct tsl::SecretsOf<fixture::FixtureDoor> {
     static constexpr std::array<SecretField, 1> fields{
         {{offsetof(fixture::FixtureDoor, duressPassword), sizeof(fixture::FixtureDoor::duressPassword)}}};
 };
+
+namespace tsl {
+TSL_NO_SECRETS(fixture::FixtureAccount);
+TSL_NO_SECRETS(fixture::FixtureDoorList);
+}  // namespace tsl
 
 namespace fixture {
 

@@ -1,4 +1,4 @@
-#include "Base/OwnFolder.h"
+#include "Files/OwnFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "Base/PathWalk.h"
+#include "Files/PathWalk.h"
 
 namespace tsl {
 

@@ -1,4 +1,4 @@
-#include "Base/WriterLock.h"
+#include "Files/WriterLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Base/OwnFolder.h"
+#include "Files/OwnFolder.h"
 
 namespace tsl {
 

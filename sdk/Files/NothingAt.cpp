@@ -1,8 +1,8 @@
-#include "Base/NothingAt.h"
+#include "Files/NothingAt.h"
 
 #include <cerrno>
 
-#include "Base/PathWalk.h"
+#include "Files/PathWalk.h"
 
 namespace tsl {
 

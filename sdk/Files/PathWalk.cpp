@@ -1,4 +1,4 @@
-#include "Base/PathWalk.h"
+#include "Files/PathWalk.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>

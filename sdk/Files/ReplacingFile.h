@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Base/PathWalk.h"
+#include "Files/PathWalk.h"
 
 namespace tsl {
 

@@ -1,4 +1,4 @@
-#include "Base/ReadingFile.h"
+#include "Files/ReadingFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "Base/PathWalk.h"
+#include "Files/PathWalk.h"
 
 namespace tsl {
 

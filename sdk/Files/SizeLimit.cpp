@@ -1,4 +1,4 @@
-#include "Base/SizeLimit.h"
+#include "Files/SizeLimit.h"
 
 #include <sys/resource.h>
 

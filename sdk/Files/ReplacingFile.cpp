@@ -1,4 +1,4 @@
-#include "Base/ReplacingFile.h"
+#include "Files/ReplacingFile.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -14,8 +14,8 @@
 #include <new>
 #include <vector>
 
-#include "Base/PathWalk.h"
-#include "Base/SizeLimit.h"
+#include "Files/PathWalk.h"
+#include "Files/SizeLimit.h"
 
 namespace tsl {
 

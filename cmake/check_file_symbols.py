@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""The file door checked on what the compiled code calls: every object of the
+SDK and the desktop program outside the files library is read for the
+functions it needs from elsewhere (its undefined symbols), so that no
+spelling of a call hides it: a macro, a function pointer, std::invoke, a
+namespace alias, a temporary QDir, a number given to syscall(2). The text
+check (check_file_door.py) runs first for its clearer messages; this one is
+what no source text can get past.
+
+An object stands for its source file (sdk/CMakeFiles/tessaly_core.dir/
+Base/Logger.cpp.o for sdk/Base/Logger.cpp); a raw call written in a header
+is charged to each source that includes it. An exception in
+cmake/FileDoorExceptions.txt names the file, the kind of call and how many
+there are: the object must hold exactly that many references to calls of
+that kind.
+
+Usage: check_file_symbols.py ROOT BUILD (--objects-from LIST | OBJECT...)
+                             [--exceptions FILE]
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_file_door import read_exceptions  # noqa: E402
+
+# The C library's calls that open, make, move, remove, link, lock or change
+# files, with their 64-bit, `at` and fortified names, by kind of call.
+C_CALLS = {
+    "open": ("open", "open64", "openat", "openat64", "__open_2", "__open64_2", "__openat_2",
+             "__openat64_2", "creat", "creat64", "open_by_handle_at", "mkfifo", "mkfifoat", "mknod",
+             "mknodat", "__xmknod", "__xmknodat"),
+    "fopen": ("fopen", "fopen64", "freopen", "freopen64", "tmpfile", "tmpfile64", "mkstemp",
+              "mkstemp64", "mkostemp", "mkostemp64", "mkstemps", "mkstemps64", "mkostemps",
+              "mkostemps64", "mkdtemp", "tmpnam", "tmpnam_r", "tempnam",
+              # The workbook's zip library, where it opens a file by its name.
+              "zipOpen", "zipOpen64", "unzOpen", "unzOpen64"),
+    "unlink": ("unlink", "unlinkat"),
+    "rename": ("rename", "renameat", "renameat2"),
+    "remove": ("remove",),
+    "link": ("link", "linkat", "symlink", "symlinkat"),
+    "folder": ("mkdir", "mkdirat", "rmdir"),
+    "lock": ("flock", "lockf", "lockf64"),
+    "change": ("chmod", "fchmodat", "lchmod", "chown", "lchown", "fchownat", "truncate", "truncate64",
+               "setxattr", "lsetxattr", "removexattr", "lremovexattr", "utime", "utimes", "lutimes",
+               "futimesat", "utimensat"),
+    # Any system call by its number: the number does not say which.
+    "syscall": ("syscall",),
+    "process": ("system", "popen"),
+}
+C_KIND = {name: kind for kind, names in C_CALLS.items() for name in names}
+
+FILESYSTEM = {
+    "remove": "remove", "remove_all": "unlink", "rename": "rename",
+    "copy": "link", "copy_file": "link", "copy_symlink": "link", "create_symlink": "link",
+    "create_hard_link": "link", "create_directory_symlink": "link",
+    "create_directory": "folder", "create_directories": "folder",
+    "permissions": "change", "resize_file": "change",
+}
+QT_CLASSES = {
+    "QFile": "QFile", "QSaveFile": "QSaveFile", "QLockFile": "QLockFile",
+    "QTemporaryFile": "QTemporaryFile", "QTemporaryDir": "QTemporaryFile",
+    "QSettings": "settings", "QImageWriter": "image", "QProcess": "process",
+}
+QT_MEMBERS = {
+    "QDir::remove": "remove", "QDir::rename": "rename", "QDir::mkdir": "folder", "QDir::mkpath": "folder",
+    "QDir::rmdir": "folder", "QDir::rmpath": "folder", "QDir::removeRecursively": "folder",
+    "QImage::save": "image", "QPixmap::save": "image",
+    "pugi::xml_document::load_file": "fopen", "pugi::xml_document::save_file": "fopen",
+}
+# QFile's name conversions touch no file.
+HARMLESS = {"QFile::encodeName", "QFile::decodeName"}
+FILESYSTEM_CALL = re.compile(r"^std::filesystem::(?:__cxx11::)?(\w+)$")
+STREAM_CALL = re.compile(r"^std::(?:__cxx11::)?(?:basic_(?:i|o|)fstream|basic_filebuf|__basic_file)<.*>::(\w+)$")
+
+
+def call_name(demangled):
+    """A demangled symbol without its parameters, return type and
+    qualifiers: `QDir::remove(QString const&)` -> `QDir::remove`."""
+    depth, end = 0, len(demangled)
+    for i, c in enumerate(demangled):
+        if c == "<":
+            depth += 1
+        elif c == ">":
+            depth -= 1
+        elif c == "(" and depth == 0:
+            end = i
+            break
+    return demangled[:end].strip()
+
+
+def kind_of(symbol, demangled):
+    """The kind of file call a symbol is, or None."""
+    if symbol in C_KIND:
+        return C_KIND[symbol]
+    name = call_name(demangled)
+    if name in HARMLESS:
+        return None
+    if name in QT_MEMBERS:
+        return QT_MEMBERS[name]
+    scope = name.split("::", 1)[0]
+    if scope in QT_CLASSES and "::" in name:
+        return QT_CLASSES[scope]
+    m = FILESYSTEM_CALL.match(name)
+    if m:
+        if m.group(1) == "last_write_time" and "chrono" in demangled:
+            return "change"
+        return FILESYSTEM.get(m.group(1))
+    m = STREAM_CALL.match(name)
+    if m and (m.group(1) == "open" or "fstream" in m.group(1)):
+        return "fstream"
+    return None
+
+
+def run(command):
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit("check_file_symbols: %s failed:\n%s" % (command[0], done.stderr))
+    return done.stdout
+
+
+def undefined(objects):
+    """{object: set of undefined symbols}."""
+    found = {o: set() for o in objects}
+    current = None
+    for line in run(["nm", "--undefined-only", "--print-file-name"] + objects).splitlines():
+        # "path.o:                 U name" (a line per symbol, the file first)
+        at = line.rfind(": ")
+        if at < 0:
+            continue
+        current = line[:at]
+        parts = line[at + 1:].split()
+        if len(parts) >= 2 and parts[-2] == "U":
+            found.setdefault(current, set()).add(parts[-1])
+    return found
+
+
+def demangle(symbols):
+    names = sorted(symbols)
+    if not names:
+        return {}
+    out = subprocess.run(["c++filt"], input="\n".join(names) + "\n", capture_output=True, text=True,
+                         check=True).stdout.splitlines()
+    return dict(zip(names, out))
+
+
+def references(path):
+    """{symbol: count} of the relocations of an object's code and data that
+    name a symbol: each is one place the code calls it or takes its address.
+    The debugging information's own references are not calls."""
+    counts = {}
+    section = ""
+    for line in run(["readelf", "--relocs", "--wide", path]).splitlines():
+        m = re.match(r"Relocation section '([^']+)'", line)
+        if m:
+            section = m.group(1)
+            continue
+        if section.startswith(".rela.debug") or section.startswith(".rel.debug"):
+            continue
+        parts = line.split()
+        if len(parts) >= 5 and re.match(r"^[0-9a-f]+$", parts[0]):
+            counts[parts[4]] = counts.get(parts[4], 0) + 1
+    return counts
+
+
+def source_of(build, path):
+    """The source file an object was compiled from, relative to the source
+    root where it is one: CMake keeps the source's path below the target's
+    folder."""
+    rel = os.path.relpath(os.path.abspath(path), build)
+    m = re.match(r"^(.*?)/?CMakeFiles/[^/]+\.dir/(.*)\.o$", rel)
+    if not m:
+        return rel
+    return os.path.normpath(os.path.join(m.group(1), m.group(2).replace("__/", "../")))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("root")
+    parser.add_argument("build")
+    parser.add_argument("objects", nargs="*")
+    parser.add_argument("--objects-from")
+    parser.add_argument("--exceptions")
+    args = parser.parse_args()
+    objects = list(args.objects)
+    if args.objects_from:
+        with open(args.objects_from, encoding="utf-8") as f:
+            objects += [line.strip() for line in f if line.strip()]
+    if not objects:
+        sys.exit("check_file_symbols: no object to check")
+    exceptions = args.exceptions or os.path.join(args.root, "cmake", "FileDoorExceptions.txt")
+    allowed = read_exceptions(exceptions)
+    build = os.path.abspath(args.build)
+
+    symbols = undefined(objects)
+    names = demangle(set().union(*symbols.values()))
+    problems = []
+    checked = set()
+    for path in objects:
+        source = source_of(build, path)
+        checked.add(source)
+        calls = {}
+        counts = None
+        for symbol in sorted(symbols.get(path, ())):
+            kind = kind_of(symbol, names.get(symbol, symbol))
+            if kind is None:
+                continue
+            if counts is None:
+                counts = references(path)
+            calls.setdefault(kind, []).append((call_name(names.get(symbol, symbol)), counts.get(symbol, 0)))
+        for kind, found in sorted(calls.items()):
+            total = sum(n for _, n in found)
+            what = ", ".join("%s (%d)" % (name, n) for name, n in found)
+            listed = allowed.get((source, kind))
+            if listed is None:
+                problems.append("%s: calls %s outside the files library [%s]" % (source, what, kind))
+            elif listed[0] != total:
+                problems.append("%s: %d calls of kind '%s' where %s lists %d: %s" %
+                                (source, total, kind, os.path.relpath(exceptions, args.root), listed[0], what))
+        for (file, kind), (count, _) in sorted(allowed.items()):
+            if file == source and kind not in calls:
+                problems.append("%s: listed exception '%s' matches no call in its object: remove it from %s" %
+                                (source, kind, os.path.relpath(exceptions, args.root)))
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
