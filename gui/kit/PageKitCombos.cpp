@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "ClickedComboBox.h"
+#include "DeviceHeld.h"
 #include "PageKitNumbers.h"
 #include "PageKitRecords.h"
 #include "PageKitRunner.h"
@@ -30,16 +31,26 @@ void addNumbered(QComboBox* box, int first, int last, const char* suffix) {
     for (int n = first; n <= last; ++n) box->addItem(QString::number(n) + tail, n);
 }
 
+namespace {
+// A value no item has: no item is selected, and the box says which value it
+// keeps, so what a set sends back is what the box shows.
+void keep(QComboBox* box, const QVariant& value) {
+    box->setProperty(kKeptValue, value);
+    box->setPlaceholderText(value.isValid() ? QString::fromUtf8("%1（未知）").arg(value.toLongLong())
+                                            : QString());
+}
+}  // namespace
+
 void selectByData(QComboBox* box, qint64 value) {
     const int index = box->findData(value);
     box->setCurrentIndex(index);
-    box->setProperty(kKeptValue, index < 0 ? QVariant(value) : QVariant());
+    keep(box, index < 0 ? QVariant(value) : QVariant());
 }
 
 void selectByIndex(QComboBox* box, qint64 index) {
     const bool shown = index >= 0 && index < box->count();
     box->setCurrentIndex(shown ? static_cast<int>(index) : -1);
-    box->setProperty(kKeptValue, shown ? QVariant() : QVariant(index));
+    keep(box, shown ? QVariant() : QVariant(index));
 }
 
 qint64 comboData(const QComboBox* box) {
@@ -59,6 +70,8 @@ qint64 idValue(const QComboBox* box) {
 }
 
 void refillIds(QComboBox* box, uint32_t kind) {
+    // The ids are the current device's: another device's switch empties the box again.
+    Filling filling(box);
     box->clear();
     Np_IdListQuery query{};
     query.kind = kind;

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "CustomIntValidator.h"
+#include "DeviceHeld.h"
 #include "PageKitMessages.h"
 
 namespace kit {
@@ -108,8 +109,22 @@ qint64 Fields::check(const QString& text, const QString& name, qint64 lo, qint64
     return value;
 }
 
+qint64 Fields::checkEdit(const QLineEdit* edit, const QString& name, qint64 lo, qint64 hi) {
+    if (startedFresh(edit)) {
+        refuse(rangeText(name, lo, hi));
+        return 0;
+    }
+    return check(editText(edit), name, lo, hi);
+}
+
 double Fields::decimal(const QLineEdit* edit, const QString& name, double lo, double hi) {
-    return decimalOf(editText(edit), name, lo, hi);
+    // A field a switch emptied reads as text that is no number.
+    return decimalOf(startedFresh(edit) ? QStringLiteral("-") : editText(edit), name, lo, hi);
+}
+
+QString Fields::text(const QLineEdit* edit, const QString& name) {
+    if (startedFresh(edit)) refuse(QString::fromUtf8("请输入%1").arg(name));
+    return editText(edit);
 }
 
 double Fields::decimalOf(const QString& text, const QString& name, double lo, double hi) {

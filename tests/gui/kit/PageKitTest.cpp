@@ -550,7 +550,7 @@ TEST(Kit, TimesAndTimesTheEditCannotShow) {
     const QByteArray raw(reinterpret_cast<const char*>(&bad), sizeof bad);
     kit::showDateTime(&edit, kit::fromNpTime(t), QByteArray());
     kit::showDateTime(&edit, kit::fromNpTime(bad), raw);
-    EXPECT_EQ(edit.dateTime(), kit::fromNpTime(t)) << "left as it was";
+    EXPECT_EQ(edit.text(), QString::fromUtf8("未设置")) << "not set, not the time shown before";
     EXPECT_EQ(kit::keptRaw(&edit), raw);
     edit.setDateTime(edit.dateTime().addSecs(1));  // the user edits it
     EXPECT_TRUE(kit::keptRaw(&edit).isEmpty());
