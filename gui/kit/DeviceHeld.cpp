@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -42,7 +43,8 @@ const char* const kKeptPrefix = "kitKept";
 // of a device.
 QVariant shownOf(const QWidget* w) {
     if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-    if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    if (const auto* l = qobject_cast<const QLabel*>(w))
+        return QVariantList{l->text(), l->pixmap(Qt::ReturnByValue).cacheKey()};
     if (const auto* c = qobject_cast<const QComboBox*>(w)) {
         QVariantList items;
         for (int i = 0; i < c->count(); ++i) items << c->itemText(i) << c->itemData(i);
@@ -61,23 +63,38 @@ QVariant shownOf(const QWidget* w) {
     return {};
 }
 
-QVariant stateOf(const QWidget* w) {
-    const QVariant shown = shownOf(w);
-    if (!shown.isValid()) return shown;
+// How a widget stands; compared by what it shows and what the kit keeps
+// for it, with a label's picture (a state icon) alongside.
+struct State {
+    QVariant shown;
     QVariantMap kept;
+    QPixmap picture;
+
+    bool valid() const { return shown.isValid(); }
+    bool operator!=(const State& o) const { return shown != o.shown || kept != o.kept; }
+};
+
+State stateOf(const QWidget* w) {
+    State state{shownOf(w), {}, {}};
+    if (!state.valid()) return state;
     for (const QByteArray& name : w->dynamicPropertyNames())
-        if (name.startsWith(kKeptPrefix)) kept.insert(QString::fromLatin1(name), w->property(name));
-    return QVariantList{shown, kept};
+        if (name.startsWith(kKeptPrefix)) state.kept.insert(QString::fromLatin1(name), w->property(name));
+    if (const auto* l = qobject_cast<const QLabel*>(w)) state.picture = l->pixmap(Qt::ReturnByValue);
+    return state;
 }
 
-void restoreShown(QWidget* w, const QVariant& shown) {
+void restoreShown(QWidget* w, const State& state) {
+    const QVariant& shown = state.shown;
     const QVariantList s = shown.toList();
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(shown.toString());
         // A form's field emptied here is refused until something is typed.
         if (!e->isReadOnly()) e->setProperty(kFresh, true);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(shown.toString());
+        if (state.picture.isNull())
+            l->setText(s.value(0).toString());
+        else
+            l->setPixmap(state.picture);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         const QVariantList items = s.value(0).toList();
         QVariantList now;
@@ -107,16 +124,15 @@ void restoreShown(QWidget* w, const QVariant& shown) {
     }
 }
 
-void restore(QWidget* w, const QVariant& state) {
+void restore(QWidget* w, const State& state) {
     // Put back as it stood, without the page reacting as to a user's change:
     // a page's own state follows the switch through onDeviceSwitch.
     const QSignalBlocker blocker(w);
-    const QVariantList s = state.toList();
-    restoreShown(w, s.value(0));
+    restoreShown(w, state);
     for (const QByteArray& name : w->dynamicPropertyNames())
         if (name.startsWith(kKeptPrefix)) w->setProperty(name, QVariant());
-    const QVariantMap kept = s.value(1).toMap();
-    for (auto it = kept.begin(); it != kept.end(); ++it) w->setProperty(it.key().toLatin1(), it.value());
+    for (auto it = state.kept.begin(); it != state.kept.end(); ++it)
+        w->setProperty(it.key().toLatin1(), it.value());
 }
 
 // The widgets the current device's replies changed, each with how it stood
@@ -129,7 +145,7 @@ class Held : public QObject {
         return *held;
     }
 
-    void note(QWidget* w, const QVariant& before) {
+    void note(QWidget* w, const State& before) {
         w->setProperty(kFresh, QVariant());
         if (widgets_.count(w)) return;
         widgets_.emplace(w, Entry{QPointer<QWidget>(w), before});
@@ -153,7 +169,7 @@ class Held : public QObject {
 
     struct Entry {
         QPointer<QWidget> widget;
-        QVariant before;
+        State before;
     };
     std::map<QWidget*, Entry> widgets_;
 };
@@ -169,7 +185,7 @@ std::vector<QWidget*> widgetsUnder(QWidget* root) {
 struct Filling::Before {
     QPointer<QWidget> root;
     DeviceTag device;
-    std::vector<std::pair<QPointer<QWidget>, QVariant>> states;
+    std::vector<std::pair<QPointer<QWidget>, State>> states;
 };
 
 Filling::Filling(QWidget* root) : before_(new Before) {
@@ -178,8 +194,8 @@ Filling::Filling(QWidget* root) : before_(new Before) {
     before_->device = currentDevice();
     if (!root) return;
     for (QWidget* w : widgetsUnder(root)) {
-        QVariant state = stateOf(w);
-        if (state.isValid()) before_->states.emplace_back(w, std::move(state));
+        State state = stateOf(w);
+        if (state.valid()) before_->states.emplace_back(w, std::move(state));
     }
 }
 
