@@ -125,9 +125,11 @@ void restoreShown(QWidget* w, const State& state) {
 }
 
 void restore(QWidget* w, const State& state) {
-    // Put back as it stood, without the page reacting as to a user's change:
-    // a page's own state follows the switch through onDeviceSwitch.
-    const QSignalBlocker blocker(w);
+    // Put back as it stood, without the page reacting as to a user's change
+    // (its own state follows the switch through onDeviceSwitch), except for a
+    // choice: a page showing one entry of a table per choice shows the entry
+    // chosen (EntryTable starts a fresh table as it moves).
+    const QSignalBlocker blocker(qobject_cast<QComboBox*>(w) ? nullptr : w);
     restoreShown(w, state);
     for (const QByteArray& name : w->dynamicPropertyNames())
         if (name.startsWith(kKeptPrefix)) w->setProperty(name, QVariant());

@@ -508,3 +508,40 @@ TEST_F(CurrentDevice, ANetworkFormReadFromOneDeviceIsNotWrittenToTheNext) {
         EXPECT_EQ(kit::load<int32_t>(KIT_CFIELD(sent, port)), 9000);
     }
 }
+
+TEST_F(CurrentDevice, AWeekPlanReadFromOneDeviceIsNotSentToTheNext) {
+    Np_WeekPlan plan{};
+    plan.id = 3;
+    for (int d = 0; d < 7; ++d) {
+        plan.days[d].weekday = static_cast<uint8_t>(d);
+        plan.days[d].segments[0].startHour = static_cast<uint8_t>(8 + d);
+    }
+    guitest::SimUnit& first = saved(TSL_DEVICE_ACC, "门禁A");
+    guitest::SimUnit& second = saved(TSL_DEVICE_ACC, "门禁B");
+    first.device->PutRecord("weekPlan", {3, 0}, bytesOf(plan));
+    openLoggedIn();
+    select("门禁A");
+    click(window.get(), "planButton");
+    QWidget* page = stack()->currentWidget();
+    auto* day = child<QComboBox>(page, "planWeekComboBox");
+    auto* start = child<QDateTimeEdit>(page, "planTimeEdit_00");
+    child<QComboBox>(page, "planIdComboBox")->setEditText("3");
+    day->setCurrentIndex(2);
+    click(page, "planGetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    day->setCurrentIndex(1);
+    ASSERT_EQ(start->time().hour(), 9);
+
+    select("门禁B");
+    for (int d : {1, 0, 5}) {
+        day->setCurrentIndex(d);
+        EXPECT_EQ(start->time(), QTime(0, 0)) << "day " << d;
+    }
+    click(page, "planSetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    const auto sent = guitest::recordOf<Np_WeekPlan>(second.lastPayload(1018));
+    for (int d = 0; d < 7; ++d) {
+        EXPECT_EQ(sent.days[d].weekday, d);
+        EXPECT_EQ(sent.days[d].segments[0].startHour, 0) << "day " << d << " of the first device";
+    }
+}
