@@ -64,6 +64,10 @@ FloatRange floatRange(double lo, double hi) {
     readDouble(r.hiText, r.hi);
     return r;
 }
+
+QString decimalRangeText(const QString& name, const FloatRange& range) {
+    return QString::fromUtf8("%1的取值范围为%2~%3").arg(name, range.loText, range.hiText);
+}
 }  // namespace
 
 qint64 toInt(const QString& text) {
@@ -118,8 +122,11 @@ qint64 Fields::checkEdit(const QLineEdit* edit, const QString& name, qint64 lo, 
 }
 
 double Fields::decimal(const QLineEdit* edit, const QString& name, double lo, double hi) {
-    // A field a switch emptied reads as text that is no number.
-    return decimalOf(startedFresh(edit) ? QStringLiteral("-") : editText(edit), name, lo, hi);
+    if (startedFresh(edit)) {
+        refuse(decimalRangeText(name, floatRange(lo, hi)));
+        return 0.0;
+    }
+    return decimalOf(editText(edit), name, lo, hi);
 }
 
 QString Fields::text(const QLineEdit* edit, const QString& name) {
@@ -133,7 +140,7 @@ double Fields::decimalOf(const QString& text, const QString& name, double lo, do
     if (!ok_) return 0.0;
     const FloatRange range = floatRange(lo, hi);
     if (!number || value < range.lo || value > range.hi) {
-        refuse(QString::fromUtf8("%1的取值范围为%2~%3").arg(name, range.loText, range.hiText));
+        refuse(decimalRangeText(name, range));
         return 0.0;
     }
     return value;
