@@ -1,6 +1,9 @@
 #include "PageKitCombos.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVariant>
 
 #include "ClickedComboBox.h"
@@ -32,12 +35,41 @@ void addNumbered(QComboBox* box, int first, int last, const char* suffix) {
 }
 
 namespace {
+// Paints a box with no selection as showing its placeholder text, which
+// Qt 5's own painting leaves out for a box the user cannot type into.
+class PlaceholderPainter : public QObject {
+  public:
+    static PlaceholderPainter& instance() {
+        static PlaceholderPainter painter;
+        return painter;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QComboBox*>(watched);
+        if (!box || event->type() != QEvent::Paint || box->currentIndex() >= 0 ||
+            box->placeholderText().isEmpty())
+            return false;
+        QStylePainter painter(box);
+        painter.setPen(box->palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        option.iconSize = box->iconSize();
+        option.currentText = box->placeholderText();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return true;
+    }
+};
+
 // A value no item has: no item is selected, and the box says which value it
 // keeps, so what a set sends back is what the box shows.
 void keep(QComboBox* box, const QVariant& value) {
     box->setProperty(kKeptValue, value);
     box->setPlaceholderText(value.isValid() ? QString::fromUtf8("%1（未知）").arg(value.toLongLong())
                                             : QString());
+    if (value.isValid()) box->installEventFilter(&PlaceholderPainter::instance());
 }
 }  // namespace
 

@@ -497,6 +497,11 @@ TEST(Kit, CombosKeepAValueTheyCannotShow) {
     kit::selectByIndex(&box, 7);
     EXPECT_EQ(box.currentIndex(), -1);
     EXPECT_EQ(kit::comboIndex(&box), 7);
+    // The box shows the value it keeps, as a box whose item it were would.
+    QComboBox shown;
+    shown.addItem(QString::fromUtf8("7（未知）"));
+    for (QComboBox* b : {&box, &shown}) b->resize(160, 30);
+    EXPECT_EQ(box.grab().toImage(), shown.grab().toImage());
     kit::selectByIndex(&box, 1);
     EXPECT_EQ(kit::comboIndex(&box), 1);
 
