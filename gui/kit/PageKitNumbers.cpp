@@ -1,6 +1,7 @@
 #include "PageKitNumbers.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDoubleValidator>
 #include <QLineEdit>
@@ -119,6 +120,12 @@ qint64 Fields::checkEdit(const QLineEdit* edit, const QString& name, qint64 lo, 
         return 0;
     }
     return check(editText(edit), name, lo, hi);
+}
+
+qint64 Fields::checkId(const QComboBox* box, const QString& name, qint64 lo, qint64 hi) {
+    // An id typed into the box is read as an edit is, so one a switch emptied is refused too.
+    if (const QLineEdit* typed = box->lineEdit()) return checkEdit(typed, name, lo, hi);
+    return check(box->currentText(), name, lo, hi);
 }
 
 double Fields::decimal(const QLineEdit* edit, const QString& name, double lo, double hi) {

@@ -10,6 +10,7 @@
 #include <limits>
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QDoubleValidator;
 class QLineEdit;
@@ -63,6 +64,12 @@ class Fields {
     // A decimal edit within [lo, hi] as a float field takes it (C locale).
     double decimal(const QLineEdit* edit, const QString& name, double lo, double hi);
     double decimalOf(const QString& text, const QString& name, double lo, double hi);
+    // The id an id combo shows (typed or chosen) for a field of type T.
+    template <class T>
+    T id(const QComboBox* box, const QString& name) {
+        return static_cast<T>(checkId(box, name, static_cast<qint64>(std::numeric_limits<T>::min()),
+                                      static_cast<qint64>(std::numeric_limits<T>::max())));
+    }
     // The edit's text, refused ("请输入<name>") when a switch emptied it.
     QString text(const QLineEdit* edit, const QString& name);
     // Refuses the operation with a warning of the page's own.
@@ -74,6 +81,7 @@ class Fields {
   private:
     qint64 check(const QString& text, const QString& name, qint64 lo, qint64 hi);
     qint64 checkEdit(const QLineEdit* edit, const QString& name, qint64 lo, qint64 hi);
+    qint64 checkId(const QComboBox* box, const QString& name, qint64 lo, qint64 hi);
     static QString editText(const QLineEdit* edit);
 
     QWidget* parent_;

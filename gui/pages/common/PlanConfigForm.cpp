@@ -21,7 +21,7 @@ constexpr size_t kHolidayIdRoom = 24;
 const kit::ListRule kHolidayIdRule{65535, true};
 
 uint16_t idOf(kit::Fields& f, const QComboBox* box, const char* name) {
-    return f.numberOf<uint16_t>(box->currentText(), QString::fromUtf8(name), 0, 65535);
+    return f.id<uint16_t>(box, QString::fromUtf8(name));
 }
 
 void showSegments(const std::array<QTimeEdit*, 10>& edits, const Np_TimeSegment* segments) {

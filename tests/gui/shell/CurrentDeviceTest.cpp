@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 
 #include <cstring>
@@ -519,13 +520,21 @@ TEST_F(CurrentDevice, AWeekPlanReadFromOneDeviceIsNotSentToTheNext) {
     guitest::SimUnit& first = saved(TSL_DEVICE_ACC, "门禁A");
     guitest::SimUnit& second = saved(TSL_DEVICE_ACC, "门禁B");
     first.device->PutRecord("weekPlan", {3, 0}, bytesOf(plan));
+    Np_IdList ids{};
+    ids.value = 3;
+    ids.count = 1;
+    ids.ids[0] = 3;
+    first.device->PutRecord("idList", {3, 0, 0, 0}, bytesOf(ids));
     openLoggedIn();
     select("门禁A");
     click(window.get(), "planButton");
     QWidget* page = stack()->currentWidget();
     auto* day = child<QComboBox>(page, "planWeekComboBox");
     auto* start = child<QDateTimeEdit>(page, "planTimeEdit_00");
-    child<QComboBox>(page, "planIdComboBox")->setEditText("3");
+    auto* id = child<QComboBox>(page, "planIdComboBox");
+    QTest::mousePress(id, Qt::LeftButton);  // the first device's ids
+    id->hidePopup();
+    ASSERT_EQ(id->currentText(), "3");
     day->setCurrentIndex(2);
     click(page, "planGetButton");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
@@ -537,6 +546,12 @@ TEST_F(CurrentDevice, AWeekPlanReadFromOneDeviceIsNotSentToTheNext) {
         day->setCurrentIndex(d);
         EXPECT_EQ(start->time(), QTime(0, 0)) << "day " << d;
     }
+    // The first device's id is gone with its list: no plan 0 is asked for.
+    EXPECT_EQ(id->currentText(), QString());
+    click(page, "planGetButton");
+    EXPECT_EQ(prompt.take().kind, Prompt::Warning);
+    EXPECT_EQ(second.count(1016), 0u);
+    id->setEditText("3");
     click(page, "planSetButton");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
     const auto sent = guitest::recordOf<Np_WeekPlan>(second.lastPayload(1018));
