@@ -51,6 +51,16 @@ class CurrentDevice : public guitest::ShellTest {
             ASSERT_EQ(prompt.take().text, QString::fromUtf8("执行成功！")) << unit->name;
         }
     }
+    // Selects `device`, opens the page of the window's `button` and reads
+    // into it with `read`, which succeeds.
+    QWidget* readOn(const std::string& device, const char* button, const char* read) {
+        select(device);
+        click(window.get(), button);
+        QWidget* shown = stack()->currentWidget();
+        click(shown, read);
+        EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+        return shown;
+    }
     template <class Page>
     Page* page() {
         return qobject_cast<Page*>(pageAt(*stack(), PageIndex<Page>));
@@ -393,12 +403,8 @@ TEST_F(CurrentDevice, AValueThePageCannotShowIsShownAndNeverSentToAnotherDevice)
     openLoggedIn();
 
     // On its own device the value shows, and a set sends what shows.
-    select("门禁A");
-    click(window.get(), "networkButton");
-    QWidget* network = stack()->currentWidget();
+    QWidget* network = readOn("门禁A", "networkButton", "rs485GetButton");
     auto* dataBits = child<QComboBox>(network, "upWordlenComboBox");
-    click(network, "rs485GetButton");
-    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
     EXPECT_EQ(dataBits->currentIndex(), -1);
     EXPECT_EQ(dataBits->placeholderText(), QString::fromUtf8("7（未知）"));
     click(network, "rs485SetButton");
@@ -414,12 +420,8 @@ TEST_F(CurrentDevice, AValueThePageCannotShowIsShownAndNeverSentToAnotherDevice)
     EXPECT_EQ(prompt.take().kind, Prompt::Warning);
     EXPECT_EQ(second.count(kSetRs485), 0u);
 
-    select("传输A");
-    click(window.get(), "subButton_1");
-    QWidget* uit = stack()->currentWidget();
+    QWidget* uit = readOn("传输A", "subButton_1", "manufGetButton");
     auto* manufacturer = child<QComboBox>(uit, "manuftypeComboBox");
-    click(uit, "manufGetButton");
-    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
     EXPECT_EQ(manufacturer->placeholderText(), QString::fromUtf8("3（未知）"));
     select("传输B");
     click(uit, "manufSetButton");
