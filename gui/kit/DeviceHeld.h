@@ -5,9 +5,12 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
+class QLineEdit;
 class QObject;
+class QWidget;
 
 namespace kit {
 
@@ -27,6 +30,30 @@ bool repliesTo(const DeviceTag& device);
 // current, for as long as `context` lives: the page drops what it shows of
 // the previous device.
 void onDeviceSwitch(const QObject* context, std::function<void()> forget);
+
+// What a reply puts on show. Every widget under `root` that changes while a
+// Filling lives (a reading, or a field of a form the user sends) holds the
+// current device's values; once another device becomes current it goes back
+// to how it stood before that device's first reply, with what the kit kept
+// for it, before any page's own onDeviceSwitch runs. So a reading is never
+// shown under another device, and a form starts fresh rather than sending
+// one device's values to the next. The kit fills pages through it (every
+// operation's fill, the id refills), so no page has to name its widgets.
+class Filling {
+  public:
+    explicit Filling(QWidget* root);
+    ~Filling();
+    Filling(const Filling&) = delete;
+    Filling& operator=(const Filling&) = delete;
+
+  private:
+    struct Before;
+    std::unique_ptr<Before> before_;
+};
+
+// Whether `edit` was emptied by a switch and is still empty: a fresh form
+// refuses it rather than sending a blank as a zero or an empty address.
+bool startedFresh(const QLineEdit* edit);
 
 // A record holding a table of entries shown one at a time. The page keeps
 // the last reply; a selector picks the entry; the shown entry's edits go

@@ -1,9 +1,13 @@
 #include "PageKitCombos.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVariant>
 
 #include "ClickedComboBox.h"
+#include "DeviceHeld.h"
 #include "PageKitNumbers.h"
 #include "PageKitRecords.h"
 #include "PageKitRunner.h"
@@ -30,16 +34,55 @@ void addNumbered(QComboBox* box, int first, int last, const char* suffix) {
     for (int n = first; n <= last; ++n) box->addItem(QString::number(n) + tail, n);
 }
 
+namespace {
+// Paints a box with no selection as showing its placeholder text, which
+// Qt 5's own painting leaves out for a box the user cannot type into.
+class PlaceholderPainter : public QObject {
+  public:
+    static PlaceholderPainter& instance() {
+        static PlaceholderPainter painter;
+        return painter;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QComboBox*>(watched);
+        if (!box || event->type() != QEvent::Paint || box->currentIndex() >= 0 ||
+            box->placeholderText().isEmpty())
+            return false;
+        QStylePainter painter(box);
+        painter.setPen(box->palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        option.iconSize = box->iconSize();
+        option.currentText = box->placeholderText();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return true;
+    }
+};
+
+// A value no item has: no item is selected, and the box says which value it
+// keeps, so what a set sends back is what the box shows.
+void keep(QComboBox* box, const QVariant& value) {
+    box->setProperty(kKeptValue, value);
+    box->setPlaceholderText(value.isValid() ? QString::fromUtf8("%1（未知）").arg(value.toLongLong())
+                                            : QString());
+    if (value.isValid()) box->installEventFilter(&PlaceholderPainter::instance());
+}
+}  // namespace
+
 void selectByData(QComboBox* box, qint64 value) {
     const int index = box->findData(value);
     box->setCurrentIndex(index);
-    box->setProperty(kKeptValue, index < 0 ? QVariant(value) : QVariant());
+    keep(box, index < 0 ? QVariant(value) : QVariant());
 }
 
 void selectByIndex(QComboBox* box, qint64 index) {
     const bool shown = index >= 0 && index < box->count();
     box->setCurrentIndex(shown ? static_cast<int>(index) : -1);
-    box->setProperty(kKeptValue, shown ? QVariant() : QVariant(index));
+    keep(box, shown ? QVariant() : QVariant(index));
 }
 
 qint64 comboData(const QComboBox* box) {
@@ -59,6 +102,8 @@ qint64 idValue(const QComboBox* box) {
 }
 
 void refillIds(QComboBox* box, uint32_t kind) {
+    // The ids are the current device's: another device's switch empties the box again.
+    Filling filling(box);
     box->clear();
     Np_IdListQuery query{};
     query.kind = kind;

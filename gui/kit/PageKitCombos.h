@@ -26,8 +26,9 @@ void addItems(QComboBox* box, std::initializer_list<std::pair<const char*, qint6
 // Items "<n><suffix>" for n = first..last, each with n as data ("1号门" 1).
 void addNumbered(QComboBox* box, int first, int last, const char* suffix);
 // Shows the item whose data (or index) is `value`; when none has it the box
-// shows no selection and keeps the value, which comboData / comboIndex give
-// back until something is selected, so a set writes it back unchanged.
+// shows no selection, says "<value>（未知）" in its place and keeps the value,
+// which comboData / comboIndex give back until something is selected, so a
+// set writes back unchanged what the box shows.
 void selectByData(QComboBox* box, qint64 value);
 void selectByIndex(QComboBox* box, qint64 index);
 qint64 comboData(const QComboBox* box);

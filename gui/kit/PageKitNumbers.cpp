@@ -1,6 +1,7 @@
 #include "PageKitNumbers.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDoubleValidator>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <cmath>
 
 #include "CustomIntValidator.h"
+#include "DeviceHeld.h"
 #include "PageKitMessages.h"
 
 namespace kit {
@@ -63,6 +65,10 @@ FloatRange floatRange(double lo, double hi) {
     readDouble(r.hiText, r.hi);
     return r;
 }
+
+QString decimalRangeText(const QString& name, const FloatRange& range) {
+    return QString::fromUtf8("%1的取值范围为%2~%3").arg(name, range.loText, range.hiText);
+}
 }  // namespace
 
 qint64 toInt(const QString& text) {
@@ -108,8 +114,31 @@ qint64 Fields::check(const QString& text, const QString& name, qint64 lo, qint64
     return value;
 }
 
+qint64 Fields::checkEdit(const QLineEdit* edit, const QString& name, qint64 lo, qint64 hi) {
+    if (startedFresh(edit)) {
+        refuse(rangeText(name, lo, hi));
+        return 0;
+    }
+    return check(editText(edit), name, lo, hi);
+}
+
+qint64 Fields::checkId(const QComboBox* box, const QString& name, qint64 lo, qint64 hi) {
+    // An id typed into the box is read as an edit is, so one a switch emptied is refused too.
+    if (const QLineEdit* typed = box->lineEdit()) return checkEdit(typed, name, lo, hi);
+    return check(box->currentText(), name, lo, hi);
+}
+
 double Fields::decimal(const QLineEdit* edit, const QString& name, double lo, double hi) {
+    if (startedFresh(edit)) {
+        refuse(decimalRangeText(name, floatRange(lo, hi)));
+        return 0.0;
+    }
     return decimalOf(editText(edit), name, lo, hi);
+}
+
+QString Fields::text(const QLineEdit* edit, const QString& name) {
+    if (startedFresh(edit)) refuse(QString::fromUtf8("请输入%1").arg(name));
+    return editText(edit);
 }
 
 double Fields::decimalOf(const QString& text, const QString& name, double lo, double hi) {
@@ -118,7 +147,7 @@ double Fields::decimalOf(const QString& text, const QString& name, double lo, do
     if (!ok_) return 0.0;
     const FloatRange range = floatRange(lo, hi);
     if (!number || value < range.lo || value > range.hi) {
-        refuse(QString::fromUtf8("%1的取值范围为%2~%3").arg(name, range.loText, range.hiText));
+        refuse(decimalRangeText(name, range));
         return 0.0;
     }
     return value;

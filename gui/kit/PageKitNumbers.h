@@ -10,6 +10,7 @@
 #include <limits>
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QDoubleValidator;
 class QLineEdit;
@@ -39,7 +40,8 @@ QString floatText(double value);
 // Reads number edits into record fields. A value outside its field's range,
 // or text that is no number, is refused at the press: one warning naming the
 // field and its range, and the operation stops with nothing sent. A blank
-// edit reads as 0.
+// edit reads as 0, unless a device switch emptied it (startedFresh): then it
+// is refused, as a blank text is, since no device gave or user chose a zero.
 class Fields {
   public:
     explicit Fields(QWidget* parent) : parent_(parent) {}
@@ -53,7 +55,7 @@ class Fields {
     // ... within [lo, hi] (inside T's range).
     template <class T>
     T number(const QLineEdit* edit, const QString& name, qint64 lo, qint64 hi) {
-        return static_cast<T>(check(editText(edit), name, lo, hi));
+        return static_cast<T>(checkEdit(edit, name, lo, hi));
     }
     template <class T>
     T numberOf(const QString& text, const QString& name, qint64 lo, qint64 hi) {
@@ -62,6 +64,14 @@ class Fields {
     // A decimal edit within [lo, hi] as a float field takes it (C locale).
     double decimal(const QLineEdit* edit, const QString& name, double lo, double hi);
     double decimalOf(const QString& text, const QString& name, double lo, double hi);
+    // The id an id combo shows (typed or chosen) for a field of type T.
+    template <class T>
+    T id(const QComboBox* box, const QString& name) {
+        return static_cast<T>(checkId(box, name, static_cast<qint64>(std::numeric_limits<T>::min()),
+                                      static_cast<qint64>(std::numeric_limits<T>::max())));
+    }
+    // The edit's text, refused ("请输入<name>") when a switch emptied it.
+    QString text(const QLineEdit* edit, const QString& name);
     // Refuses the operation with a warning of the page's own.
     void refuse(const QString& text);
 
@@ -70,6 +80,8 @@ class Fields {
 
   private:
     qint64 check(const QString& text, const QString& name, qint64 lo, qint64 hi);
+    qint64 checkEdit(const QLineEdit* edit, const QString& name, qint64 lo, qint64 hi);
+    qint64 checkId(const QComboBox* box, const QString& name, qint64 lo, qint64 hi);
     static QString editText(const QLineEdit* edit);
 
     QWidget* parent_;

@@ -43,9 +43,15 @@ Outcome Steps::run(const Check& check, const std::function<int(int)>& call, cons
     if (!begin()) return state_;
     int result = 0;
     if (!callCurrent(page_, result, call)) return state_ = Outcome::Gone;
-    if (always) always();
+    if (always) {
+        Filling filling(page_);
+        always();
+    }
     if (!take(check, result)) return state_;
-    if (fill) fill();
+    if (fill) {
+        Filling filling(page_);
+        fill();
+    }
     return state_;
 }
 
@@ -65,7 +71,10 @@ void Steps::fail(const Check& check, int code) {
 
 Outcome Steps::finish(const std::function<void()>& fill) {
     if (state_ != Outcome::Done) return state_;
-    if (fill) fill();
+    if (fill) {
+        Filling filling(page_);
+        fill();
+    }
     showSuccess(page_);
     return state_;
 }

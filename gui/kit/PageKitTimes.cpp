@@ -23,10 +23,15 @@ void showDateTime(QDateTimeEdit* edit, const QDateTime& value, const QByteArray&
     const bool showable =
         value.isValid() && value >= edit->minimumDateTime() && value <= edit->maximumDateTime();
     if (showable) {
+        edit->setSpecialValueText(QString());
         edit->setDateTime(value);
         edit->setProperty(kKeptRaw, QVariant());
         edit->setProperty(kKeptShown, QVariant());
     } else {
+        // Shown as not set, at the edit's least value, which shows the
+        // special text: any other time on show would not be what is sent.
+        edit->setSpecialValueText(QString::fromUtf8("未设置"));
+        edit->setDateTime(edit->minimumDateTime());
         edit->setProperty(kKeptRaw, raw);
         edit->setProperty(kKeptShown, edit->dateTime());
     }

@@ -1,6 +1,6 @@
 // Page kit: device times, times of day and dates in date-time edits. A value
-// the edit cannot show (24:00:00, month 13) leaves the edit as it was and is
-// kept: storing gives the device's bytes back until the user changes that
+// the edit cannot show (24:00:00, month 13, all zeros) shows as "未设置" and
+// is kept: storing gives the device's bytes back until the user changes that
 // edit, so browsing never rewrites a record.
 #pragma once
 
@@ -15,7 +15,7 @@ class QDateTimeEdit;
 namespace kit {
 
 QString timeText(const Np_Time& time);  // "%04d-%02d-%02d %02d:%02d:%02d"
-// Shows `value` in the edit; a value the edit cannot show leaves it as it was
+// Shows `value` in the edit; a value the edit cannot show is shown as not set
 // and keeps `raw`, which keptRaw gives back as long as the edit still shows
 // what it showed then (the user has not changed it).
 void showDateTime(QDateTimeEdit* edit, const QDateTime& value, const QByteArray& raw);
@@ -24,7 +24,7 @@ Np_Time toNpTime(const QDateTime& value);
 QDateTime fromNpTime(const Np_Time& time);  // invalid when the fields are no date and time
 
 // A device time: shown when it is a date and time the edit can show;
-// otherwise the edit stays as it was and the device's bytes are kept, so
+// otherwise the edit shows it as not set and the device's bytes are kept, so
 // that storeTime writes them back unless the user edits.
 void showTime(QDateTimeEdit* edit, const Np_Time& time);
 void storeTime(void* field, const QDateTimeEdit* edit);

@@ -13,7 +13,7 @@ QString name(const char* label) {
 }
 
 uint8_t workModeId(kit::Fields& f, const QComboBox* box) {
-    return f.numberOf<uint8_t>(box->currentText(), name("门工作模式id"), 0, 255);
+    return f.id<uint8_t>(box, name("门工作模式id"));
 }
 }  // namespace
 

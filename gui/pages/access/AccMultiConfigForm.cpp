@@ -17,7 +17,7 @@ QString name(const char* label) {
 }
 
 uint8_t idOf(kit::Fields& f, const QComboBox* box, const char* label) {
-    return f.numberOf<uint8_t>(box->currentText(), name(label), 0, 255);
+    return f.id<uint8_t>(box, name(label));
 }
 
 // A count byte followed by its entries, as text and back.

@@ -114,12 +114,12 @@ void NetworkConfigForm::on_netGetButton_clicked() {
 void NetworkConfigForm::on_netSetButton_clicked() {
     Np_DeviceNetworkInfo info{};
     kit::Fields f(this);
+    kit::copyText(info.ip, f.text(ui.ipEdit, QString::fromUtf8("设备IPV4地址")));
+    kit::copyText(info.mask, f.text(ui.maskEdit, QString::fromUtf8("IPV4子网掩码")));
+    kit::copyText(info.gateway, f.text(ui.gatewayEdit, QString::fromUtf8("IPV4默认网关")));
     kit::store<int32_t>(KIT_FIELD(info, port), f.number<int32_t>(ui.portEdit, QString::fromUtf8("端口")));
     if (!f.ok()) return;
     info.mode = static_cast<uint8_t>(kit::comboIndex(ui.modeComboBox));
-    kit::copyText(info.ip, ui.ipEdit->text());
-    kit::copyText(info.mask, ui.maskEdit->text());
-    kit::copyText(info.gateway, ui.gatewayEdit->text());
     const bool first = firstCard();
     kit::run(this, kit::Write, [&](int h) {
         return first ? TSL_NET_DEV_SetDeviceNetworkInfo(h, info) : TSL_NET_DEV_SetDeviceNetworkInfo2(h, info);
@@ -144,10 +144,10 @@ void NetworkConfigForm::on_ntpGetButton_clicked() {
 void NetworkConfigForm::on_ntpSetButton_clicked() {
     Np_NtpInfo info{};
     kit::Fields f(this);
+    kit::copyText(info.serverIp, f.text(ui.ntpIpEdit, QString::fromUtf8("ntp服务IP")));
     kit::store<int32_t>(KIT_FIELD(info, serverPort),
                         f.number<int32_t>(ui.ntpPortEdit, QString::fromUtf8("ntp服务端口")));
     if (!f.ok()) return;
-    kit::copyText(info.serverIp, ui.ntpIpEdit->text());
     info.enable = kit::flag(ui.ntpEnableCheckBox);
     kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetNtpInfo(h, info); });
 }

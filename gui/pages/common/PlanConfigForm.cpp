@@ -1,5 +1,7 @@
 #include "PlanConfigForm.h"
 
+#include <QSignalBlocker>
+
 #include <cstring>
 
 #include "PageKitCombos.h"
@@ -19,7 +21,7 @@ constexpr size_t kHolidayIdRoom = 24;
 const kit::ListRule kHolidayIdRule{65535, true};
 
 uint16_t idOf(kit::Fields& f, const QComboBox* box, const char* name) {
-    return f.numberOf<uint16_t>(box->currentText(), QString::fromUtf8(name), 0, 65535);
+    return f.id<uint16_t>(box, QString::fromUtf8(name));
 }
 
 void showSegments(const std::array<QTimeEdit*, 10>& edits, const Np_TimeSegment* segments) {
@@ -44,7 +46,9 @@ void sortDays(Np_WeekPlan& plan) {
 }  // namespace
 
 PlanConfigForm::PlanConfigForm(QWidget* parent) : QWidget(parent) {
-    for (int d = 0; d < kDays; ++d) weekPlan.days[d].weekday = static_cast<uint8_t>(d);
+    week_.setHooks(
+        [this](Np_WeekPlan& plan, int day) { storeSegments(planEdits_, plan.days[day].segments); },
+        [this](const Np_WeekPlan& plan, int day) { showSegments(planEdits_, plan.days[day].segments); });
     ui.setupUi(this);
     setObjectName("PlanConfigForm");
     planEdits_ = {ui.planTimeEdit_00, ui.planTimeEdit_01, ui.planTimeEdit_10, ui.planTimeEdit_11,
@@ -57,6 +61,7 @@ PlanConfigForm::PlanConfigForm(QWidget* parent) : QWidget(parent) {
     // The item index is the weekday number; the first item shows Sunday.
     kit::addItems(ui.planWeekComboBox,
                   {{"日", 0}, {"一", 1}, {"二", 2}, {"三", 3}, {"四", 4}, {"五", 5}, {"六", 6}});
+    week_.followSwitches(this);
     kit::bindIdRefill(ui.planIdComboBox, kWeekPlanIds, this);
     kit::bindIdRefill(ui.holidayIdComboBox, kHolidayPlanIds, this);
     kit::bindIdRefill(ui.templateIdComboBox, kTemplateIds, this);
@@ -66,29 +71,13 @@ PlanConfigForm::~PlanConfigForm() = default;
 
 // ---------------------------------------------------------------- week plans
 
-void PlanConfigForm::storeDay(int day) {
-    if (day < 0 || day >= kDays) return;
-    storeSegments(planEdits_, weekPlan.days[day].segments);
-}
-
-void PlanConfigForm::showDay(int day) {
-    showSegments(planEdits_, weekPlan.days[day].segments);
-}
-
 void PlanConfigForm::showSunday() {
-    // Through "no day" first, so nothing on screen is stored into the copy.
-    ui.planWeekComboBox->setCurrentIndex(-1);
+    const QSignalBlocker blocker(ui.planWeekComboBox);
     ui.planWeekComboBox->setCurrentIndex(0);
 }
 
 void PlanConfigForm::on_planWeekComboBox_currentIndexChanged(int index) {
-    if (index < 0 || index >= kDays) {
-        shownWeekday = -1;
-        return;
-    }
-    if (shownWeekday != -1 && shownWeekday != index) storeDay(shownWeekday);
-    showDay(index);
-    shownWeekday = index;
+    if (index >= 0 && index < kDays && index != week_.shown()) week_.select(index);
 }
 
 void PlanConfigForm::on_planGetButton_clicked() {
@@ -100,7 +89,7 @@ void PlanConfigForm::on_planGetButton_clicked() {
         this, kit::Read, [&](int h) { return TSL_NET_DEV_GetWeekPlan(h, &plan); },
         [&] {
             sortDays(plan);
-            weekPlan = plan;
+            week_.take(plan, 0);
             showSunday();
         });
 }
@@ -109,11 +98,15 @@ void PlanConfigForm::on_planSetButton_clicked() {
     kit::Fields f(this);
     const uint16_t id = idOf(f, ui.planIdComboBox, "周计划id");
     if (!f.ok()) return;
-    kit::store<uint16_t>(KIT_FIELD(weekPlan, id), id);
-    storeDay(ui.planWeekComboBox->currentIndex());
-    const Np_WeekPlan plan = weekPlan;
-    if (!kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetWeekPlan(h, plan); }).gone())
+    Np_WeekPlan& table = week_.forWrite();
+    kit::store<uint16_t>(KIT_FIELD(table, id), id);
+    // The copy holds the days in weekday order, a fresh one too.
+    for (int d = 0; d < kDays; ++d) table.days[d].weekday = static_cast<uint8_t>(d);
+    const Np_WeekPlan plan = table;
+    if (!kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetWeekPlan(h, plan); }).gone()) {
+        week_.select(0);
         showSunday();
+    }
 }
 
 void PlanConfigForm::on_planDeleteButton_clicked() {

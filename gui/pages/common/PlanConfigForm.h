@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "DeviceHeld.h"
 #include "TslDev.h"
 #include "ui_PlanConfigForm.h"
 
@@ -35,13 +36,10 @@ class PlanConfigForm : public QWidget {
     static constexpr int kSegments = 5;
     using SegmentEdits = std::array<QTimeEdit*, 2 * kSegments>;  // start and end of each segment
 
-    void storeDay(int day);
-    void showDay(int day);
     void showSunday();
 
     // The week plan on screen: every day of it, the shown one in the edits.
-    Np_WeekPlan weekPlan{};
-    int shownWeekday = 0;
+    kit::EntryTable<Np_WeekPlan> week_;
     Ui::PlanConfigFormClass ui;
     SegmentEdits planEdits_{};
     SegmentEdits holidayEdits_{};

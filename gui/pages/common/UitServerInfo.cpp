@@ -34,11 +34,11 @@ void UitServerInfo::on_serverSetButton_clicked() {
     Np_UitServerInfo info{};
     kit::Fields f(this);
     info.serverNo = f.number<uint8_t>(ui.serverNumEdit, QString::fromUtf8("序号"));
+    kit::copyText(info.address, f.text(ui.serverIpEdit, QString::fromUtf8("服务端地址")));
     kit::store<int32_t>(KIT_FIELD(info, port),
                         f.number<int32_t>(ui.serverPortEdit, QString::fromUtf8("端口")));
     if (!f.ok()) return;
     info.enable = kit::flag(ui.serverEnableCheckBox);
-    kit::copyText(info.address, ui.serverIpEdit->text());
     kit::run(this, kit::Write, [&](int h) { return TSL_NET_UIT_SetServerInfo(h, info); });
 }
 

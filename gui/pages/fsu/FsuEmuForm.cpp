@@ -244,8 +244,7 @@ void FsuEmuForm::refreshDeviceIdList() {
 void FsuEmuForm::on_linkGetButton_clicked() {
     Np_FsuLinkageInfo rec{};
     kit::Fields f(this);
-    rec.linkageId =
-        f.numberOf<uint8_t>(ui.linkChannelComboBox->currentText(), QString::fromUtf8("联动任务ID"), 0, 255);
+    rec.linkageId = f.id<uint8_t>(ui.linkChannelComboBox, QString::fromUtf8("联动任务ID"));
     if (!f.ok()) return;
     kit::run(
         this, kit::Read, [&](int h) { return TSL_NET_FSU_GetLinkageInfo(h, &rec); },
@@ -262,8 +261,7 @@ void FsuEmuForm::on_linkGetButton_clicked() {
 void FsuEmuForm::on_linkSetButton_clicked() {
     Np_FsuLinkageInfo rec{};
     kit::Fields f(this);
-    rec.linkageId =
-        f.numberOf<uint8_t>(ui.linkChannelComboBox->currentText(), QString::fromUtf8("联动任务ID"), 0, 255);
+    rec.linkageId = f.id<uint8_t>(ui.linkChannelComboBox, QString::fromUtf8("联动任务ID"));
     kit::store(KIT_FIELD(rec, eventNumber),
                f.number<int32_t>(ui.linkEventEdit, QString::fromUtf8("事件编号")));
     rec.inputChannel = f.number<uint8_t>(ui.linkInputChannelEdit, QString::fromUtf8("输入通道号"));
@@ -277,8 +275,7 @@ void FsuEmuForm::on_linkSetButton_clicked() {
 
 void FsuEmuForm::on_linkDeleteButton_clicked() {
     kit::Fields f(this);
-    const auto id =
-        f.numberOf<uint8_t>(ui.linkChannelComboBox->currentText(), QString::fromUtf8("联动任务ID"), 0, 255);
+    const auto id = f.id<uint8_t>(ui.linkChannelComboBox, QString::fromUtf8("联动任务ID"));
     if (!f.ok()) return;
     kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_DeleteLinkageInfo(h, id); });
 }

@@ -497,6 +497,11 @@ TEST(Kit, CombosKeepAValueTheyCannotShow) {
     kit::selectByIndex(&box, 7);
     EXPECT_EQ(box.currentIndex(), -1);
     EXPECT_EQ(kit::comboIndex(&box), 7);
+    // The box shows the value it keeps, as a box whose item it were would.
+    QComboBox shown;
+    shown.addItem(QString::fromUtf8("7（未知）"));
+    for (QComboBox* b : {&box, &shown}) b->resize(160, 30);
+    EXPECT_EQ(box.grab().toImage(), shown.grab().toImage());
     kit::selectByIndex(&box, 1);
     EXPECT_EQ(kit::comboIndex(&box), 1);
 
@@ -550,7 +555,7 @@ TEST(Kit, TimesAndTimesTheEditCannotShow) {
     const QByteArray raw(reinterpret_cast<const char*>(&bad), sizeof bad);
     kit::showDateTime(&edit, kit::fromNpTime(t), QByteArray());
     kit::showDateTime(&edit, kit::fromNpTime(bad), raw);
-    EXPECT_EQ(edit.dateTime(), kit::fromNpTime(t)) << "left as it was";
+    EXPECT_EQ(edit.text(), QString::fromUtf8("未设置")) << "not set, not the time shown before";
     EXPECT_EQ(kit::keptRaw(&edit), raw);
     edit.setDateTime(edit.dateTime().addSecs(1));  // the user edits it
     EXPECT_TRUE(kit::keptRaw(&edit).isEmpty());

@@ -1,10 +1,18 @@
 // What the window shows after another device becomes current: nothing of the
 // previous device under the new one's name, and no value the page would not
 // send to it.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
+#include <QTextEdit>
 
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -17,6 +25,7 @@
 #include "TslFpr.h"
 #include "TslFsu.h"
 #include "TslIoT.h"
+#include "TslUit.h"
 
 using guitest::bytesOf;
 using guitest::child;
@@ -27,6 +36,10 @@ namespace {
 constexpr uint32_t kEventPush = 1800;
 constexpr uint32_t kSetCalibration = 4029;
 constexpr uint32_t kSetRegisters = 3022;
+constexpr uint32_t kSetNetwork = 1028;
+constexpr uint32_t kSetRs485 = 1043;
+constexpr uint32_t kModifyCard = 2004;
+constexpr uint32_t kSetManuf = (105u << 16) + 2;
 
 class CurrentDevice : public guitest::ShellTest {
   protected:
@@ -38,9 +51,44 @@ class CurrentDevice : public guitest::ShellTest {
             ASSERT_EQ(prompt.take().text, QString::fromUtf8("执行成功！")) << unit->name;
         }
     }
+    // Selects `device`, opens the page of the window's `button` and reads
+    // into it with `read`, which succeeds.
+    QWidget* readOn(const std::string& device, const char* button, const char* read) {
+        select(device);
+        click(window.get(), button);
+        QWidget* shown = stack()->currentWidget();
+        click(shown, read);
+        EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+        return shown;
+    }
     template <class Page>
     Page* page() {
         return qobject_cast<Page*>(pageAt(*stack(), PageIndex<Page>));
+    }
+    // Everything the page shows in its texts, choices and check boxes, one
+    // line per widget (its object name, then what it shows). Date-time edits
+    // are left out: the network page's clock runs on by itself.
+    static std::vector<std::string> shownOn(const QWidget* page) {
+        std::vector<std::string> shown;
+        for (const QWidget* w : page->findChildren<QWidget*>()) {
+            QString text;
+            if (const auto* e = qobject_cast<const QLineEdit*>(w))
+                text = e->text();
+            else if (const auto* l = qobject_cast<const QLabel*>(w))
+                text = l->text();
+            else if (const auto* p = qobject_cast<const QPlainTextEdit*>(w))
+                text = p->toPlainText();
+            else if (const auto* t = qobject_cast<const QTextEdit*>(w))
+                text = t->toPlainText();
+            else if (const auto* c = qobject_cast<const QComboBox*>(w))
+                text = c->currentText() + '/' + c->placeholderText();
+            else if (const auto* b = qobject_cast<const QCheckBox*>(w))
+                text = b->isChecked() ? "checked" : "unchecked";
+            else
+                continue;
+            shown.push_back(w->objectName().toStdString() + ": " + text.toStdString());
+        }
+        return shown;
     }
     // The rows the live event table shows, cell texts joined by '|'.
     std::vector<std::string> eventRows() {
@@ -54,6 +102,15 @@ class CurrentDevice : public guitest::ShellTest {
         return rows;
     }
 };
+
+Np_DeviceNetworkInfo networkOf(const char* ip) {
+    Np_DeviceNetworkInfo n{};
+    std::strcpy(n.ip, ip);
+    std::strcpy(n.mask, "255.255.255.0");
+    std::strcpy(n.gateway, "10.0.0.1");
+    n.port = 9000;
+    return n;
+}
 
 // An event of the family of `type` whose first cell reads `code`.
 devsim::Bytes eventOf(int type, int32_t code) {
@@ -277,5 +334,231 @@ TEST_F(CurrentDevice, APageOfTheOldFamilyGivesWayAndOneOfTheSameFamilyStays) {
         ASSERT_NE(stack()->currentIndex(), PageIndex<NetworkConfigForm>);
         select(c.to);
         EXPECT_EQ(stack()->currentIndex(), c.page);
+    }
+}
+
+TEST_F(CurrentDevice, NothingAReadShowedOfOneDeviceStaysOnShowUnderAnother) {
+    struct Case {
+        int fromType, toType;
+        const char* button;  // of the window, showing the page
+        std::vector<const char*> reads;
+    };
+    const Case cases[] = {
+        {TSL_DEVICE_ACC, TSL_DEVICE_ACC, "networkButton", {"baseGetButton", "timeGetButton", "netGetButton"}},
+        {TSL_DEVICE_ACC, TSL_DEVICE_FSU, "networkButton", {"baseGetButton", "timeGetButton", "ntpGetButton"}},
+        {TSL_DEVICE_ACC, TSL_DEVICE_ACC, "subButton_4", {"stateGetButton", "ioGetButton"}},
+        {TSL_DEVICE_ACC, TSL_DEVICE_ACC, "subButton_5", {"getButton", "infoGetButton", "sysInfoGetButton"}},
+        {TSL_DEVICE_ACC, TSL_DEVICE_ACC, "subButton_6", {"searchAddrButton"}},
+        {TSL_DEVICE_IOT, TSL_DEVICE_IOT, "subButton_1", {"getButton"}},
+        {TSL_DEVICE_FSU, TSL_DEVICE_FSU, "subButton_3", {"emuDataGetButton", "rs485GetButton"}},
+        {TSL_DEVICE_FSU, TSL_DEVICE_FSU, "subButton_4", {"inputStateGetButton", "outputStateGetButton"}},
+        {TSL_DEVICE_FSU, TSL_DEVICE_FSU, "subButton_5", {"mapGetButton"}},
+        {TSL_DEVICE_NTP, TSL_DEVICE_NTP, "subButton_1", {"infoGetButton"}},
+        {TSL_DEVICE_UIT, TSL_DEVICE_UIT, "subButton_1", {"serverGetButton", "manufGetButton"}},
+    };
+    for (int type : {TSL_DEVICE_ACC, TSL_DEVICE_IOT, TSL_DEVICE_FSU, TSL_DEVICE_NTP, TSL_DEVICE_UIT}) {
+        guitest::SimUnit& first = saved(type, std::to_string(type) + "A");
+        saved(type, std::to_string(type) + "B");
+        if (type != TSL_DEVICE_ACC) continue;
+        // What the plain simulated controller lacks: a reader on its bus, an address.
+        Np_AccReaderId reader{};
+        std::strcpy(reader.serialNo, "R-0001");
+        reader.address = 1;
+        first.device->PutRecord("accReader", {1}, bytesOf(reader));
+        first.device->PutRecord("network1", {}, bytesOf(networkOf("10.0.0.5")));
+    }
+    openLoggedIn();
+    for (const Case& c : cases) {
+        const std::string from = std::to_string(c.fromType) + "A";
+        const std::string to = std::to_string(c.toType) + "B";
+        SCOPED_TRACE(from + " " + c.button + " to " + to);
+        select(from);
+        click(window.get(), c.button);
+        QWidget* const page = stack()->currentWidget();
+        const std::vector<std::string> fresh = shownOn(page);
+        for (const char* read : c.reads) click(page, read);
+        for (const guitest::Box& box : prompt.takeAll()) EXPECT_EQ(box.text, QString::fromUtf8("执行成功！"));
+        ASSERT_NE(shownOn(page), fresh) << "the reads showed something";
+
+        select(to);
+        EXPECT_EQ(stack()->currentWidget(), page);
+        EXPECT_EQ(shownOn(page), fresh);
+        select(from);  // and it was not kept for the first device either
+        EXPECT_EQ(shownOn(page), fresh);
+    }
+}
+
+TEST_F(CurrentDevice, AValueThePageCannotShowIsShownAndNeverSentToAnotherDevice) {
+    guitest::SimUnit& first = saved(TSL_DEVICE_ACC, "门禁A");
+    guitest::SimUnit& second = saved(TSL_DEVICE_ACC, "门禁B");
+    guitest::SimUnit& uitFirst = saved(TSL_DEVICE_UIT, "传输A");
+    guitest::SimUnit& uitSecond = saved(TSL_DEVICE_UIT, "传输B");
+    Np_DeviceRs485Info rs{};
+    rs.upstream = {9600, 7, 1, 0};
+    rs.downstream = {19200, 8, 2, 1};
+    first.device->PutRecord("rs485", {}, bytesOf(rs));
+    Np_UitManufInfo manuf{};
+    manuf.manufacturer = 3;
+    uitFirst.device->PutRecord("uitManuf", {}, bytesOf(manuf));
+    openLoggedIn();
+
+    // On its own device the value shows, and a set sends what shows.
+    QWidget* network = readOn("门禁A", "networkButton", "rs485GetButton");
+    auto* dataBits = child<QComboBox>(network, "upWordlenComboBox");
+    EXPECT_EQ(dataBits->currentIndex(), -1);
+    EXPECT_EQ(dataBits->placeholderText(), QString::fromUtf8("7（未知）"));
+    click(network, "rs485SetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    EXPECT_EQ(first.lastPayload(kSetRs485), bytesOf(rs));
+
+    // Under another device the form starts fresh: the blank baud rates are
+    // refused, and nothing of the first device goes out.
+    select("门禁B");
+    EXPECT_EQ(dataBits->currentText(), "8");
+    EXPECT_EQ(dataBits->placeholderText(), QString());
+    click(network, "rs485SetButton");
+    EXPECT_EQ(prompt.take().kind, Prompt::Warning);
+    EXPECT_EQ(second.count(kSetRs485), 0u);
+
+    QWidget* uit = readOn("传输A", "subButton_1", "manufGetButton");
+    auto* manufacturer = child<QComboBox>(uit, "manuftypeComboBox");
+    EXPECT_EQ(manufacturer->placeholderText(), QString::fromUtf8("3（未知）"));
+    select("传输B");
+    click(uit, "manufSetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    Np_UitManufInfo shown{};
+    shown.manufacturer = manufacturer->currentIndex();
+    EXPECT_EQ(manufacturer->currentText(), QString::fromUtf8("无"));
+    EXPECT_EQ(uitSecond.lastPayload(kSetManuf), bytesOf(shown));
+}
+
+TEST_F(CurrentDevice, ACardsStartTheEditCannotShowIsShownNotSetAndSentAsItCame) {
+    guitest::SimUnit& unit = saved(TSL_DEVICE_ACC, "门禁");
+    Np_AccCardInfo card{};
+    std::memcpy(card.cardNo, "C1", 2);
+    card.cardType = 1;
+    card.validTo = Np_Time{2030, 1, 2, 3, 4, 5, 0};
+    unit.device->PutRecord("accCard", {'C', '1'}, bytesOf(card));
+    openLoggedIn();
+    select("门禁");
+    click(window.get(), "subButton_1");
+    QWidget* page = stack()->currentWidget();
+    child<QLineEdit>(page, "cardEdit")->setText("C1");
+    click(page, "getButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    EXPECT_EQ(child<QDateTimeEdit>(page, "beginDateTimeEdit")->text(), QString::fromUtf8("未设置"));
+    click(page, "modifyButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    const devsim::Bytes sent = unit.lastPayload(kModifyCard);
+    const auto sentCard = guitest::recordOf<Np_AccCardInfo>(sent, 4);
+    EXPECT_EQ(bytesOf(sentCard.validFrom), bytesOf(Np_Time{}));
+}
+
+TEST_F(CurrentDevice, ANetworkFormReadFromOneDeviceIsNotWrittenToTheNext) {
+    for (const char* name : {"门禁A", "门禁B", "门禁C"})
+        saved(TSL_DEVICE_ACC, name).device->PutRecord("network1", {}, bytesOf(networkOf("10.0.0.5")));
+    openLoggedIn();
+    click(window.get(), "networkButton");
+    QWidget* page = stack()->currentWidget();
+    const char* const form[] = {"ipEdit", "maskEdit", "gatewayEdit", "portEdit"};
+    const auto sets = [&] {
+        size_t n = 0;
+        for (const auto& unit : units) n += unit->count(kSetNetwork);
+        return n;
+    };
+    const auto unitNamed = [&](const std::string& name) {
+        for (const auto& unit : units)
+            if (unit->name == name) return unit.get();
+        return static_cast<guitest::SimUnit*>(nullptr);
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> leave;  // makes another device current
+    } cases[] = {
+        {"a switch", [&] { select("门禁B"); }},
+        // Deleting the current device makes its neighbour current.
+        {"a deletion", [&] { menu("门禁B", "删除"); }},
+    };
+    select("门禁A");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : form) child<QLineEdit>(page, name)->clear();
+        const std::string from = DeviceRegistry::instance().currentName();
+        click(page, "netGetButton");
+        EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+        ASSERT_EQ(child<QLineEdit>(page, "ipEdit")->text(), "10.0.0.5");
+        c.leave();
+        prompt.takeAll();  // the deletion's own
+        const std::string to = DeviceRegistry::instance().currentName();
+        ASSERT_NE(to, from);
+        for (const char* name : form) EXPECT_EQ(child<QLineEdit>(page, name)->text(), QString()) << name;
+        const size_t before = sets();
+        click(page, "netSetButton");
+        const guitest::Box refused = prompt.take();
+        EXPECT_EQ(refused.kind, Prompt::Warning);
+        EXPECT_EQ(refused.text, QString::fromUtf8("请输入设备IPV4地址"));
+        EXPECT_EQ(sets(), before) << "nothing sent";
+
+        // Typed on purpose, the same values go to the new device.
+        for (const char* name : form)
+            guitest::typeInto(child<QLineEdit>(page, name),
+                              name == std::string("portEdit") ? "9000" : "10.0.0.5");
+        click(page, "netSetButton");
+        EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+        const auto sent = guitest::recordOf<Np_DeviceNetworkInfo>(unitNamed(to)->lastPayload(kSetNetwork));
+        EXPECT_STREQ(sent.ip, "10.0.0.5");
+        EXPECT_EQ(kit::load<int32_t>(KIT_CFIELD(sent, port)), 9000);
+    }
+}
+
+TEST_F(CurrentDevice, AWeekPlanReadFromOneDeviceIsNotSentToTheNext) {
+    Np_WeekPlan plan{};
+    plan.id = 3;
+    for (int d = 0; d < 7; ++d) {
+        plan.days[d].weekday = static_cast<uint8_t>(d);
+        plan.days[d].segments[0].startHour = static_cast<uint8_t>(8 + d);
+    }
+    guitest::SimUnit& first = saved(TSL_DEVICE_ACC, "门禁A");
+    guitest::SimUnit& second = saved(TSL_DEVICE_ACC, "门禁B");
+    first.device->PutRecord("weekPlan", {3, 0}, bytesOf(plan));
+    Np_IdList ids{};
+    ids.value = 3;
+    ids.count = 1;
+    ids.ids[0] = 3;
+    first.device->PutRecord("idList", {3, 0, 0, 0}, bytesOf(ids));
+    openLoggedIn();
+    select("门禁A");
+    click(window.get(), "planButton");
+    QWidget* page = stack()->currentWidget();
+    auto* day = child<QComboBox>(page, "planWeekComboBox");
+    auto* start = child<QDateTimeEdit>(page, "planTimeEdit_00");
+    auto* id = child<QComboBox>(page, "planIdComboBox");
+    QTest::mousePress(id, Qt::LeftButton);  // the first device's ids
+    id->hidePopup();
+    ASSERT_EQ(id->currentText(), "3");
+    day->setCurrentIndex(2);
+    click(page, "planGetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    day->setCurrentIndex(1);
+    ASSERT_EQ(start->time().hour(), 9);
+
+    select("门禁B");
+    for (int d : {1, 0, 5}) {
+        day->setCurrentIndex(d);
+        EXPECT_EQ(start->time(), QTime(0, 0)) << "day " << d;
+    }
+    // The first device's id is gone with its list: no plan 0 is asked for.
+    EXPECT_EQ(id->currentText(), QString());
+    click(page, "planGetButton");
+    EXPECT_EQ(prompt.take().kind, Prompt::Warning);
+    EXPECT_EQ(second.count(1016), 0u);
+    id->setEditText("3");
+    click(page, "planSetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    const auto sent = guitest::recordOf<Np_WeekPlan>(second.lastPayload(1018));
+    for (int d = 0; d < 7; ++d) {
+        EXPECT_EQ(sent.days[d].weekday, d);
+        EXPECT_EQ(sent.days[d].segments[0].startHour, 0) << "day " << d << " of the first device";
     }
 }
