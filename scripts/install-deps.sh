@@ -8,7 +8,7 @@ PACKAGES=(
   libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libspdlog-dev
-  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5svg5
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5svg5 qttranslations5-l10n
   libpugixml-dev libminizip-dev zlib1g-dev python3-openpyxl
   fonts-wqy-microhei fonts-dejavu-core
   iproute2 util-linux procps mount e2fsprogs

@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QTextCursor>
 #include <QTextCodec>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <cstring>
@@ -62,20 +62,9 @@ QString cutToBytes(const QString& value, int maxBytes) {
     return t;
 }
 
-QByteArray utf8Cut(const QString& value, int maxBytes) {
-    return cutToBytes(value, maxBytes).toUtf8();
-}
-
 void copyText(void* field, size_t width, const QString& value) {
     std::memset(field, 0, width);
-    if (width == 0) return;
-    const QByteArray bytes = utf8Cut(value, static_cast<int>(width - 1));
-    std::memcpy(field, bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-void copyTextFull(void* field, size_t width, const QString& value) {
-    std::memset(field, 0, width);
-    const QByteArray bytes = utf8Cut(value, static_cast<int>(width));
+    const QByteArray bytes = cutToBytes(value, static_cast<int>(width)).toUtf8();
     std::memcpy(field, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 

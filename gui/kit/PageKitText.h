@@ -28,16 +28,15 @@ QString text(const char (&field)[N], TextRule rule = TextRule::Utf8) {
 // The longest prefix of `text` whose UTF-8 form fits `maxBytes`, cut on a
 // whole character (a surrogate pair goes together).
 QString cutToBytes(const QString& text, int maxBytes);
-QByteArray utf8Cut(const QString& text, int maxBytes);
-// Bounded copy into a field of `width` bytes: at most width-1 bytes of whole
-// characters and a NUL; the rest of the field is zeroed.
+// Bounded copy into a field of `width` bytes: up to `width` bytes of whole
+// characters, the rest of the field zeroed. A text that fills its field has
+// no NUL, as the devices send it: keeping one would cut the last character of
+// every full text read and written back (a door's 8-character codes).
 void copyText(void* field, size_t width, const QString& text);
 template <size_t N>
 void copyText(char (&field)[N], const QString& value) {
     copyText(field, N, value);
 }
-// The full-width form: up to `width` bytes, a NUL only where there is room.
-void copyTextFull(void* field, size_t width, const QString& text);
 // The cutter behind a length-limited edit's textEdited slot.
 void cutEdit(QLineEdit* edit, int maxBytes);
 

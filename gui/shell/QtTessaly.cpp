@@ -182,9 +182,9 @@ void QtTessaly::on_singleScanButton_clicked() {
 }
 
 void QtTessaly::on_devAddButton_clicked() {
-    const QModelIndex current = ui.deviceTableView->selectionModel()->currentIndex();
-    if (!current.isValid()) return;
-    const int row = current.row();
+    const QModelIndexList selected = ui.deviceTableView->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return kit::warn(this, u8("请先在搜索结果中选择要添加的设备！"));
+    const int row = selected.first().row();
     Device device;
     device.type = searchModel.item(row, 0)->data(kTypeRole).toInt();
     device.name = searchModel.item(row, 3)->text().toStdString();

@@ -96,9 +96,9 @@ typedef struct Np_AccChannelInfo {
     uint8_t alarmTime;       ///< Seconds a door may stand open before it alarms.
     uint8_t dailyFirst;      ///< 1: the door waits for the day's first card.
     uint16_t leaderTime;     ///< Minutes the door stays open after the first card.
-    char duressPassword[8];  ///< Duress password, at most 7 characters.
-    char superPassword[8];   ///< Super password, at most 7 characters.
-    char releaseCode[8];     ///< Release code, at most 7 characters.
+    char duressPassword[8];  ///< Duress password; no NUL when it fills the field.
+    char superPassword[8];   ///< Super password; no NUL when it fills the field.
+    char releaseCode[8];     ///< Release code; no NUL when it fills the field.
     uint16_t templateId;     ///< Plan template the door follows (Np_PlanTemplate).
     uint8_t antiPassback;    ///< 1: anti-passback on.
     uint8_t openCount;       ///< Number of openings.
@@ -227,7 +227,7 @@ TSL_CHECK_OFFSET(Np_AccLinkageInfo, actionDelay, 10);
 /// A card reader on the reader bus (32 bytes): its serial number and bus
 /// address.
 typedef struct Np_AccReaderId {
-    char serialNo[16];     ///< Reader serial number, at most 15 characters.
+    char serialNo[16];     ///< Reader serial number; no NUL when it fills the field.
     uint8_t address;       ///< 1 to 8.
     uint8_t reserved[15];  ///< Zero.
 } TSL_PACKED Np_AccReaderId;

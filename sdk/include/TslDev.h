@@ -73,8 +73,8 @@ TSL_CHECK_OFFSET(Np_DeviceInfo, hardwareVersion, 178);
 
 /// The device's name and model (80 bytes).
 typedef struct Np_DeviceNameInfo {
-    char name[32];         ///< Device name, NUL-terminated UTF-8, at most 31 bytes.
-    char model[32];        ///< Device model, NUL-terminated UTF-8, at most 31 bytes.
+    char name[32];         ///< Device name, UTF-8; no NUL when it fills the field.
+    char model[32];        ///< Device model, UTF-8; no NUL when it fills the field.
     uint8_t reserved[16];  ///< Zero.
 } TSL_PACKED Np_DeviceNameInfo;
 TSL_CHECK_SIZE(Np_DeviceNameInfo, 80);

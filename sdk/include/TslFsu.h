@@ -86,8 +86,8 @@ TSL_CHECK_SIZE(Np_FsuOutputData, 576);
 /// byte, `index`.
 typedef struct Np_FsuUserData {
     uint8_t index;         ///< Account 1 to 16; the key.
-    char name[16];         ///< User name, at most 15 characters.
-    char password[16];     ///< Password, at most 15 characters.
+    char name[16];         ///< User name; no NUL when it fills the field.
+    char password[16];     ///< Password; no NUL when it fills the field.
     uint8_t valid;         ///< 1: the account is enabled.
     uint8_t reserved1;     ///< Zero.
     int32_t permissions;   ///< Bit 0 configure, bit 1 upgrade.
@@ -153,7 +153,7 @@ typedef struct Np_FsuModbusParams {
     uint8_t activeUpload;   ///< 1: the device uploads the data on its own.
     uint16_t startAddress;  ///< First register address.
     uint8_t dataLength;     ///< 1 to 8 registers.
-    char name[31];          ///< Channel name, at most 30 bytes.
+    char name[31];          ///< Channel name; no NUL when it fills the field.
     uint8_t reserved[23];   ///< Zero.
 } TSL_PACKED Np_FsuModbusParams;
 TSL_CHECK_SIZE(Np_FsuModbusParams, 64);
@@ -216,7 +216,7 @@ typedef struct Np_FsuRegisterParams {
     float lowerThreshold[8];   ///< Lower threshold.
     float hysteresis[8];       ///< Alarm hysteresis.
     uint8_t thresholdType[8];  ///< 1 upper and lower limits, 2 equal to.
-    char name[8][31];          ///< Register names, at most 30 bytes each.
+    char name[8][31];          ///< Register names; no NUL in one that fills its 31 bytes.
     char unit[8][16];          ///< Register units.
     uint8_t reserved[79];      ///< Zero.
 } TSL_PACKED Np_FsuRegisterParams;
@@ -271,7 +271,7 @@ typedef struct Np_FsuAnalogParams {
     uint8_t lowerEnabled;  ///< 1: the lower threshold alarms.
     float lowerThreshold;  ///< Lower threshold.
     float offset;          ///< Offset added to the value.
-    char name[31];         ///< Channel name, at most 30 bytes.
+    char name[31];         ///< Channel name; no NUL when it fills the field.
     char unit[16];         ///< Unit.
     uint8_t reserved[23];  ///< Zero.
 } TSL_PACKED Np_FsuAnalogParams;
@@ -323,7 +323,7 @@ typedef struct Np_FsuInputParams {
     uint8_t channel;       ///< Input 1 to 16; the key.
     uint8_t delay;         ///< Seconds.
     uint8_t inputType;     ///< 0 normal, 1 end-of-line resistor.
-    char name[31];         ///< Input name, at most 30 bytes.
+    char name[31];         ///< Input name; no NUL when it fills the field.
     uint8_t alarmType;     ///< 0 none, 1 short, 2 end-of-line, 3 open, 4 short or open.
     uint8_t reserved[29];  ///< Zero.
 } TSL_PACKED Np_FsuInputParams;
@@ -335,7 +335,7 @@ TSL_CHECK_OFFSET(Np_FsuInputParams, alarmType, 34);
 typedef struct Np_FsuOutputParams {
     uint8_t channel;       ///< Output 1 to 17; the key.
     uint8_t delay;         ///< Seconds.
-    char name[31];         ///< Output name, at most 30 bytes.
+    char name[31];         ///< Output name; no NUL when it fills the field.
     uint8_t reserved[31];  ///< Zero.
 } TSL_PACKED Np_FsuOutputParams;
 TSL_CHECK_SIZE(Np_FsuOutputParams, 64);

@@ -41,7 +41,7 @@ typedef struct Np_IoTInputParams {
     uint8_t channel;       ///< 1 to 64, the key.
     uint8_t debounceTime;  ///< Seconds.
     uint8_t inputType;     ///< 0 normally closed, 1 with a 2.2 kOhm line resistor, 2 normally open.
-    char name[31];         ///< Input name, at most 30 bytes.
+    char name[31];         ///< Input name; no NUL when it fills the field.
     uint8_t reserved[30];  ///< Zero.
 } TSL_PACKED Np_IoTInputParams;
 TSL_CHECK_SIZE(Np_IoTInputParams, 64);
@@ -55,7 +55,7 @@ typedef struct Np_IoTOutputParams {
     uint8_t closeHold;     ///< Seconds it stays closed.
     uint8_t openDelay;     ///< Seconds before it opens.
     uint8_t openHold;      ///< Seconds it stays open.
-    char name[31];         ///< Output name, at most 30 bytes.
+    char name[31];         ///< Output name; no NUL when it fills the field.
     uint8_t reserved[28];  ///< Zero.
 } TSL_PACKED Np_IoTOutputParams;
 TSL_CHECK_SIZE(Np_IoTOutputParams, 64);
@@ -146,7 +146,7 @@ typedef struct Np_IoTModbusParams {
     uint8_t activeUpload;    ///< The device sends the data on its own.
     uint16_t registerStart;  ///< First register address.
     uint8_t registerCount;   ///< Number of registers.
-    char name[31];           ///< Channel name, at most 30 bytes.
+    char name[31];           ///< Channel name; no NUL when it fills the field.
     uint8_t reserved[23];    ///< Zero.
 } TSL_PACKED Np_IoTModbusParams;
 TSL_CHECK_SIZE(Np_IoTModbusParams, 64);

@@ -55,7 +55,7 @@ TSL_CHECK_SIZE(Np_UitManufInfo, 64);
 typedef struct Np_UitServerInfo {
     uint8_t serverNo;      ///< Server number; the desktop program always writes 0.
     uint8_t enable;        ///< 1: the device reports to this server.
-    char address[16];      ///< IPv4 dotted decimal, at most 15 characters.
+    char address[16];      ///< IPv4 dotted decimal; no NUL when it fills the field.
     int32_t port;          ///< Server's TCP port.
     uint8_t reserved[42];  ///< Zero.
 } TSL_PACKED Np_UitServerInfo;

@@ -13,6 +13,9 @@ constexpr int kDoors = 16;
 // The get and delete requests name a card by at most 31 bytes: a longer
 // number could be issued but never read or deleted again.
 constexpr int kCardNoBytes = 31;
+QString cardNo(const QLineEdit* edit) {
+    return kit::cutToBytes(edit->text(), kCardNoBytes);
+}
 // 0 is no group and ends the device's list: a 0 typed in the middle would
 // hide every group after it.
 const kit::ListRule kGroupRule{255, true};
@@ -40,7 +43,7 @@ void AccCardConfigForm::on_cgCardEdit_textEdited(const QString&) {
 
 void AccCardConfigForm::on_getButton_clicked() {
     Np_AccCardInfo card{};
-    kit::copyText(card.cardNo, ui.cardEdit->text());
+    kit::copyText(card.cardNo, cardNo(ui.cardEdit));
     kit::run(
         this, kit::Read, [&](int h) { return TSL_NET_Acc_GetCardInfo(h, &card); },
         [&] {
@@ -61,11 +64,11 @@ void AccCardConfigForm::on_getButton_clicked() {
 
 bool AccCardConfigForm::readCard(Np_AccCardInfo& card) {
     kit::Fields f(this);
-    kit::copyText(card.cardNo, ui.cardEdit->text());
+    kit::copyText(card.cardNo, cardNo(ui.cardEdit));
     card.firstCard = kit::flag(ui.checkBox);
     card.cardType = static_cast<uint8_t>(kit::comboData(ui.comboBox));
-    kit::copyTextFull(card.password, sizeof card.password, ui.passwordEdit->text());
-    kit::copyTextFull(card.userName, sizeof card.userName, ui.usernameEdit->text());
+    kit::copyText(card.password, ui.passwordEdit->text());
+    kit::copyText(card.userName, ui.usernameEdit->text());
     card.employeeNo = f.number<int32_t>(ui.employeeEdit, QString::fromUtf8("工号"));
     for (int door = 1; door <= kDoors; ++door)
         kit::store<uint16_t>(KIT_FIELD(card, doorRights) + 2 * (door - 1),
@@ -93,8 +96,8 @@ void AccCardConfigForm::on_modifyButton_clicked() {
 }
 
 void AccCardConfigForm::on_deleteButton_clicked() {
-    const QByteArray cardNo = kit::utf8Cut(ui.cardEdit->text(), kCardNoBytes);
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_DeleteCardInfo(h, cardNo.constData()); });
+    const QByteArray number = cardNo(ui.cardEdit).toUtf8();
+    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_DeleteCardInfo(h, number.constData()); });
 }
 
 void AccCardConfigForm::on_clearButton_clicked() {
@@ -102,7 +105,7 @@ void AccCardConfigForm::on_clearButton_clicked() {
 }
 
 bool AccCardConfigForm::readGroupRecord(Np_AccCardGroupInfo& info, bool withGroup) {
-    kit::copyText(info.cardNo, ui.cgCardEdit->text());
+    kit::copyText(info.cardNo, cardNo(ui.cgCardEdit));
     if (!withGroup) return true;
     kit::Fields f(this);
     info.groupNo = f.number<uint8_t>(ui.cgSingleEdit, QString::fromUtf8("卡组"));

@@ -86,7 +86,7 @@ void AccCardReadConfigForm::on_modifyAddrButton_clicked() {
     if (address == 0) return kit::warn(this, QString::fromUtf8("修改地址不合法"));
     Np_AccReaderId reader{};
     reader.address = static_cast<uint8_t>(address);
-    kit::copyTextFull(reader.serialNo, sizeof reader.serialNo, ui.readSerialNoEdit->text());
+    kit::copyText(reader.serialNo, ui.readSerialNoEdit->text());
     kit::run(
         this, kModifyFailed, [&](int h) { return TSL_NET_Acc_SetReaderId(h, reader); },
         [&] { ui.searchAddrEdit->setText(QString::number(address)); });

@@ -11,7 +11,7 @@
 #include "Prompt.h"
 
 namespace {
-const int kNameBytes = 31;
+constexpr int kNameBytes = sizeof(Np_DeviceNameInfo::name);
 
 void showPort(QComboBox* data, QComboBox* stop, QComboBox* parity, QLineEdit* baud,
               const Np_Rs485Port& port) {

@@ -187,8 +187,7 @@ void PlanConfigForm::on_templateSetButton_clicked() {
         f.refuse(QString::fromUtf8("节假日id最多%1个").arg(kHolidayIdRoom));
     if (!f.ok()) return;
     kit::storeList(KIT_FIELD(plan, holidayPlanIds), 2, kHolidayIdRoom, holidayIds, kHolidayIdRule);
-    // Names are kept to 31 bytes and a NUL, cut on a whole character.
-    kit::copyText(KIT_FIELD(plan, name), 32, ui.templateNameEdit->text());
+    kit::copyText(KIT_FIELD(plan, name), sizeof plan.name, ui.templateNameEdit->text());
     kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetPlanTemplate(h, plan); });
 }
 

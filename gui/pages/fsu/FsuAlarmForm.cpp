@@ -14,7 +14,7 @@
 #include "TslFsu.h"
 
 namespace {
-constexpr int kNameBytes = 30;
+constexpr int kNameBytes = sizeof(Np_FsuInputParams::name);
 
 template <class Row>
 void addRows(std::vector<Row*>& rows, int count, QVBoxLayout* layout, QScrollArea* area) {

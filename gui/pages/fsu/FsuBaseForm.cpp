@@ -18,9 +18,9 @@ FsuBaseForm::FsuBaseForm(QWidget* parent) : QWidget(parent) {
     ui.tabWidget->setCurrentIndex(0);
 
     for (QLineEdit* e : {ui.ipBindEdit_1, ui.ipBindEdit_2, ui.ipBindEdit_3, ui.ipBindEdit_4})
-        e->setMaxLength(15);
+        e->setMaxLength(sizeof Np_FsuIpBindParams::ip[0]);
     for (QLineEdit* e : {ui.macBindEdit_1, ui.macBindEdit_2, ui.macBindEdit_3, ui.macBindEdit_4})
-        e->setMaxLength(17);
+        e->setMaxLength(sizeof Np_FsuMacBindParams::mac[0]);
     ui.modbusTcpSpinBox->setRange(0, 255);
     ui.aFrameSpinBox->setRange(50, 200);
     ui.bFrameSpinBox->setRange(10, 200);

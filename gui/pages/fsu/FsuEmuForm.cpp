@@ -13,8 +13,8 @@
 
 namespace {
 constexpr int kChannels = 16;
-constexpr int kNameBytes = 30;
-constexpr int kUnitBytes = 15;
+constexpr int kNameBytes = sizeof(Np_FsuAnalogParams::name);
+constexpr int kUnitBytes = sizeof(Np_FsuAnalogParams::unit);
 constexpr uint32_t kLinkageIds = 0;
 
 // Floats are checked against what the field holds, not against the typing

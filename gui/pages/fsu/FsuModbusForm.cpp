@@ -19,9 +19,9 @@ namespace {
 constexpr int kEntries = 8;
 constexpr int kPorts = 9;
 constexpr int kChannelsPerPortByte = 67;  // of the login information block
-constexpr int kNameBytes = 30;
-constexpr int kUnitBytes = 15;
-constexpr int kDescBytes = 127;
+constexpr int kNameBytes = sizeof(Np_FsuModbusParams::name);
+constexpr int kUnitBytes = sizeof(Np_FsuRegisterParams::unit[0]);
+constexpr int kDescBytes = sizeof(Np_FsuRegisterDesc::desc[0]);
 constexpr double kRegisterLimit = 99999.999999;
 
 QString u(const char* text) {

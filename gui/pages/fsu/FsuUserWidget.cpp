@@ -22,10 +22,11 @@ QCheckBox* checkBox(const char* name, const char* text, QWidget* parent) {
     return box;
 }
 
+// Both account fields are 16 bytes: an account read whole is shown whole.
 QLineEdit* lineEdit(const char* name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(15);
+    edit->setMaxLength(sizeof Np_FsuUserData::name);
     return edit;
 }
 }  // namespace

@@ -440,13 +440,15 @@ TEST(Kit, CutsAndCopiesFallOnWholeCharacters) {
 
     char field[8];
     std::memset(field, 'x', sizeof field);
-    kit::copyText(field, QString::fromUtf8("ab中文"));  // 2 + 6 bytes: 中 fits in 7, 文 does not
-    EXPECT_STREQ(field, "ab中");
-    EXPECT_EQ(field[7], 0);
-    kit::copyTextFull(field, sizeof field, "12345678910");
+    kit::copyText(field, QString::fromUtf8("abc中文"));  // 3 + 6 bytes: 中 fits in 8, 文 does not
+    EXPECT_EQ(std::string(field, 8), std::string("abc中\0\0", 8));
+    // A text that fills its field goes whole, with no NUL.
+    kit::copyText(field, QString::fromUtf8("ab中文"));
+    EXPECT_EQ(std::string(field, 8), "ab中文");
+    kit::copyText(field, "12345678910");
     EXPECT_EQ(std::string(field, 8), "12345678");
-    kit::copyTextFull(field, sizeof field, "123");
-    EXPECT_EQ(std::string(field, 4), std::string("123\0", 4));
+    kit::copyText(field, "123");
+    EXPECT_EQ(std::string(field, 8), std::string("123\0\0\0\0\0", 8));
 
     const char full[4] = {'a', 'b', 'c', 'd'};  // no NUL: read within the field
     EXPECT_EQ(kit::text(full), "abcd");

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 #include <cstring>
 
@@ -112,6 +113,32 @@ TEST_F(DeviceDialogs, PasswordFieldsTakeOnlyWhatADeviceAccepts) {
     EXPECT_EQ(guitest::child<QLineEdit>(&change, "rePasswordEdit")->echoMode(), QLineEdit::Normal);
     clear->setChecked(false);
     EXPECT_EQ(guitest::child<QLineEdit>(&change, "passwordEdit")->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(DeviceDialogs, AddWithNoSearchRowChosenSaysWhatToChoose) {
+    openWindow();
+    auto* view = guitest::child<QTableView>(window.get(), "deviceTableView");
+    auto* model = qobject_cast<QStandardItemModel*>(view->model());
+    const Np_SearchInfo record = found("10.1.2.3", 0, 101, true);
+    for (bool rowShown : {false, true}) {
+        model->removeRows(0, model->rowCount());
+        if (rowShown) QtTessaly::fillSearchModel(*model, &record, 1);
+        view->clearSelection();
+        // A form that comes up anyway is closed, so that the test can say so.
+        bool opened = false;
+        QObject guard;
+        QTimer::singleShot(50, &guard, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                opened = true;
+                guitest::click(dialog, "cancelButton");
+            }
+        });
+        guitest::click(window.get(), "devAddButton");
+        const guitest::Box box = prompt.take();
+        EXPECT_EQ(box.kind, Prompt::Warning);
+        EXPECT_EQ(box.text, QString::fromUtf8("请先在搜索结果中选择要添加的设备！"));
+        EXPECT_FALSE(opened) << "no add form without a device";
+    }
 }
 
 TEST_F(DeviceDialogs, AddFromTheSearchTableRefusesDuplicates) {

@@ -68,12 +68,37 @@ TEST_F(ChannelPageTest, ReplyValuesNoWidgetCanShowAreShownAsSuchAndKept) {
     EXPECT_EQ(recordOf<Np_AccChannelInfo>(unit->lastPayload(2007)).ioType, 7);
 }
 
+TEST_F(ChannelPageTest, EightCharacterCodesGoBackWhole) {
+    // Each code fills its 8 bytes with no NUL: a save of any other field of
+    // the door must not change them.
+    Np_AccChannelInfo door = door3();
+    std::memcpy(door.duressPassword, "88888888", 8);
+    std::memcpy(door.superPassword, "12345678", 8);
+    std::memcpy(door.releaseCode, "ABCDEFGH", 8);
+    unit->device->PutRecord("accChannel", {3}, bytesOf(door));
+    pick("channelComboBox", 3);
+    click("getButton");
+    expectSuccess();
+    EXPECT_EQ(edit("stressEdit")->text(), "88888888");
+    EXPECT_EQ(edit("superEdit")->text(), "12345678");
+    EXPECT_EQ(edit("unlockEdit")->text(), "ABCDEFGH");
+
+    type("openCountEdit", "90");
+    click("setButton");
+    expectSuccess();
+    const auto sent = recordOf<Np_AccChannelInfo>(unit->lastPayload(2007));
+    EXPECT_EQ(std::string(sent.duressPassword, 8), "88888888");
+    EXPECT_EQ(std::string(sent.superPassword, 8), "12345678");
+    EXPECT_EQ(std::string(sent.releaseCode, 8), "ABCDEFGH");
+    EXPECT_EQ(sent.openCount, 90);
+}
+
 TEST_F(ChannelPageTest, FieldsAreEncodedAsTheDeviceReadsThem) {
     const std::string z(1, '\0');
     expectEncoded(
         {
-            {"superEdit", "12345678", 18, "1234567" + z},
-            {"superEdit", QString::fromUtf8("ab密码"), 18, "ab密" + z + z + z},  // cut on a whole character
+            {"superEdit", "123456789", 18, "12345678"},                        // fills its field: no NUL
+            {"superEdit", QString::fromUtf8("abc密码"), 18, "abc密" + z + z},  // cut on a whole character
             {"stressEdit", QString::fromUtf8("密码中"), 10, "密码" + z + z},
             {"unlockEdit", "x", 26, "x" + std::string(7, '\0')},
             {"openDurationEdit", "255", 5, "\xFF"},

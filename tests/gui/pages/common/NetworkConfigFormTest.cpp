@@ -142,7 +142,7 @@ TEST_F(NetworkPageTest, TheClockAndTypedFieldsAreEncodedByteForByte) {
     const Np_Time chosen{2025, 2, 3, 4, 5, 6, 0};
     EXPECT_EQ(unit.lastPayload(1009), bytesOf(chosen));
 
-    // Addresses are cut to 15 bytes; names are cut while typed, on whole characters.
+    // Addresses are cut to their 16-byte fields; names are cut while typed, on whole characters.
     guitest::typeInto(edit("ipEdit"), "1234567890.1234567");
     guitest::typeInto(edit("maskEdit"), "255.0.0.0");
     guitest::typeInto(edit("portEdit"), "8000");
@@ -150,7 +150,7 @@ TEST_F(NetworkPageTest, TheClockAndTypedFieldsAreEncodedByteForByte) {
     click(&page, "netSetButton");
     prompt.take();
     Np_DeviceNetworkInfo net{};
-    std::strcpy(net.ip, "1234567890.1234");
+    std::memcpy(net.ip, "1234567890.12345", sizeof net.ip);
     std::strcpy(net.mask, "255.0.0.0");
     net.port = 8000;
     EXPECT_EQ(unit.lastPayload(1028), bytesOf(net));
@@ -161,7 +161,7 @@ TEST_F(NetworkPageTest, TheClockAndTypedFieldsAreEncodedByteForByte) {
     click(&page, "ntpSetButton");
     prompt.take();
     Np_NtpInfo ntp{};
-    std::strcpy(ntp.serverIp, "ntp.example.int");
+    std::memcpy(ntp.serverIp, "ntp.example.inte", sizeof ntp.serverIp);
     EXPECT_EQ(unit.lastPayload(1011), bytesOf(ntp));
 
     guitest::typeInto(edit("nameEdit"), QString::fromUtf8("设备名称设备名称设备名称x"));

@@ -180,16 +180,18 @@ TEST_F(PlanPageTest, TemplatesRoundTripAndTheirFieldsAreEncodedByteForByte) {
     for (int i = 1; i <= 24; ++i) many += QString::number(i) + ",";
     struct Case {
         QString name, holidays;
-        const char* sentName;
-        std::vector<uint16_t> sentIds;  // empty: refused, nothing sent
+        std::string sentName;  // empty: refused, nothing sent
+        std::vector<uint16_t> sentIds;
     };
     const Case cases[] = {
         {"a", "1,,2,x,3,0", "a", {1, 2, 3}},
-        {QString(28, 'a') + QString::fromUtf8("模板"), "", "aaaaaaaaaaaaaaaaaaaaaaaaaaaa模", {}},
-        {QString(30, 'a') + QString::fromUtf8("模"), "7", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", {7}},
+        {QString(28, 'a') + QString::fromUtf8("模板"), "", std::string(28, 'a') + "模板", {}},
+        // The name's field is 60 bytes: a text that fills it goes whole, a longer one is cut on a character.
+        {QString(57, 'a') + QString::fromUtf8("模"), "7", std::string(57, 'a') + "模", {7}},
+        {QString(58, 'a') + QString::fromUtf8("模"), "7", std::string(58, 'a'), {7}},
         {"b", many, "b", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                           13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
-        {"c", many + "25", nullptr, {}},
+        {"c", many + "25", "", {}},
     };
     for (const Case& c : cases) {
         child<QLineEdit>(&page, "templateNameEdit")->setText(c.name);
@@ -197,7 +199,7 @@ TEST_F(PlanPageTest, TemplatesRoundTripAndTheirFieldsAreEncodedByteForByte) {
         const size_t before = unit.count(1014);
         click(&page, "templateSetButton");
         const guitest::Box b = prompt.take();
-        if (!c.sentName) {
+        if (c.sentName.empty()) {
             EXPECT_EQ(b.kind, Prompt::Warning);
             EXPECT_EQ(unit.count(1014), before);
             continue;
@@ -206,7 +208,7 @@ TEST_F(PlanPageTest, TemplatesRoundTripAndTheirFieldsAreEncodedByteForByte) {
         std::memset(expected.holidayPlanIds, 0, sizeof expected.holidayPlanIds);
         if (!c.sentIds.empty()) std::memcpy(expected.holidayPlanIds, c.sentIds.data(), c.sentIds.size() * 2);
         std::memset(expected.name, 0, sizeof expected.name);
-        std::strcpy(expected.name, c.sentName);
+        std::memcpy(expected.name, c.sentName.data(), c.sentName.size());
         EXPECT_EQ(unit.lastPayload(1014), bytesOf(expected)) << c.name.toStdString();
     }
 }

@@ -83,7 +83,7 @@ TEST_F(UitPageTest, FieldsTypedIntoTheWidgetsAreEncodedByteForByte) {
     };
     const Case cases[] = {
         {"10.0.0.1", false, "502", "10.0.0.1", 502},
-        {"1234567890.1234567", true, "2147483647", "1234567890.1234", 2147483647},  // 15 bytes at most
+        {"1234567890.1234567", true, "2147483647", "1234567890.12345", 2147483647},  // the field's 16 bytes
         {"", true, "", "", 0},
     };
     for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST_F(UitPageTest, FieldsTypedIntoTheWidgetsAreEncodedByteForByte) {
         EXPECT_EQ(prompt.take().kind, Prompt::Information);
         Np_UitServerInfo expected{};
         expected.enable = c.enable ? 1 : 0;
-        std::strcpy(expected.address, c.sentIp);
+        std::memcpy(expected.address, c.sentIp, std::strlen(c.sentIp));
         expected.port = c.sentPort;
         EXPECT_EQ(unit.lastPayload(kSetServer), bytesOf(expected)) << c.ip;
     }

@@ -148,12 +148,12 @@ TEST_F(FsuAlarmFormTest, InputParameterEncodings) {
     EXPECT_EQ(prompt.take().kind, Prompt::Warning);
     EXPECT_EQ(unit->count(kSetInput) + unit->count(kSetOutput), before);
 
-    // Names are cut to 30 bytes on whole characters while typing.
+    // Names are cut to their field's 31 bytes on whole characters while typing.
     QLineEdit* name = w<QLineEdit>("inputNameEdit");
     guitest::typeInto(name, QString::fromUtf8("一二三四五六七八九十壹"));
     EXPECT_EQ(name->text(), QString::fromUtf8("一二三四五六七八九十"));
-    guitest::typeInto(w<QLineEdit>("outputNameEdit"), QString(31, 'x'));
-    EXPECT_EQ(w<QLineEdit>("outputNameEdit")->text(), QString(30, 'x'));
+    guitest::typeInto(w<QLineEdit>("outputNameEdit"), QString(32, 'x'));
+    EXPECT_EQ(w<QLineEdit>("outputNameEdit")->text(), QString(31, 'x'));
 }
 
 TEST_F(FsuAlarmFormTest, ClearsAskFirst) {

@@ -243,10 +243,10 @@ TEST_F(FsuBaseFormTest, UserPermissionsAndEditRules) {
     guitest::typeInto(name, "ab-c_d 1");
     EXPECT_EQ(name->text(), "abcd1") << "letters and digits only";
     guitest::typeInto(name, "ABCDEFGHIJ123456789");
-    EXPECT_EQ(name->text(), "ABCDEFGHIJ12345");
+    EXPECT_EQ(name->text(), "ABCDEFGHIJ123456");
     Np_FsuUserData u{};
     t->getUserData(u);
-    EXPECT_EQ(std::string(u.name, 16), std::string("ABCDEFGHIJ12345\0", 16));
+    EXPECT_EQ(std::string(u.name, 16), "ABCDEFGHIJ123456") << "fills its field, no NUL";
 
     QLineEdit* password = child<QLineEdit>(t, "passwordEdit");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);

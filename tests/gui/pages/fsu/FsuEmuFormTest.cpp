@@ -106,11 +106,11 @@ TEST_F(FsuEmuFormTest, AnalogFieldEncodings) {
     const auto sent = guitest::recordOf<Np_FsuAnalogParams>(unit->lastPayload(kSetAnalog));
     EXPECT_FLOAT_EQ(kit::loadFloat(KIT_CFIELD(sent, registerA)), 2.5f);
 
-    // Cutters while typing: 30 bytes of name, 15 of unit.
+    // Cutters while typing: the fields' 31 bytes of name, 16 of unit.
     typeInto(edit("emuUnitEdit"), QString::fromUtf8("千瓦时每平方"));  // 18 bytes
     EXPECT_EQ(edit("emuUnitEdit")->text(), QString::fromUtf8("千瓦时每平"));
-    typeInto(edit("emuNameEdit"), QString(31, 'n'));
-    EXPECT_EQ(edit("emuNameEdit")->text(), QString(30, 'n'));
+    typeInto(edit("emuNameEdit"), QString(32, 'n'));
+    EXPECT_EQ(edit("emuNameEdit")->text(), QString(31, 'n'));
 }
 
 TEST_F(FsuEmuFormTest, CurrentValueFillsOnlyTheDataEdits) {

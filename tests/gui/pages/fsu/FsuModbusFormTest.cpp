@@ -529,7 +529,7 @@ TEST_F(FsuModbusFormTest, DescriptionFailuresAndUnreadDescriptions) {
     EXPECT_EQ(text("regNameEdit"), u("温度传感器2"));
 }
 
-TEST_F(FsuModbusFormTest, DescriptionLimiterKeepsPlainWholeCharactersWithin127Bytes) {
+TEST_F(FsuModbusFormTest, DescriptionLimiterKeepsPlainWholeCharactersWithinTheField) {
     SimUnit& s = unit();
     Np_FsuRegisterDesc d{};
     d.channel = 1;
@@ -541,7 +541,7 @@ TEST_F(FsuModbusFormTest, DescriptionLimiterKeepsPlainWholeCharactersWithin127By
     pick("regChannelComboBox", 1);
     click(page.get(), "regGetButton");
     prompt.takeAll();
-    EXPECT_EQ(shownDesc(), full.left(full.size() - 1)) << "cut from the end, kept plain";
+    EXPECT_EQ(shownDesc(), full) << "shown whole, kept plain";
 
     // Typing in the middle keeps the text and the cursor where they were.
     auto* edit = w<QTextEdit>("regDescEdit");
@@ -549,18 +549,18 @@ TEST_F(FsuModbusFormTest, DescriptionLimiterKeepsPlainWholeCharactersWithin127By
     cursor.setPosition(5);
     edit->setTextCursor(cursor);
     edit->insertPlainText(u("字"));
-    EXPECT_EQ(shownDesc(), full.left(full.size() - 1));
+    EXPECT_EQ(shownDesc(), full);
     EXPECT_EQ(edit->textCursor().position(), 5);
     // A pasted run that does not fit goes whole characters at a time, from what was pasted.
     edit->clear();
     edit->insertPlainText(QString(40, QChar(0x6C34)));
-    edit->insertPlainText(u("😀😀😀"));  // 4 bytes each: 120 + 4 fits, not 128
-    EXPECT_EQ(shownDesc(), QString(40, QChar(0x6C34)) + u("😀"));
+    edit->insertPlainText(u("😀😀😀"));  // 4 bytes each: 120 + 8 fits, not 132
+    EXPECT_EQ(shownDesc(), QString(40, QChar(0x6C34)) + u("😀😀"));
 
     click(page.get(), "regSetButton");
     EXPECT_EQ(prompt.take().text, u("执行成功！"));
     const auto sent = recordOf<Np_FsuRegisterDesc>(s.lastPayload(4067));
-    EXPECT_EQ(kit::text(sent.desc[0]), QString(40, QChar(0x6C34)) + u("😀"));
+    EXPECT_EQ(kit::text(sent.desc[0]), QString(40, QChar(0x6C34)) + u("😀😀"));
 }
 
 TEST_F(FsuModbusFormTest, TheKeptGroupBelongsToItsDevice) {

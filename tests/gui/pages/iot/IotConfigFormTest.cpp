@@ -92,8 +92,8 @@ TEST_F(IotConfigFormTest, FieldEncodings) {
         {"0", "", 0, ""},
         {"255", "abc", 255, "abc"},
         {"12", "一二三四五六七八九十壹", 12, "一二三四五六七八九十"},
-        {"9", "123456789012345678901234567890X", 9, "123456789012345678901234567890"},
-        {"9", "12345678901234567890123456789一", 9, "12345678901234567890123456789"},
+        {"9", "123456789012345678901234567890XY", 9, "123456789012345678901234567890X"},
+        {"9", "123456789012345678901234567890一", 9, "123456789012345678901234567890"},
     };
     for (const Case& c : cases) {
         edit("inputDelayTimeEdit")->setText(c.delay);
@@ -106,7 +106,7 @@ TEST_F(IotConfigFormTest, FieldEncodings) {
         want.channel = 5;
         want.debounceTime = c.debounce;
         want.inputType = 1;
-        std::strcpy(want.name, c.sentName);
+        std::memcpy(want.name, c.sentName, std::strlen(c.sentName));
         EXPECT_EQ(unit->lastPayload(kSetInput), bytesOf(want)) << c.name;
     }
 }
