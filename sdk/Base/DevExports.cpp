@@ -26,6 +26,7 @@ struct TestControlRequest {
     uint8_t reserved[31];
 };
 #pragma pack(pop)
+static_assert(sizeof(PasswordRequest) == 32 && sizeof(TestControlRequest) == 32, "password, test control");
 
 }  // namespace
 
