@@ -244,8 +244,9 @@ TSL_CHECK_SIZE(Np_LogList, 652);
 /// A lost connection calls it on one of the SDK's 16 worker threads; the
 /// three operations call it on the caller's thread before they return. The
 /// handle is free again right after it returns, and the next login may get
-/// it. `context` is the value TSL_NET_DEV_SetContext set last, read at the
-/// call.
+/// it. Once TSL_NET_DEV_Logout has returned it is not called; a Logout from
+/// another thread while it runs returns after it. `context` is the value
+/// TSL_NET_DEV_SetContext set last, read at the call.
 typedef void (*TSL_DisconnectCallback)(int handle, void* context);
 /// Progress of a file transfer: `value` > 0 is progress (an upgrade or import:
 /// hundredths of a percent, 1 to 10,000; an export: blocks written), 0 the
