@@ -16,7 +16,6 @@ namespace tsl {
 
 namespace {
 
-constexpr uint32_t kCmdLogin = 1001;
 constexpr uint32_t kCmdHeartbeat = 1007;
 
 #pragma pack(push, 1)

@@ -1,5 +1,6 @@
 #include "Base/DeviceTable.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "Base/ThreadPool.h"
@@ -8,11 +9,15 @@ namespace tsl {
 
 namespace {
 
+std::atomic<void (*)()> g_disconnectTaskPause{nullptr};
+
 // Reports a lost connection and removes the device, unless another path
 // (Logout, Cleanup, a successful Reboot/Format/Restore) already did.
 void RunDisconnectTask(const std::weak_ptr<Device>& weak, int handle) {
     std::shared_ptr<Device> device = weak.lock();
-    if (!device || !device->registered() || !device->removal().ClaimDisconnect()) return;
+    if (!device || !device->registered()) return;
+    if (auto pause = g_disconnectTaskPause.load()) pause();
+    if (!device->removal().ClaimDisconnect()) return;
     if (auto callback = device->removal().callback()) device->CallBack([&] { callback(handle); });
     std::shared_ptr<Device> taken = DeviceTable::Instance().Take(handle, device.get());
     if (taken) taken->Logout();
@@ -20,6 +25,10 @@ void RunDisconnectTask(const std::weak_ptr<Device>& weak, int handle) {
 }
 
 }  // namespace
+
+void SetDisconnectTaskPause(void (*pause)()) {
+    g_disconnectTaskPause = pause;
+}
 
 void QueueDisconnect(const std::weak_ptr<Device>& weak, int handle) {
     ThreadPool::Instance().Enqueue([weak, handle] { RunDisconnectTask(weak, handle); });

@@ -38,6 +38,10 @@ class DeviceTable {
 
 // Queues the disconnect task of a device whose connection ended.
 void QueueDisconnect(const std::weak_ptr<Device>& weak, int handle);
+// Called by the disconnect task between its registration check and its
+// claim, where a task already on its way meets a Logout; lets a test hold it
+// there. None is set in the library's own use.
+void SetDisconnectTaskPause(void (*pause)());
 
 // Closes removed devices and lets them go: hooks cleared first, so nothing
 // is reported for them.

@@ -21,7 +21,6 @@ struct LogLocation {
     std::string folder;
     std::string fileName;
     std::string extension;
-    std::string FullPath() const { return folder + fileName; }
 };
 
 // The folder beside callerPath, the file name from fileName (or, when that

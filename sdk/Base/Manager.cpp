@@ -3,7 +3,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "Base/MessageHead.h"
 #include "Base/Net.h"
 #include "Base/NetworkAdapters.h"
+#include "Base/ProcessWide.h"
 
 namespace tsl {
 
@@ -49,9 +49,7 @@ int32_t ReadResult(const uint8_t* area) {
     return result;
 }
 
-std::mutex g_instanceMutex;
-std::atomic<Manager*> g_instance{nullptr};
-bool g_instanceStopped = false;
+ProcessWide<Manager> g_instance;
 
 }  // namespace
 
@@ -93,23 +91,12 @@ Manager::Manager(bool openSockets) {
 
 Manager::~Manager() = default;
 
-// Held by pointer so that the library's unload sequence decides when the
-// sockets close, rather than the order of static destructors.
 Manager& Manager::Instance() {
-    if (Manager* manager = g_instance.load(std::memory_order_acquire)) return *manager;
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (!g_instance.load()) g_instance.store(new Manager(!g_instanceStopped), std::memory_order_release);
-    return *g_instance.load();
+    return g_instance.Get([](bool stopped) { return new Manager(!stopped); });
 }
 
 void Manager::ShutdownInstance() {
-    Manager* manager;
-    {
-        std::lock_guard<std::mutex> lock(g_instanceMutex);
-        manager = g_instance.load();
-        g_instanceStopped = true;
-    }
-    if (manager) manager->CloseSockets();
+    g_instance.Shutdown([](Manager& manager) { manager.CloseSockets(); });
 }
 
 void Manager::CloseSockets() {

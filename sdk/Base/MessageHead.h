@@ -14,6 +14,8 @@ constexpr size_t kHeadSize = 22;
 constexpr size_t kLengthOffset = 18;
 // No request, head and enciphered payload, is longer.
 constexpr size_t kMaxRequestSize = 102400;
+// The login: its reply is matched whatever identity it carries.
+constexpr uint32_t kCmdLogin = 1001;
 
 #pragma pack(push, 1)
 struct MessageHead {

@@ -8,7 +8,6 @@ namespace tsl {
 
 namespace {
 
-constexpr uint32_t kCmdLogin = 1001;
 constexpr size_t kRemembered = 256;
 
 uint64_t Key(uint32_t identity, uint32_t cmd) {

@@ -36,9 +36,7 @@ bool RemovalClaim::ClaimOwn() {
     std::lock_guard<std::mutex> lock(mutex_);
     --ownRemovals_;
     disconnectDeferred_ = false;
-    if (claimed_) return false;
-    claimed_ = true;
-    return true;
+    return Claim();
 }
 
 bool RemovalClaim::ClaimDisconnect() {
@@ -48,7 +46,23 @@ bool RemovalClaim::ClaimDisconnect() {
         disconnectDeferred_ = true;
         return false;
     }
+    return Claim();
+}
+
+bool RemovalClaim::ClaimLogout() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Claim();
+}
+
+bool RemovalClaim::ClaimedOnThisThread() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return claimed_ && claimant_ == std::this_thread::get_id();
+}
+
+bool RemovalClaim::Claim() {
+    if (claimed_) return false;
     claimed_ = true;
+    claimant_ = std::this_thread::get_id();
     return true;
 }
 

@@ -1,11 +1,12 @@
 // Exactly one path reports and removes a lost device: the export whose
-// request ends the registration (Reboot, Format, Restore) or the disconnect
-// task. The caller's disconnect callback is kept here, because the claim
-// decides when it is read for the last time.
+// request ends the registration (Reboot, Format, Restore), the disconnect
+// task, or Logout, which reports nothing. The caller's disconnect callback is
+// kept here, because the claim decides when it is read for the last time.
 #pragma once
 
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace tsl {
 
@@ -29,11 +30,21 @@ class RemovalClaim {
     bool ClaimOwn();
     // The disconnect task: true when it is the one to report and remove.
     bool ClaimDisconnect();
+    // Logout: true unless another path claimed first; a disconnect task
+    // still on its way then reports nothing.
+    bool ClaimLogout();
+    // The path that claimed runs on this thread: a Logout called from inside
+    // the callback that path runs leaves the removal to it.
+    bool ClaimedOnThisThread() const;
 
   private:
+    // With the mutex held.
+    bool Claim();
+
     mutable std::mutex mutex_;
     Callback callback_;
     bool claimed_ = false;
+    std::thread::id claimant_;
     int ownRemovals_ = 0;
     bool disconnectDeferred_ = false;
 };

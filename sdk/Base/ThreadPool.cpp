@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Base/ProcessWide.h"
+
 namespace tsl {
 
 ThreadPool::ThreadPool(unsigned workers) {
@@ -50,32 +52,19 @@ void ThreadPool::WorkerLoop() {
 }
 
 namespace {
-std::mutex g_instanceMutex;
-std::atomic<ThreadPool*> g_instance{nullptr};
-bool g_instanceStopped = false;
+ProcessWide<ThreadPool> g_instance;
 }  // namespace
 
-// Held by pointer so that the library's unload sequence decides when it
-// stops, rather than the order of static destructors.
 ThreadPool& ThreadPool::Instance() {
-    if (ThreadPool* pool = g_instance.load(std::memory_order_acquire)) return *pool;
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (!g_instance.load()) {
+    return g_instance.Get([](bool stopped) {
         auto* pool = new ThreadPool(16);
-        if (g_instanceStopped) pool->Stop();
-        g_instance.store(pool, std::memory_order_release);
-    }
-    return *g_instance.load();
+        if (stopped) pool->Stop();
+        return pool;
+    });
 }
 
 void ThreadPool::ShutdownInstance() {
-    ThreadPool* pool;
-    {
-        std::lock_guard<std::mutex> lock(g_instanceMutex);
-        pool = g_instance.load();
-        g_instanceStopped = true;
-    }
-    if (pool) pool->Stop();
+    g_instance.Shutdown([](ThreadPool& pool) { pool.Stop(); });
 }
 
 }  // namespace tsl

@@ -44,6 +44,7 @@ struct ConfigBlock {
 #pragma pack(pop)
 static_assert(sizeof(UpgradeStart) == 32 && sizeof(UpgradeTicket) == 32, "upgrade start");
 static_assert(sizeof(ExportRequest) == 28, "export request");
+static_assert(sizeof(ConfigBlock) == 1028, "configuration block");
 
 }  // namespace
 

@@ -11,10 +11,12 @@ using namespace tsl;
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_Login(int deviceType, const char* ip, int port, const char* user,
                                            const char* password, int timeoutMs, Np_LoginInfo* info) {
     try {
-        if (deviceType < 100 || deviceType > 105) return ERR_DEVICE_TYPE;
+        // The factory is the one list of families: a type it does not make
+        // is refused here, before anything is sent.
+        std::shared_ptr<Device> device = CreateFamilyDevice(deviceType, ip, static_cast<uint32_t>(port));
+        if (!device) return ERR_DEVICE_TYPE;
         // Cut to 16 bits, 65536 + p would log in on port p.
         if (port < 1 || port > 65535) return ERR_CONNECT_TIMEOUT;
-        std::shared_ptr<Device> device = CreateFamilyDevice(deviceType, ip, static_cast<uint32_t>(port));
         device->setTimeoutMs(timeoutMs);
         if (device->Connect() != 0) return ERR_CONNECT_TIMEOUT;
         int32_t status = device->Login(user, password, info);

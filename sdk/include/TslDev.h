@@ -244,8 +244,9 @@ TSL_CHECK_SIZE(Np_LogList, 652);
 /// A lost connection calls it on one of the SDK's 16 worker threads; the
 /// three operations call it on the caller's thread before they return. The
 /// handle is free again right after it returns, and the next login may get
-/// it. `context` is the value TSL_NET_DEV_SetContext set last, read at the
-/// call.
+/// it. Once TSL_NET_DEV_Logout has returned it is not called; a Logout from
+/// another thread while it runs returns after it. `context` is the value
+/// TSL_NET_DEV_SetContext set last, read at the call.
 typedef void (*TSL_DisconnectCallback)(int handle, void* context);
 /// Progress of a file transfer: `value` > 0 is progress (an upgrade or import:
 /// hundredths of a percent, 1 to 10,000; an export: blocks written), 0 the
@@ -300,8 +301,16 @@ TSL_EXTERN_C TSL_API const char* TSL_NET_DEV_GetErrorCodeStr(int code);
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_Login(int deviceType, const char* ip, int port, const char* user,
                                            const char* password, int timeoutMs, Np_LoginInfo* info);
 /// Logs out: closes the connection without telling the device and frees the
-/// handle. The disconnect callback is not called. Does not wait.
-/// \return 0, or ERR_INVALID_HANDLE (-1).
+/// handle. The disconnect callback is not called, nor any other callback of
+/// this login afterwards (an asynchronous transfer still running reports
+/// nothing more). Returns once the callbacks of this login that were running
+/// have returned, those of the calling thread aside: called from inside the
+/// disconnect callback, it neither waits for it nor frees the handle, which
+/// is freed right after that callback returns.
+/// \return 0, also when the device was lost at the same moment (a disconnect
+///         callback that had begun has then returned); ERR_INVALID_HANDLE (-1)
+///         for a handle no longer in the table, as after its loss was
+///         reported.
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_Logout(int handle);
 /// Forgets every logged-in device and closes its connection, sending nothing
 /// to it. Returns once no callback of those devices is running; none is

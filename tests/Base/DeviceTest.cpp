@@ -28,6 +28,7 @@
 #include "Base/MessageHead.h"
 #include "Base/ThreadPool.h"
 #include "DevSim.h"
+#include "FamilyRows.inc"
 #include "Fsu/FsuRows.h"
 #include "Loopback.h"
 #include "SimFixture.h"
@@ -779,9 +780,9 @@ TEST(DeviceLog, NoPasswordFieldOfAnyRecordIsLogged) {
          {{1001, false}, {1003, false}},
          [](int h) { EXPECT_EQ(0, TSL_NET_DEV_SetPassword(h, "new-secret-pw")); }},
     };
-    // Each row named below declares a secret and has a case here. The list is
-    // by hand; every row of the SDK is walked, and held to declaring its
-    // password fields, by RequestRows.EveryPasswordFieldIsDeclaredSecret.
+    // Every row of the families' row headers that declares a secret has a
+    // case here; every row of the SDK is held to declaring its password
+    // fields by RequestRows.EveryPasswordFieldIsDeclaredSecret.
     const auto covered = [&](uint32_t cmd, bool reply) {
         for (const Case& c : cases)
             for (const auto& m : c.messages)
@@ -797,10 +798,7 @@ TEST(DeviceLog, NoPasswordFieldOfAnyRecordIsLogged) {
         };
         (check(rows), ...);
     };
-    namespace acc = tsl::acc;
-    namespace fsu = tsl::fsu;
-    holdsSecrets(acc::kGetCardInfo, acc::kSetCardInfo, acc::kModCardInfo, acc::kGetChannelInfo,
-                 acc::kSetChannelInfo, fsu::kGetUserData, fsu::kSetUserData);
+    holdsSecrets(TSL_FAMILY_ROWS);
 
     const std::string log = LoggedWhile([&] {
         for (const Case& c : cases) {

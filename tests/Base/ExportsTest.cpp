@@ -304,16 +304,20 @@ TEST(Disconnect, RefusedRebootKeepsTheDevice) {
     EXPECT_EQ(0, TSL_NET_DEV_GetTime(dev.handle, nullptr));
 }
 
+// Logout during the disconnect callback returns only once the callback has;
+// the task that ran it, still removing, leaves the handle's next device be.
 TEST(Disconnect, DelayedTaskNeverRemovesTheHandlesNextDevice) {
     SimLogin a(100);
     std::mutex m;
     std::condition_variable cv;
     bool inCallback = false, release = false;
+    std::atomic<bool> returned{false};
     TSL_NET_DEV_SetDisconnectCallback(a.handle, std::function<void(int)>([&](int) {
                                           std::unique_lock<std::mutex> lock(m);
                                           inCallback = true;
                                           cv.notify_all();
                                           cv.wait(lock, [&] { return release; });
+                                          returned = true;
                                       }));
     const int handle = a.handle;
     a.server->CloseConnections();
@@ -321,16 +325,18 @@ TEST(Disconnect, DelayedTaskNeverRemovesTheHandlesNextDevice) {
         std::unique_lock<std::mutex> lock(m);
         ASSERT_TRUE(cv.wait_for(lock, 3s, [&] { return inCallback; }));
     }
-    // While the old device's task is held, its handle goes to a new device.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(100ms);
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+        cv.notify_all();
+    });
     EXPECT_EQ(0, TSL_NET_DEV_Logout(handle));
+    EXPECT_TRUE(returned.load()) << "Logout returned while the callback ran";
+    releaser.join();
     a.handle = 0;
     SimLogin b(101);
     ASSERT_EQ(handle, b.handle);
-    {
-        std::lock_guard<std::mutex> lock(m);
-        release = true;
-    }
-    cv.notify_all();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(0, TSL_NET_DEV_GetTime(b.handle, nullptr));
 }
@@ -412,8 +418,8 @@ TEST(Disconnect, CleanupReportsNothing) {
     EXPECT_EQ(0, calls.load());
 }
 
-// Once Cleanup has returned nothing reaches the caller any more: an event
-// callback in progress has ended by then. After Logout no new one starts.
+// Once Cleanup or Logout has returned nothing reaches the caller any more: an
+// event callback in progress has ended by then, and no new one starts.
 TEST(Disconnect, NothingReachesTheCallerAfterItLetTheDeviceGo) {
     for (bool cleanup : {true, false}) {
         SCOPED_TRACE(cleanup ? "Cleanup" : "Logout");
@@ -429,12 +435,11 @@ TEST(Disconnect, NothingReachesTheCallerAfterItLetTheDeviceGo) {
                                                                   })));
         dev.server->Push(1800, Bytes(sizeof(Np_AccEventInfo), 1));
         ASSERT_TRUE(WaitFor([&] { return running->load() == 1; }));
-        if (cleanup) {
+        if (cleanup)
             TSL_NET_DEV_Cleanup();
-            EXPECT_EQ(0, running->load()) << "a callback ran on after Cleanup";
-        } else {
+        else
             TSL_NET_DEV_Logout(dev.handle);
-        }
+        EXPECT_EQ(0, running->load()) << "a callback ran on after it returned";
         dev.handle = 0;
         int seen = calls->load();
         dev.server->Push(1800, Bytes(sizeof(Np_AccEventInfo), 2));

@@ -31,8 +31,10 @@ TEST(Login, RefusedTypesAndFailures) {
     auto sim = std::make_shared<devsim::SimDevice>(100);
     devsim::SimServer server(sim);
     Np_LoginInfo info;
-    for (int type : {99, 106, 0, -1})
-        EXPECT_EQ(-2, TSL_NET_DEV_Login(type, "127.0.0.1", server.Port(), "admin", "admin123", 500, &info));
+    // Only a type some family makes is logged in; nothing goes out for another.
+    for (int type : {99, 106, 0, -1, 107, 1000, INT_MIN, INT_MAX})
+        EXPECT_EQ(-2, TSL_NET_DEV_Login(type, "127.0.0.1", server.Port(), "admin", "admin123", 500, &info))
+            << type;
     // Ports outside 1-65535 are refused, not cut to 16 bits (which would
     // reach the simulator's port).
     const int port = server.Port();

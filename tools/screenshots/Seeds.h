@@ -23,7 +23,6 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -52,12 +51,6 @@ devsim::Bytes bytesOf(const Record& record) {
     devsim::Bytes bytes(sizeof record);
     std::memcpy(bytes.data(), &record, sizeof record);
     return bytes;
-}
-
-// UTF-8 text into a record's fixed text field, cut to fit with its NUL.
-template <size_t N>
-void putText(char (&field)[N], const char* utf8) {
-    std::snprintf(field, N, "%s", utf8);
 }
 
 // The main window's page of class `Page`, or null.

@@ -207,7 +207,8 @@ TEST_F(EventPageTest, APageDestroyedWhileEventsPourInIsNeverReached) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    guitest::waitFor([&] { return rows() > 10; });
+    // Without events pouring in, the page would go quietly.
+    EXPECT_TRUE(guitest::waitFor([&] { return rows() > 10; }));
     page.reset();  // the subscription stays in force in the SDK
     guitest::waitFor([] { return false; }, 300);
     stop = true;
