@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -883,6 +884,61 @@ TEST_F(ListTest, AListFirstHeldWhereNoLockFileCouldBeMadeIsNeverWrittenBySomeone
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"devices.bin"})
         << "the second's lock file gone with it";
+}
+
+// The list's folder out of inodes when the first program starts: it holds
+// the list by the list itself and saves in place, so a program started once
+// the folder takes a lock file again still meets it.
+TEST_F(ListTest, AListFirstHeldInAFolderOutOfInodesIsNeverWrittenBySomeoneElse) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system of few inodes takes root";
+    const QString folder = path("few-inodes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (::mount("tmpfs", folderName.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=256k,nr_inodes=16,mode=0755") != 0)
+        GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{folderName};
+    const QString list = folder + "/devices.bin";
+    writeFile(list, "{}");
+    const ino_t inode = statOf(list).st_ino;
+    int fillers = 0;
+    for (;; ++fillers) {
+        const int fd = ::open(QFile::encodeName(folder + "/filler-" + QString::number(fillers)).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) break;
+        ::close(fd);
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_GT(fillers, 0);
+
+    auto start = [list] {
+        DeviceRegistry::instance().resetForTests();
+        DeviceRegistry::instance().list().setFilePath(list);
+        return startProgramStep();
+    };
+    guitest::ForkedProgram first({start,
+                                  [] {
+                                      DeviceRegistry::instance().add(record("first"));
+                                      return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                  },
+                                  [] {
+                                      DeviceRegistry::instance().add(record("after the second read"));
+                                      return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                  }});
+    ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
+    // Room again before the first save, which could now replace the list.
+    for (int i = 0; i < fillers; ++i)
+        ASSERT_EQ(0, ::unlink(QFile::encodeName(folder + "/filler-" + QString::number(i)).constData()));
+    ASSERT_EQ(first.step(), 0);
+    EXPECT_EQ(statOf(list).st_ino, inode) << "written in place, where a later program finds the lock";
+
+    QByteArray written;
+    expectTheSecondNeverWrites(first, start, list, path("second.stderr"), written);
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(statOf(list).st_ino, inode);
 }
 
 // One list reached by two names: each program finds the same lock, whatever
