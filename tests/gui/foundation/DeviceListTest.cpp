@@ -101,6 +101,15 @@ int startProgramStep() {
     return startProgram(note) * 10 + note.kind;
 }
 
+// A shared folder (sticky and world-writable, as /tmp), where another user
+// may put a link, and a folder of the caller's closed to others.
+void makeSharedAndPrivate(const QString& shared, const QString& hidden) {
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    ASSERT_EQ(0, chmod(QFile::encodeName(hidden).constData(), 0700));
+    ASSERT_EQ(0, chmod(QFile::encodeName(shared).constData(), 01777));
+}
+
 QStringList keysOf(const QString& list) {
     return QJsonDocument::fromJson(fileBytes(list)).object().keys();
 }
@@ -513,12 +522,9 @@ TEST_F(ListTest, AListBehindAnotherUsersLinkInASharedFolderIsNotWritten) {
     if (geteuid() != 0) GTEST_SKIP() << "another user's link takes root to make";
     const QString shared = path("shared");
     const QString hidden = path("private");
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_TRUE(QDir().mkpath(hidden));
-    ASSERT_EQ(0, chmod(QFile::encodeName(hidden).constData(), 0700));
+    makeSharedAndPrivate(shared, hidden);
     const QString list = freshList(reg, shared);
     ASSERT_FALSE(list.isEmpty());
-    ASSERT_EQ(0, chmod(QFile::encodeName(shared).constData(), 01777));
     const QByteArray link = QFile::encodeName(list);
     ASSERT_EQ(0, symlink(QFile::encodeName(hidden + "/devices.bin").constData(), link.constData()));
     ASSERT_EQ(0, lchown(link.constData(), 4321, 4321));
@@ -539,10 +545,7 @@ TEST_F(ListTest, AnotherUsersLinkOnTheListsWayPlacesNoLockAndWritesNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "another user's link takes root to make";
     const QString shared = path("shared");
     const QString hidden = path("private");
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_TRUE(QDir().mkpath(hidden));
-    ASSERT_EQ(0, chmod(QFile::encodeName(hidden).constData(), 0700));
-    ASSERT_EQ(0, chmod(QFile::encodeName(shared).constData(), 01777));
+    makeSharedAndPrivate(shared, hidden);
     const QByteArray link = QFile::encodeName(shared + "/link");
     ASSERT_EQ(0, symlink(QFile::encodeName(hidden).constData(), link.constData()));
     ASSERT_EQ(0, lchown(link.constData(), tsltest::OrdinaryUser(), static_cast<gid_t>(-1)));
