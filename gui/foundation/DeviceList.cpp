@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "Files/MoveAside.h"
 #include "Files/ReadingFile.h"
 #include "Files/WriterLock.h"
 #include "TslDev.h"
@@ -211,12 +212,13 @@ void DeviceList::keepAside(const QString& path, const char* why, const QByteArra
     bool kept = before;
     if (!before) {
         aside = asideName(path, why);
-        // Moved by the system's own rename, which never opens what it moves:
-        // a FIFO or a device is renamed as it stands. A copy holds the bytes
-        // read, passwords in clear, so it is the owner's only.
-        kept = move ? ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0
-                    : wholefile::write(aside, read->constData(), static_cast<size_t>(read->size()), nullptr,
-                                       wholefile::Mode::OwnerOnly);
+        // Moved as it stands, never opened: a FIFO or a device is renamed,
+        // not read. A copy holds the bytes read, passwords in clear, so it
+        // is the owner's only.
+        kept = move
+                   ? tsl::MoveAside(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData())
+                   : wholefile::write(aside, read->constData(), static_cast<size_t>(read->size()), nullptr,
+                                      wholefile::Mode::OwnerOnly);
     }
     if (kept) {
         note.kind = LoadNote::KeptAside;

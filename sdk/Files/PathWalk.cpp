@@ -39,6 +39,33 @@ bool EndsInAFolder(const std::string& path) {
     return last == "." || last == "..";
 }
 
+// The folders passed so far, each a real one, so ".." takes the last away.
+class Spelled {
+  public:
+    explicit Spelled(const std::string& path) : absolute_(path[0] == '/') {}
+    void restartAtRoot() {
+        absolute_ = true;
+        names_.clear();
+    }
+    void enter(const std::string& name) {
+        if (name != "..")
+            names_.push_back(name);
+        else if (!names_.empty() && names_.back() != "..")
+            names_.pop_back();
+        else if (!absolute_)
+            names_.push_back(name);
+    }
+    std::string path() const {
+        std::string path = absolute_ ? "/" : names_.empty() ? "." : "";
+        for (size_t i = 0; i < names_.size(); ++i) path += (i ? "/" : "") + names_[i];
+        return path;
+    }
+
+  private:
+    bool absolute_;
+    std::vector<std::string> names_;
+};
+
 int OpenStart(const std::string& path) {
     return ::openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
@@ -129,6 +156,7 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
     int fd = OpenStart(whole);
     if (fd < 0) return -1;
     std::deque<std::string> todo = Names(whole);
+    Spelled spelled(whole);
     int links = 0;
     while (!todo.empty()) {
         const std::string name = std::move(todo.front());
@@ -158,6 +186,7 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
             if (to[0] == '/') {
                 ::close(fd);
                 if ((fd = OpenStart(to)) < 0) return -1;
+                spelled.restartAtRoot();
             }
             std::deque<std::string> names = Names(to);
             todo.insert(todo.begin(), names.begin(), names.end());
@@ -167,6 +196,7 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
             name_ = name;
             exists_ = there;
             found_ = st;
+            folderPath_ = spelled.path();
             return fd;
         }
         if (!there &&
@@ -178,10 +208,12 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
         ::close(fd);
         if (next < 0) return -1;
         fd = next;
+        spelled.enter(name);
     }
     // The path, or the last link, named a folder itself.
     if (::fstat(fd, &found_) != 0) return Fail(fd);
     name_ = ".";
+    folderPath_ = spelled.path();
     exists_ = true;
     namesAFolder_ = true;
     return fd;

@@ -59,6 +59,9 @@ class WalkedPath {
     bool namesAFolder() const { return namesAFolder_; }
     // The folder as it is now: false with errno set when it cannot be looked at.
     bool folderStat(struct stat& st) const;
+    // How the folder was reached, the links on the way followed: the name a
+    // message can give of it ("/" or "." where the walk started, as the path).
+    const std::string& folderPath() const { return folderPath_; }
 
   private:
     // The folder holding the last name, or -1.
@@ -66,6 +69,7 @@ class WalkedPath {
 
     int folder_ = -1;
     std::string name_;
+    std::string folderPath_;
     bool exists_ = false;
     bool namesAFolder_ = false;
     struct stat found_ {};

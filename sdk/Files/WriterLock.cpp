@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "Files/OwnFolder.h"
+#include "Files/PathWalk.h"
 
 namespace tsl {
 
@@ -23,49 +23,37 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-constexpr int kMaxLinks = 40;  // the kernel's own limit on a path's links
+// Where a file lies: the folder its path leads to, opened for *at calls
+// only, and its name there.
+struct Spot {
+    int folder = -1;
+    std::string name;
+    std::string path;  // for messages
+};
 
-// `path` as its folder's real path and its own last name.
-std::string InRealFolder(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                               : slash == 0               ? std::string("/")
-                                                          : path.substr(0, slash);
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string resolved(real);
-    std::free(real);
-    return (resolved == "/" ? resolved : resolved + "/") + path.substr(slash + 1);
-}
-
-// Where every name of a file leads: its real path, its folders' links and
-// its own followed. A file not there yet is named by its folder's real path,
-// the links of its last name followed too, as a write through that name
-// makes the file where the last link points. A name that leads to no
-// regular file names itself: what is there is moved aside, not written
-// through, and no lock is made beside a device or a folder elsewhere.
-// Empty, errno set, when the folder cannot be resolved.
-std::string RealPath(const std::string& given) {
-    std::string path = given;
-    for (int i = 0; i < kMaxLinks; ++i) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            struct stat st;
-            return ::stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? resolved : InRealFolder(given);
+// Where every name of a file leads, its folders' links and its own followed
+// as the files library's readers and writers follow them. A file not there
+// yet is where a write through the name would make it. A name that leads to
+// no regular file names itself: what is there is moved aside, not written
+// through, and no lock is made beside a device or a folder elsewhere. False,
+// errno set, when the way cannot be walked or names a folder.
+bool Find(const char* given, Spot& spot) {
+    for (const WalkedPath::Last last : {WalkedPath::Last::Followed, WalkedPath::Last::Kept}) {
+        const WalkedPath where(given, last);
+        if (!where.open()) return false;
+        if (last == WalkedPath::Last::Followed && where.exists() && !S_ISREG(where.found().st_mode)) continue;
+        if (where.name() == ".") {
+            errno = EISDIR;
+            return false;
         }
-        if (errno != ENOENT) return std::string();
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return InRealFolder(path);
-        char to[4096];
-        const ssize_t n = ::readlink(path.c_str(), to, sizeof to - 1);
-        if (n < 0) return std::string();
-        to[n] = '\0';
-        const std::string::size_type slash = path.rfind('/');
-        path = to[0] == '/' || slash == std::string::npos ? std::string(to) : path.substr(0, slash + 1) + to;
+        spot.folder = ::fcntl(where.folder(), F_DUPFD_CLOEXEC, 0);
+        if (spot.folder < 0) return false;
+        spot.name = where.name();
+        const std::string& folder = where.folderPath();
+        spot.path = (folder == "/" ? folder : folder + "/") + spot.name;
+        return true;
     }
-    errno = ELOOP;
-    return std::string();
+    return false;
 }
 
 }  // namespace
@@ -75,14 +63,17 @@ WriterLock::WriterLock(const char* target, Place place) {
         error_ = ENOENT;
         return;
     }
-    target_ = RealPath(target);
-    if (target_.empty()) {
+    Spot spot;
+    if (!Find(target, spot)) {
         error_ = errno;
         return;
     }
+    folder_ = spot.folder;
+    name_ = spot.name;
+    target_ = spot.path;
     const std::string beside = target_ + ".lock";
     bool made = true;
-    state_ = takeAt(beside, made);
+    state_ = takeAt(made);
     if (place != Place::BesideOrOnTarget) return;
     if (state_ == State::Held) {
         // A program that could make no lock file holds the target alone.
@@ -105,7 +96,7 @@ WriterLock::WriterLock(const char* target, Place place) {
     if (state_ != State::Held) return;
     // A lock file made since the first look, by a program that then met
     // ours on the target or will: whoever holds it holds the file.
-    state_ = takeAt(beside, made);
+    state_ = takeAt(made);
     if (state_ == State::Held || (state_ == State::Unavailable && !made)) {
         state_ = State::Held;
         if (fd_ < 0) path_ = target_;
@@ -119,8 +110,10 @@ WriterLock::State WriterLock::takeTarget() {
     struct stat st;
     // Looked at before it is opened: a FIFO or a device is never opened,
     // and what is no regular file of this user's is never written in place.
-    if (::lstat(target_.c_str(), &st) != 0 || !OwnFolder::IsOwnRegular(st)) return State::Unavailable;
-    const int fd = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !OwnFolder::IsOwnRegular(st))
+        return State::Unavailable;
+    const int fd =
+        ::openat(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return State::Unavailable;
     struct stat now;
     if (::fstat(fd, &now) != 0 || !SameFile(now, st)) {
@@ -139,26 +132,33 @@ WriterLock::State WriterLock::takeTarget() {
 }
 
 bool WriterLock::covers(const char* name) const {
-    if (!held() || RealPath(name) != target_) return false;
-    if (targetFd_ < 0 || fd_ >= 0) return true;
+    Spot spot;
+    if (!held() || !Find(name, spot)) return false;
     struct stat there, mine;
-    return ::stat(name, &there) == 0 && ::fstat(targetFd_, &mine) == 0 && SameFile(there, mine);
+    const bool sameFolder = ::fstat(spot.folder, &there) == 0 && ::fstat(folder_, &mine) == 0 &&
+                            SameFile(there, mine) && spot.name == name_;
+    const bool sameFile = targetFd_ < 0 || fd_ >= 0 ||
+                          (::fstatat(spot.folder, spot.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           ::fstat(targetFd_, &mine) == 0 && SameFile(there, mine));
+    ::close(spot.folder);
+    return sameFolder && sameFile;
 }
 
-WriterLock::State WriterLock::takeAt(const std::string& path, bool& made) {
-    path_ = path;
+WriterLock::State WriterLock::takeAt(bool& made) {
+    const std::string name = name_ + ".lock";
+    path_ = target_ + ".lock";
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         struct stat st;
         // Looked at before it is opened, and what was opened looked at again.
-        const bool there = ::lstat(path.c_str(), &st) == 0;
+        const bool there = ::fstatat(folder_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         // A lock file is this user's own regular file: anything else at its
         // name was put there by someone else, or is a FIFO or device whose
         // open alone may wait or act, and is never taken over.
         if (there && !OwnFolder::IsOwnRegular(st)) return State::Foreign;
         // Read-only: a lock file already there is taken also on a file
         // system mounted read-only.
-        const int fd =
-            ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        const int fd = ::openat(folder_, name.c_str(),
+                                O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == ELOOP) return State::Foreign;
             error_ = errno;
@@ -181,7 +181,7 @@ WriterLock::State WriterLock::takeAt(const std::string& path, bool& made) {
             // A holder that let go between our open and our hold removed
             // the file we hold: no later program would find it.
             struct stat now;
-            if (::lstat(path.c_str(), &now) == 0 && SameFile(now, st)) {
+            if (::fstatat(folder_, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st)) {
                 fd_ = fd;
                 taker_ = ::getpid();
                 return State::Held;
@@ -198,17 +198,18 @@ WriterLock::State WriterLock::takeAt(const std::string& path, bool& made) {
 WriterLock::~WriterLock() {
     letGo();
     if (targetFd_ >= 0) ::close(targetFd_);
+    if (folder_ >= 0) ::close(folder_);
 }
 
 void WriterLock::letGo() {
     if (fd_ < 0) return;
     // Removed while still held, so that no one takes a hold on a file about
     // to lose its name; and only when it is still the file at that name.
-    const std::string file = target_ + ".lock";
+    const std::string file = name_ + ".lock";
     struct stat held, there;
-    if (::getpid() == taker_ && ::fstat(fd_, &held) == 0 && ::lstat(file.c_str(), &there) == 0 &&
-        SameFile(held, there))
-        ::unlink(file.c_str());
+    if (::getpid() == taker_ && ::fstat(fd_, &held) == 0 &&
+        ::fstatat(folder_, file.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, there))
+        ::unlinkat(folder_, file.c_str(), 0);
     ::close(fd_);
     fd_ = -1;
 }

@@ -38,9 +38,11 @@ class WriterLock {
     };
 
     // Both places are found from the file itself, not from the name it was
-    // reached by: beside the target's real path, its links (those of its
-    // folders and its own, even one that leads nowhere yet) followed, so
-    // every program on one file meets at one lock.
+    // reached by: in the folder the target's path leads to, its links (those
+    // of its folders and its own, even one that leads nowhere yet) followed
+    // as the files library's readers and writers follow them (PathWalk), so
+    // every program on one file meets at one lock, and a link no one of
+    // them would follow decides no lock's place (Unavailable, EACCES).
     WriterLock(const char* target, Place place);
     // Lets go; the lock's file is removed by the process that made the
     // hold, not by a child forked meanwhile, which shares it.
@@ -59,14 +61,14 @@ class WriterLock {
     // Held by the target alone: it is written in place, never replaced.
     bool onTarget() const { return held() && fd_ < 0; }
     // Whether a write through `name` now reaches what this lock holds: the
-    // name still resolves to the same real path and, held by the target
-    // alone, to the very file held. A link changed, or a file put in the
+    // name still leads to the same name in the same folder and, held by the
+    // target alone, to the very file held. A link changed, or a file put in the
     // list's place, since the lock was taken may lead to another's list.
     bool covers(const char* name) const;
 
   private:
-    // `made`: false when no file could be made at `path`.
-    State takeAt(const std::string& path, bool& made);
+    // `made`: false when no file could be made at the lock's name.
+    State takeAt(bool& made);
     // The target's own lock; Unavailable when the target is no regular
     // file of this user's, which no holder writes in place.
     State takeTarget();
@@ -75,8 +77,11 @@ class WriterLock {
     State state_ = State::Unavailable;
     std::string path_;
     int error_ = 0;
-    int fd_ = -1;         // the lock file's
-    std::string target_;  // the target's real path
+    int fd_ = -1;  // the lock file's
+    // Where the target lies: its folder (O_PATH) and its name there.
+    int folder_ = -1;
+    std::string name_;
+    std::string target_;  // the target as found, for path()
     int targetFd_ = -1;
     pid_t taker_ = 0;
 };

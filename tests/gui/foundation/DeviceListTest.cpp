@@ -102,6 +102,15 @@ int startProgramStep() {
     return startProgram(note) * 10 + note.kind;
 }
 
+// A shared folder (sticky and world-writable, as /tmp), where another user
+// may put a link, and a folder of the caller's closed to others.
+void makeSharedAndPrivate(const QString& shared, const QString& hidden) {
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    ASSERT_EQ(0, chmod(QFile::encodeName(hidden).constData(), 0700));
+    ASSERT_EQ(0, chmod(QFile::encodeName(shared).constData(), 01777));
+}
+
 QStringList keysOf(const QString& list) {
     return QJsonDocument::fromJson(fileBytes(list)).object().keys();
 }
@@ -514,12 +523,9 @@ TEST_F(ListTest, AListBehindAnotherUsersLinkInASharedFolderIsNotWritten) {
     if (geteuid() != 0) GTEST_SKIP() << "another user's link takes root to make";
     const QString shared = path("shared");
     const QString hidden = path("private");
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_TRUE(QDir().mkpath(hidden));
-    ASSERT_EQ(0, chmod(QFile::encodeName(hidden).constData(), 0700));
+    makeSharedAndPrivate(shared, hidden);
     const QString list = freshList(reg, shared);
     ASSERT_FALSE(list.isEmpty());
-    ASSERT_EQ(0, chmod(QFile::encodeName(shared).constData(), 01777));
     const QByteArray link = QFile::encodeName(list);
     ASSERT_EQ(0, symlink(QFile::encodeName(hidden + "/devices.bin").constData(), link.constData()));
     ASSERT_EQ(0, lchown(link.constData(), 4321, 4321));
@@ -530,6 +536,53 @@ TEST_F(ListTest, AListBehindAnotherUsersLinkInASharedFolderIsNotWritten) {
     EXPECT_EQ(QDir(hidden).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"devices.bin"});
+}
+
+// Another user's link in a shared folder, used as a folder of the list's
+// path, decides neither where the list is read or written nor where its
+// lock is made: the program only reads, says why, and leaves the folder the
+// link points at as it was.
+TEST_F(ListTest, AnotherUsersLinkOnTheListsWayPlacesNoLockAndWritesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's link takes root to make";
+    const QString shared = path("shared");
+    const QString hidden = path("private");
+    makeSharedAndPrivate(shared, hidden);
+    const QByteArray link = QFile::encodeName(shared + "/link");
+    ASSERT_EQ(0, symlink(QFile::encodeName(hidden).constData(), link.constData()));
+    ASSERT_EQ(0, lchown(link.constData(), tsltest::OrdinaryUser(), static_cast<gid_t>(-1)));
+    const QString list = shared + "/link/devices.bin";
+    const QString real = hidden + "/devices.bin";
+
+    for (const bool listThere : {true, false}) {
+        SCOPED_TRACE(listThere ? "a list there" : "no list yet");
+        QFile::remove(real);
+        const QByteArray text = R"({"a": {"name": "a", "ip": "1.2.3.4", "port": 9100, "type": 100,)"
+                                R"( "username": "admin", "password": "pw"}})";
+        if (listThere) writeFile(real, text);
+        const QString said = path("start.stderr");
+        guitest::ForkedProgram start({[list] {
+                                          DeviceRegistry::instance().resetForTests();
+                                          DeviceRegistry::instance().list().setFilePath(list);
+                                          return startProgramStep();
+                                      },
+                                      [] {
+                                          DeviceRegistry::instance().add(record("unsaved"));
+                                          return DeviceRegistry::instance().list().saved() ? 1 : 0;
+                                      }},
+                                     said);
+        EXPECT_EQ(start.step(), listThere ? DeviceList::LoadNote::Unlocked : DeviceList::LoadNote::Whole);
+        EXPECT_EQ(start.step(), 0) << "said unsaved";
+        EXPECT_EQ(start.finish(), 0);
+        if (listThere) {
+            EXPECT_TRUE(fileBytes(said).contains("cannot be locked (no lock can be made for it: "))
+                << fileBytes(said).toStdString();
+            EXPECT_EQ(fileBytes(real), text);
+        }
+        EXPECT_EQ(
+            QDir(hidden).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            listThere ? QStringList{"devices.bin"} : QStringList())
+            << "no lock file, no copy, no list made through the link";
+    }
 }
 
 // Looked at before it is opened: a FIFO would hold the start until someone

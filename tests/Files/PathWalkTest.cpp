@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "Files/MoveAside.h"
 #include "Files/NothingAt.h"
 #include "Files/OwnFolder.h"
 #include "Files/ReadingFile.h"
 #include "Files/ReplacingFile.h"
+#include "Files/WriterLock.h"
 #include "ReplacedTargets.h"
 
 namespace {
@@ -82,6 +84,13 @@ TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
         EXPECT_EQ(c.followed, tsl::NothingAt((dir / "new").c_str()));
         // The log's folder, made below the path given.
         EXPECT_EQ(c.followed, tsl::OwnFolder::Make((dir / "log").string()).open());
+        // A lock on the file: made where a writer would write, or nowhere.
+        EXPECT_EQ(c.followed,
+                  tsl::WriterLock((dir / "cfg").c_str(), tsl::WriterLock::Place::BesideOrOnTarget).held());
+        EXPECT_EQ(c.followed, tsl::MoveAside((dir / "cfg").c_str(), (dir / "cfg.aside").c_str()));
+        if (c.followed) {
+            ASSERT_TRUE(tsl::MoveAside((dir / "cfg.aside").c_str(), (dir / "cfg").c_str()));
+        }
         tsl::ReplacingFile written((dir / "cfg").c_str());
         EXPECT_EQ(c.followed, written.open());
         if (!c.followed) {
@@ -91,6 +100,33 @@ TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
         }
     }
     if (skipped > 0) std::printf("note: %d cases skipped: making another user's link takes root\n", skipped);
+}
+
+// A name moved aside is moved as it stands, never over what lies at the new
+// name, and never when it is a link another user put in a shared folder.
+TEST(PathWalk, AMoveAsideReplacesNothingAndMovesNoOneElsesLink) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path from = folder.path / "list", to = folder.path / "list.aside";
+    ASSERT_EQ(0, mkfifo(from.c_str(), 0600));
+    WriteAll(to, "kept before");
+    EXPECT_FALSE(tsl::MoveAside(from.c_str(), to.c_str()));
+    EXPECT_EQ(EEXIST, errno);
+    EXPECT_EQ("kept before", ReadAll(to));
+    EXPECT_TRUE(fs::is_fifo(from));
+
+    if (geteuid() != 0) {
+        std::printf("note: another user's link takes root to make; that case is skipped\n");
+        return;
+    }
+    ASSERT_EQ(0, chmod(folder.path.c_str(), 01777));
+    const fs::path link = folder.path / "link";
+    fs::create_symlink(from, link);
+    ASSERT_EQ(0, lchown(link.c_str(), 4321, static_cast<gid_t>(-1)));
+    EXPECT_FALSE(tsl::MoveAside(link.c_str(), (folder.path / "link.aside").c_str()));
+    EXPECT_EQ(EACCES, errno);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path / "link.aside")));
 }
 
 // A file of the kernel's settings takes what is written as the setting:
