@@ -224,124 +224,94 @@ TEST_F(CurrentDevice, AKeptTableShowsNothingOfThePreviousDeviceAndAsksBeforeAnUn
     const SentValue dayStart = [](const devsim::Bytes& sent, int entry) {
         return timeText(guitest::recordOf<Np_WeekPlan>(sent).days[entry].segments[0]);
     };
-    const auto none = [](QWidget*) {};
+    const auto noKey = [](QWidget*) {};  // the page asks for the one table there is
+    // What the first device's table shows in entry e.
+    using Shows = QString (*)(int entry);
+    const Shows thousandPlus = [](int e) { return QString::number(1000 + e); };
+    const Shows eightPlusOClock = [](int e) { return QTime(8 + e, 0).toString("hh:mm:ss"); };
     struct Record {
         const char* name;  // the simulator's
         devsim::Bytes key, content;
     };
-    const struct {
-        int type;
+    struct Page {
         const char* button;                         // of the window, showing the page
         std::function<void(QWidget* form)> choose;  // the key the page asks for and writes to
-        const char *get, *selector, *value;
+        const char *selector, *value;
+    };
+    struct Read {
+        const char* button;
+        uint32_t code;
+    };
+    // A table the page writes; none for one it only reads.
+    struct Write {
+        const char *button, *question;
+        uint32_t code;
+        SentValue sentValue;
+    };
+    const Write readOnly{nullptr, nullptr, 0, nullptr};
+    const struct {
+        int type;
+        Page page;
         int entries;
         std::vector<Record> records;
-        uint32_t getCode;
-        QString (*firstShows)(int entry);
-        // A table the page writes; read only without.
-        const char *set, *question;
-        uint32_t setCode;
-        SentValue sentValue;
+        Shows firstShows;
+        Read read;
+        Write write;
     } cases[] = {
         {TSL_DEVICE_FSU,
-         "subButton_3",
-         none,
-         "calibGetButton",
-         "calibChannelComboBox",
-         "calibValueEdit",
+         {"subButton_3", noKey, "calibChannelComboBox", "calibValueEdit"},
          16,
          {{"fsuCalibrate", {}, bytesOf(calibration)}},
-         4028,
-         [](int e) { return QString::number(1000 + e); },
-         "calibSetButton",
-         "校准值",
-         kSetCalibration,
-         calibrationValue},
+         thousandPlus,
+         {"calibGetButton", 4028},
+         {"calibSetButton", "校准值", kSetCalibration, calibrationValue}},
         {TSL_DEVICE_IOT,
-         "subButton_4",
-         none,
-         "regGetButton",
-         "regComboBox",
-         "regAEdit",
+         {"subButton_4", noKey, "regComboBox", "regAEdit"},
          16,
          {{"iotRegister", {1}, bytesOf(iotRegisters)}},
-         3020,
-         [](int e) { return QString::number(1000 + e); },
-         "regSetButton",
-         "寄存器参数",
-         kSetRegisters,
-         iotRegisterA},
+         thousandPlus,
+         {"regGetButton", 3020},
+         {"regSetButton", "寄存器参数", kSetRegisters, iotRegisterA}},
         {TSL_DEVICE_FSU,
-         "subButton_2",
-         [](QWidget* f) { chooseFirstChannel(f, "regChannelComboBox"); },
-         "regGetButton",
-         "regComboBox",
-         "regAEdit",
+         {"subButton_2", [](QWidget* f) { chooseFirstChannel(f, "regChannelComboBox"); }, "regComboBox",
+          "regAEdit"},
          8,
          {{"fsuRegisterParams", {1}, bytesOf(fsuRegisters)},
           {"fsuRegisterDesc", {1}, bytesOf(fsuDescriptions)}},
-         4020,
-         [](int e) { return QString::number(1000 + e); },
-         "regSetButton",
-         "寄存器参数",
-         4022,
-         fsuRegisterA},
+         thousandPlus,
+         {"regGetButton", 4020},
+         {"regSetButton", "寄存器参数", 4022, fsuRegisterA}},
         {TSL_DEVICE_ACC,
-         "planButton",
-         [](QWidget* f) { child<QComboBox>(f, "planIdComboBox")->setEditText("3"); },
-         "planGetButton",
-         "planWeekComboBox",
-         "planTimeEdit_00",
+         {"planButton", [](QWidget* f) { child<QComboBox>(f, "planIdComboBox")->setEditText("3"); },
+          "planWeekComboBox", "planTimeEdit_00"},
          7,
          {{"weekPlan", {3, 0}, bytesOf(week)}},
-         1016,
-         [](int e) { return QTime(8 + e, 0).toString("hh:mm:ss"); },
-         "planSetButton",
-         "周计划",
-         1018,
-         dayStart},
+         eightPlusOClock,
+         {"planGetButton", 1016},
+         {"planSetButton", "周计划", 1018, dayStart}},
         {TSL_DEVICE_FSU,
-         "subButton_2",
-         [](QWidget* f) { chooseFirstChannel(f, "dataChannelComboBox"); },
-         "dataGetButton",
-         "dataComboBox",
-         "dataEdit",
+         {"subButton_2", [](QWidget* f) { chooseFirstChannel(f, "dataChannelComboBox"); }, "dataComboBox",
+          "dataEdit"},
          8,
          {{"fsuModbusValues", {1}, bytesOf(fsuValues)}},
-         4018,
-         [](int e) { return QString::number(1000 + e); },
-         nullptr,
-         nullptr,
-         0,
-         nullptr},
+         thousandPlus,
+         {"dataGetButton", 4018},
+         readOnly},
         {TSL_DEVICE_IOT,
-         "subButton_4",
-         none,
-         "dataGetButton",
-         "dataComboBox",
-         "dataEdit",
+         {"subButton_4", noKey, "dataComboBox", "dataEdit"},
          16,
          {{"iotModbusData", {1}, bytesOf(iotData)}},
-         3018,
-         [](int e) { return QString::number(1000 + e); },
-         nullptr,
-         nullptr,
-         0,
-         nullptr},
+         thousandPlus,
+         {"dataGetButton", 3018},
+         readOnly},
         {TSL_DEVICE_FSU,
-         "subButton_5",
-         [](QWidget* f) { child<QSpinBox>(f, "mapSpinBox")->setValue(1); },
-         "mapGetButton",
-         "mapDataSpinBox",
-         "mapDataEdit",
+         {"subButton_5", [](QWidget* f) { child<QSpinBox>(f, "mapSpinBox")->setValue(1); }, "mapDataSpinBox",
+          "mapDataEdit"},
          8,
          {{"fsuRegisterMap", {1}, bytesOf(map)}},
-         4054,
-         [](int e) { return QString::number(1000 + e); },
-         nullptr,
-         nullptr,
-         0,
-         nullptr},
+         thousandPlus,
+         {"mapGetButton", 4054},
+         readOnly},
     };
     // Units whose serial ports have a channel each, so a channel can be chosen.
     devsim::Bytes info(128, 0);
@@ -361,12 +331,12 @@ TEST_F(CurrentDevice, AKeptTableShowsNothingOfThePreviousDeviceAndAsksBeforeAnUn
         const auto& c = cases[n];
         guitest::SimUnit& first = *pairs[n].first;
         guitest::SimUnit& second = *pairs[n].second;
-        SCOPED_TRACE(std::string(c.button) + " " + c.get);
+        SCOPED_TRACE(std::string(c.page.button) + " " + c.read.button);
         select(first.name);
-        click(window.get(), c.button);
+        click(window.get(), c.page.button);
         QWidget* const form = stack()->currentWidget();
-        QWidget* const selector = child<QWidget>(form, c.selector);
-        const QWidget* const value = child<QWidget>(form, c.value);
+        QWidget* const selector = child<QWidget>(form, c.page.selector);
+        const QWidget* const value = child<QWidget>(form, c.page.value);
         const auto entriesShown = [&] {
             std::vector<std::string> shown;
             for (int e = 0; e < c.entries; ++e) {
@@ -376,8 +346,8 @@ TEST_F(CurrentDevice, AKeptTableShowsNothingOfThePreviousDeviceAndAsksBeforeAnUn
             return shown;
         };
         const std::vector<std::string> fresh = entriesShown();
-        c.choose(form);
-        click(form, c.get);
+        c.page.choose(form);
+        click(form, c.read.button);
         for (const guitest::Box& box : prompt.takeAll()) EXPECT_EQ(box.text, QString::fromUtf8("执行成功！"));
         showEntry(selector, 2);
         ASSERT_EQ(valueText(value), c.firstShows(2));
@@ -385,40 +355,41 @@ TEST_F(CurrentDevice, AKeptTableShowsNothingOfThePreviousDeviceAndAsksBeforeAnUn
         select(second.name);
         ASSERT_EQ(stack()->currentWidget(), form) << "a switch within the family keeps the page";
         EXPECT_EQ(entriesShown(), fresh) << "nothing of the first device on show";
-        c.choose(form);
-        if (c.set) {
+        c.page.choose(form);
+        if (c.write.button) {
             prompt.answers = {false};
-            click(form, c.set);
+            click(form, c.write.button);
             const guitest::Box asked = prompt.take();
             EXPECT_EQ(asked.kind, Prompt::Question);
             EXPECT_EQ(asked.title, QString::fromUtf8("二次确认"));
             EXPECT_EQ(
                 asked.text,
                 QString::fromUtf8("未获取本设备的%1，未输入的项将按显示（0）写入，请确认是否进行操作！！！")
-                    .arg(QString::fromUtf8(c.question)));
-            EXPECT_EQ(second.count(c.setCode), 0u) << "No sends nothing";
+                    .arg(QString::fromUtf8(c.write.question)));
+            EXPECT_EQ(second.count(c.write.code), 0u) << "No sends nothing";
         }
-        second.device->SetFault(c.getCode, {devsim::Fault::ResultCode, 4});
-        click(form, c.get);
+        second.device->SetFault(c.read.code, {devsim::Fault::ResultCode, 4});
+        click(form, c.read.button);
         EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004, 命令无效"));
         second.device->ClearFaults();
         EXPECT_EQ(entriesShown(), fresh) << "a failed read of the second shows nothing of the first";
-        if (!c.set) continue;
+        if (!c.write.button) continue;
 
         // Agreed, the table goes as it shows.
         showEntry(selector, 2);
         const QString shown = valueText(value);
         prompt.answers = {true};
-        click(form, c.set);
+        click(form, c.write.button);
         EXPECT_EQ(prompt.takeAfterQuestion().text, QString::fromUtf8("执行成功！"));
-        const devsim::Bytes sent = second.lastPayload(c.setCode);
-        EXPECT_EQ(c.sentValue(sent, 2).toStdString(), shown.toStdString())
+        const devsim::Bytes sent = second.lastPayload(c.write.code);
+        EXPECT_EQ(c.write.sentValue(sent, 2).toStdString(), shown.toStdString())
             << "the entry on show is sent as shown";
         for (int i = 0; i < c.entries; ++i)
-            EXPECT_NE(c.sentValue(sent, i), c.firstShows(i)) << "entry " << i + 1 << " of the first device";
-        EXPECT_EQ(first.count(c.setCode), 0u);
+            EXPECT_NE(c.write.sentValue(sent, i), c.firstShows(i))
+                << "entry " << i + 1 << " of the first device";
+        EXPECT_EQ(first.count(c.write.code), 0u);
         // After the set the page shows entry 1 of what was sent.
-        EXPECT_EQ(valueText(value), c.sentValue(sent, 0));
+        EXPECT_EQ(valueText(value), c.write.sentValue(sent, 0));
     }
 }
 
