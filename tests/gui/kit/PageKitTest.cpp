@@ -613,6 +613,7 @@ TEST_F(KitTest, AnEntryTableFollowsItsPagesDeviceAndAsksBeforeWritingOneNeverRea
                               "未获取本设备的表，未输入的项将按显示（0）写入，请确认是否进行操作！！！"));
     };
     addDevice(102, "first");
+    replaced = 0;
 
     // Never read: the write asks, and No gives nothing to send.
     prompt.answers = {false};
@@ -629,12 +630,12 @@ TEST_F(KitTest, AnEntryTableFollowsItsPagesDeviceAndAsksBeforeWritingOneNeverRea
     EXPECT_EQ(table.forWrite("表")->values[0], 11);
     EXPECT_EQ(table.forWrite("表")->values[3], 40);
     EXPECT_TRUE(prompt.boxes.empty());
-    replaced = 0;
+    EXPECT_EQ(replaced, 1);
 
     // Another device: the shown entry shows its fresh table at once, the page calls nothing.
     addDevice(102, "second");
     EXPECT_EQ(shownValue, 0);
-    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(replaced, 2);
     prompt.answers = {false};
     EXPECT_EQ(table.forWrite("表"), nullptr);
     question();
