@@ -106,6 +106,8 @@ void restoreShown(QWidget* w, const State& state) {
         c->setCurrentIndex(s.value(1).toInt());
         if (c->isEditable()) c->setEditText(s.value(2).toString());
         c->setPlaceholderText(s.value(3).toString());
+        // A list emptied here (the previous device's channels) is refused until chosen again.
+        if (!c->isEditable() && c->currentIndex() < 0) c->setProperty(kFresh, true);
     } else if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
         d->setSpecialValueText(s.value(1).toString());
         d->setDateTime(s.value(0).toDateTime());
@@ -210,6 +212,10 @@ Filling::~Filling() {
 
 bool startedFresh(const QLineEdit* edit) {
     return edit && edit->text().isEmpty() && edit->property(kFresh).toBool();
+}
+
+bool startedFresh(const QComboBox* box) {
+    return box && box->currentIndex() < 0 && box->property(kFresh).toBool();
 }
 
 void onDeviceSwitch(const QObject* context, std::function<void()> forget) {

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "PageKitMessages.h"
+
+class QComboBox;
 class QLineEdit;
 class QObject;
 class QWidget;
@@ -54,12 +57,18 @@ class Filling {
 // Whether `edit` was emptied by a switch and is still empty: a fresh form
 // refuses it rather than sending a blank as a zero or an empty address.
 bool startedFresh(const QLineEdit* edit);
+// Whether `box` was emptied by a switch and shows no item since: a choice
+// of the previous device's (its channels) is refused as an emptied edit is.
+bool startedFresh(const QComboBox* box);
 
 // A record holding a table of entries shown one at a time. The page keeps
 // the last reply; a selector picks the entry; the shown entry's edits go
 // back into the copy when the selector moves and before the table is
-// written. The copy is tagged with its device: written to another device it
-// starts from a fresh (zeroed) table, never the first device's entries.
+// written. The copy belongs to the device it was read from or typed for:
+// it is made with its page, and from then on each time another device
+// becomes current it is a fresh (zeroed) table for that one, shown so, with
+// nothing the page has to call. A table the current device never gave is
+// written only once the user agreed to send it as shown.
 template <class Record>
 class EntryTable {
   public:
@@ -68,46 +77,53 @@ class EntryTable {
     // The copy was replaced: by a reply, or by a fresh table for another device.
     using Replaced = std::function<void()>;
 
-    void setHooks(Save save, Show show, Replaced replaced = {}) {
-        save_ = std::move(save);
-        show_ = std::move(show);
-        replaced_ = std::move(replaced);
-    }
-    // Each time another device becomes current while `page` lives: whatever
-    // the copy held, typed or read, was for the previous one. The copy
-    // becomes a fresh table for the current device and the shown entry shows
-    // it, so the edits show what a write would send.
-    void followSwitches(const QObject* page) {
+    explicit EntryTable(QWidget* page) : page_(page) {
         onDeviceSwitch(page, [this] {
             startFresh();
             if (shown_ >= 0 && show_) show_(record_, shown_);
         });
+    }
+    EntryTable(const EntryTable&) = delete;
+    EntryTable& operator=(const EntryTable&) = delete;
+
+    void setHooks(Save save, Show show, Replaced replaced = {}) {
+        save_ = std::move(save);
+        show_ = std::move(show);
+        replaced_ = std::move(replaced);
     }
     // A fresh reply from the current device; shows `entry`.
     void take(const Record& record, int entry) {
         record_ = record;
         tag_ = currentDevice();
         filled_ = true;
+        known_ = true;
         shown_ = entry;
         if (replaced_) replaced_();
         if (show_) show_(record_, entry);
     }
-    // The selector moved to `entry`. A copy kept from another device first
+    // The selector moved to `entry`. A copy kept from another login first
     // becomes a fresh table for the current one, so that every entry edited
-    // from here on goes to the device it is written to, not into a copy the
-    // write then drops.
+    // from here on goes to the device it is written to.
     void select(int entry) {
         if (filled_) own();
         if (shown_ >= 0 && save_) save_(record_, shown_);
         shown_ = entry;
         if (show_) show_(record_, entry);
     }
-    // The table to write to the current device, with the shown edits in it.
-    // A table never read holds only what the user typed, which stays.
-    Record& forWrite() {
+    // The table to write to the current device, with the shown edits in it,
+    // or null when nothing is to be sent: `accept` (when given) refused it,
+    // its warning shown, or the table was never read from this device and
+    // the user did not agree to write `name` as shown. Once agreed, the copy
+    // is this device's as a read one is, until another device is current.
+    Record* forWrite(const char* name, const std::function<bool()>& accept = {}) {
         own();
         if (shown_ >= 0 && save_) save_(record_, shown_);
-        return record_;
+        if (accept && !accept()) return nullptr;
+        if (!known_) {
+            if (!confirmUnreadTable(page_, name)) return nullptr;
+            known_ = true;
+        }
+        return &record_;
     }
     const Record& record() const { return record_; }
     int shown() const { return shown_; }
@@ -127,12 +143,16 @@ class EntryTable {
         std::memset(static_cast<void*>(&record_), 0, sizeof record_);
         tag_ = currentDevice();
         filled_ = true;
+        known_ = false;
         if (replaced_) replaced_();
     }
 
+    QWidget* page_;
     Record record_{};
     DeviceTag tag_;
     bool filled_ = false;
+    // The copy is the tagged device's table: read from it, or agreed to be written to it.
+    bool known_ = false;
     int shown_ = -1;
     Save save_;
     Show show_;

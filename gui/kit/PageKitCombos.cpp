@@ -116,6 +116,13 @@ void refillIds(QComboBox* box, uint32_t kind) {
     for (size_t i = 0; i < n; ++i) box->addItem(QString::number(list.ids[i]));
 }
 
+void bindRefill(ClickedComboBox* box, QObject* context, std::function<void(QComboBox*)> fill) {
+    QObject::connect(box, &ClickedComboBox::clicked, context, [box, fill = std::move(fill)] {
+        Filling filling(box);
+        fill(box);
+    });
+}
+
 void bindIdRefill(ClickedComboBox* box, uint32_t kind, QObject* context) {
     QObject::connect(box, &ClickedComboBox::clicked, context, [box, kind] { refillIds(box, kind); });
 }

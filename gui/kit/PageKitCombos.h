@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -36,6 +37,11 @@ qint64 comboIndex(const QComboBox* box);
 // The current text of an id combo as a number (0 when empty).
 qint64 idValue(const QComboBox* box);
 
+// Refills a list with the current device's items on every left press,
+// `fill` putting them in. They are that device's: once another is current
+// the list stands as before its first refill again, and a choice of it read
+// through Fields::choice is refused until one is made anew.
+void bindRefill(ClickedComboBox* box, QObject* context, std::function<void(QComboBox* box)> fill);
 // Refills an id combo (plain decimal ids) from the device on every left press.
 void bindIdRefill(ClickedComboBox* box, uint32_t kind, QObject* context);
 void refillIds(QComboBox* box, uint32_t kind);

@@ -46,6 +46,13 @@ bool confirm(QWidget* parent) {
                                       QString::fromUtf8("请确认是否进行操作！！！"));
 }
 
+bool confirmUnreadTable(QWidget* parent, const char* table) {
+    return Prompt::current().question(
+        parent, QString::fromUtf8("二次确认"),
+        QString::fromUtf8("未获取本设备的%1，未输入的项将按显示（0）写入，请确认是否进行操作！！！")
+            .arg(QString::fromUtf8(table)));
+}
+
 bool listSaved(QWidget* parent) {
     if (DeviceRegistry::instance().list().saved()) return true;
     warn(parent, QString::fromUtf8("设备列表保存失败！"));

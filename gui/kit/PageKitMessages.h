@@ -35,6 +35,10 @@ void inform(QWidget* parent, const QString& text);
 void warn(QWidget* parent, const QString& text);
 // "二次确认" / "请确认是否进行操作！！！"; true only for Yes.
 bool confirm(QWidget* parent);
+// "二次确认" before a table the current device never gave is written: it
+// names the table and says that entries neither read nor typed go as they
+// show (zeros). True only for Yes.
+bool confirmUnreadTable(QWidget* parent, const char* table);
 // After a change of the saved device list: true when it was written, else
 // false with the box that says it was not (the change holds for the session).
 bool listSaved(QWidget* parent);

@@ -13,6 +13,7 @@
 
 #include "CustomIntValidator.h"
 #include "DeviceHeld.h"
+#include "PageKitCombos.h"
 #include "PageKitMessages.h"
 
 namespace kit {
@@ -134,6 +135,14 @@ double Fields::decimal(const QLineEdit* edit, const QString& name, double lo, do
         return 0.0;
     }
     return decimalOf(editText(edit), name, lo, hi);
+}
+
+qint64 Fields::choice(const QComboBox* box, const QString& name) {
+    if (startedFresh(box)) {
+        refuse(QString::fromUtf8("请选择%1").arg(name));
+        return 0;
+    }
+    return comboData(box);
 }
 
 QString Fields::text(const QLineEdit* edit, const QString& name) {

@@ -70,6 +70,9 @@ class Fields {
         return static_cast<T>(checkId(box, name, static_cast<qint64>(std::numeric_limits<T>::min()),
                                       static_cast<qint64>(std::numeric_limits<T>::max())));
     }
+    // The data of the item a list refilled from the device shows (a
+    // channel), refused ("请选择<name>") when a switch emptied the list.
+    qint64 choice(const QComboBox* box, const QString& name);
     // The edit's text, refused ("请输入<name>") when a switch emptied it.
     QString text(const QLineEdit* edit, const QString& name);
     // Refuses the operation with a warning of the page's own.

@@ -57,6 +57,14 @@ Box ScriptedPrompt::take() {
     return b;
 }
 
+Box ScriptedPrompt::takeAfterQuestion() {
+    EXPECT_EQ(boxes.size(), 2u) << "expected a question and one box";
+    EXPECT_TRUE(!boxes.empty() && boxes.front().kind == Question) << "expected a question first";
+    Box b = boxes.size() < 2 ? Box{Information, QString(), QString()} : boxes.back();
+    boxes.clear();
+    return b;
+}
+
 std::vector<Box> ScriptedPrompt::takeAll() {
     std::vector<Box> all;
     all.swap(boxes);

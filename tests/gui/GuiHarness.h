@@ -44,6 +44,9 @@ class ScriptedPrompt : public Prompt {
 
     // The one box shown since the last take(); fails unless exactly one was.
     Box take();
+    // The box after a question answered Yes: a write of a table the device
+    // never gave, agreed to. Fails unless exactly those two were shown.
+    Box takeAfterQuestion();
     // Every box since the last take(), and forget them.
     std::vector<Box> takeAll();
 

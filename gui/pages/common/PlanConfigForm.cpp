@@ -61,7 +61,6 @@ PlanConfigForm::PlanConfigForm(QWidget* parent) : QWidget(parent) {
     // The item index is the weekday number; the first item shows Sunday.
     kit::addItems(ui.planWeekComboBox,
                   {{"日", 0}, {"一", 1}, {"二", 2}, {"三", 3}, {"四", 4}, {"五", 5}, {"六", 6}});
-    week_.followSwitches(this);
     kit::bindIdRefill(ui.planIdComboBox, kWeekPlanIds, this);
     kit::bindIdRefill(ui.holidayIdComboBox, kHolidayPlanIds, this);
     kit::bindIdRefill(ui.templateIdComboBox, kTemplateIds, this);
@@ -98,15 +97,19 @@ void PlanConfigForm::on_planSetButton_clicked() {
     kit::Fields f(this);
     const uint16_t id = idOf(f, ui.planIdComboBox, "周计划id");
     if (!f.ok()) return;
-    Np_WeekPlan& table = week_.forWrite();
-    kit::store<uint16_t>(KIT_FIELD(table, id), id);
+    Np_WeekPlan* table = week_.forWrite("周计划");
+    if (!table) return;
+    kit::store<uint16_t>(KIT_FIELD(*table, id), id);
     // The copy holds the days in weekday order, a fresh one too.
-    for (int d = 0; d < kDays; ++d) table.days[d].weekday = static_cast<uint8_t>(d);
-    const Np_WeekPlan plan = table;
-    if (!kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetWeekPlan(h, plan); }).gone()) {
-        week_.select(0);
-        showSunday();
-    }
+    for (int d = 0; d < kDays; ++d) table->days[d].weekday = static_cast<uint8_t>(d);
+    const Np_WeekPlan plan = *table;
+    // Whatever the device says, Sunday is shown from the copy.
+    kit::run(
+        this, kit::Write, [&](int h) { return TSL_NET_DEV_SetWeekPlan(h, plan); }, {},
+        [&] {
+            week_.select(0);
+            showSunday();
+        });
 }
 
 void PlanConfigForm::on_planDeleteButton_clicked() {

@@ -39,7 +39,7 @@ class PlanConfigForm : public QWidget {
     void showSunday();
 
     // The week plan on screen: every day of it, the shown one in the edits.
-    kit::EntryTable<Np_WeekPlan> week_;
+    kit::EntryTable<Np_WeekPlan> week_{this};
     Ui::PlanConfigFormClass ui;
     SegmentEdits planEdits_{};
     SegmentEdits holidayEdits_{};

@@ -33,7 +33,6 @@ FsuEmuForm::FsuEmuForm(QWidget* parent) : QWidget(parent) {
     // below already shows channel 1.
     calib_.setHooks([this](Np_FsuAnalogCalibrateParams& t, int e) { saveCalibration(t, e); },
                     [this](const Np_FsuAnalogCalibrateParams& t, int e) { showCalibration(t, e); });
-    calib_.followSwitches(this);
     ui.setupUi(this);
     setObjectName("FsuEmuForm");
 
@@ -173,14 +172,14 @@ void FsuEmuForm::on_calibSetButton_clicked() {
     kit::Fields f(this);
     f.number<int16_t>(ui.calibValueEdit, QString::fromUtf8("校准值"));
     if (!f.ok()) return;
-    // A table read from another device starts fresh here (the kit's entry
-    // table): that device's values are never written to this one.
-    const Np_FsuAnalogCalibrateParams& table = calib_.forWrite();
+    const Np_FsuAnalogCalibrateParams* table = calib_.forWrite("校准值");
+    if (!table) return;
     Np_FsuAnalogCalibrateParams rec{};
-    std::memcpy(rec.values, KIT_CFIELD(table, values), sizeof rec.values);
-    const kit::Outcome written =
-        kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetAnalogCalibrateParams(h, rec); });
-    if (!written.gone()) showChannelOne();
+    std::memcpy(rec.values, KIT_CFIELD(*table, values), sizeof rec.values);
+    // Whatever the device says, channel 1 is shown from the copy.
+    kit::run(
+        this, kit::Write, [&](int h) { return TSL_NET_FSU_SetAnalogCalibrateParams(h, rec); }, {},
+        [&] { showChannelOne(); });
 }
 
 void FsuEmuForm::on_calibClearButton_clicked() {

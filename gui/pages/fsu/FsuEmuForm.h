@@ -41,6 +41,6 @@ class FsuEmuForm : public QWidget {
     void showCalibration(const Np_FsuAnalogCalibrateParams& table, int entry);
     void showChannelOne();
 
-    kit::EntryTable<Np_FsuAnalogCalibrateParams> calib_;
+    kit::EntryTable<Np_FsuAnalogCalibrateParams> calib_{this};
     Ui::FsuEmuFormClass ui;
 };

@@ -35,7 +35,6 @@ FsuModbusForm::FsuModbusForm(QWidget* parent) : QWidget(parent) {
     values_.setHooks(
         {}, [this](const Np_FsuModbusValues& v, int entry) { showValues(v, entry); },
         [this] { showReading(values_.record()); });
-    values_.followSwitches(this);
     registers_.setHooks([this](RegisterGroup& g, int entry) { saveRegister(g, entry); },
                         [this](const RegisterGroup& g, int entry) { showRegister(g, entry); },
                         [this] { registerNumbers_.forget(); });
@@ -55,7 +54,7 @@ FsuModbusForm::FsuModbusForm(QWidget* parent) : QWidget(parent) {
     kit::addCodes(ui.regTypeComboBox, {{1, "上下限"}, {2, "等于"}});
     for (ClickedComboBox* box : {ui.modbusChannelComboBox, ui.dataChannelComboBox, ui.regChannelComboBox,
                                  ui.modbusWriteChannelComboBox})
-        connect(box, &ClickedComboBox::clicked, this, [box] { refillChannels(box); });
+        kit::bindRefill(box, this, refillChannels);
     kit::addCodes(ui.modbusFunReadComboBox, {{0, "不启用"}, {1, "0x01功能码"}, {3, "0x03功能码"}});
     kit::addCodes(
         ui.modbusFunWriteComboBox,
@@ -93,15 +92,17 @@ void FsuModbusForm::refillChannels(QComboBox* box) {
     if (previous < box->count()) box->setCurrentIndex(previous);
 }
 
-uint8_t FsuModbusForm::channel(const QComboBox* box) {
-    return static_cast<uint8_t>(kit::comboData(box));
+uint8_t FsuModbusForm::channel(kit::Fields& f, const QComboBox* box) {
+    return static_cast<uint8_t>(f.choice(box, u("通道号")));
 }
 
 // ---------------------------------------------------------------- peripherals
 
 void FsuModbusForm::on_modbusGetButton_clicked() {
+    kit::Fields f(this);
     Np_FsuModbusParams rec{};
-    rec.channel = channel(ui.modbusChannelComboBox);
+    rec.channel = channel(f, ui.modbusChannelComboBox);
+    if (!f.ok()) return;
     kit::run(
         this, kit::Read, [&](int h) { return TSL_NET_FSU_GetModbusParams(h, &rec); },
         [&] {
@@ -123,7 +124,7 @@ void FsuModbusForm::on_modbusSetButton_clicked() {
     kit::Fields f(this);
     Np_FsuModbusParams rec{};
     rec.startAddress = f.number<uint16_t>(ui.modbusRegStartEdit, u("寄存器起始地址"));
-    rec.channel = channel(ui.modbusChannelComboBox);
+    rec.channel = channel(f, ui.modbusChannelComboBox);
     rec.enable = kit::flag(ui.modbusEnableCheckBox);
     rec.deviceType = static_cast<uint8_t>(kit::comboIndex(ui.modbusComboBox));
     rec.address = f.number<uint8_t>(ui.modbusAddrEdit, u("外设地址码"));
@@ -137,7 +138,9 @@ void FsuModbusForm::on_modbusSetButton_clicked() {
 }
 
 void FsuModbusForm::on_modbusDeleteButton_clicked() {
-    const uint8_t key = channel(ui.modbusChannelComboBox);
+    kit::Fields f(this);
+    const uint8_t key = channel(f, ui.modbusChannelComboBox);
+    if (!f.ok()) return;
     kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_DeleteModbusParams(h, key); });
 }
 
@@ -152,8 +155,10 @@ void FsuModbusForm::on_modbusNameEdit_textEdited(const QString&) {
 // ---------------------------------------------------------------- live values
 
 void FsuModbusForm::on_dataGetButton_clicked() {
+    kit::Fields f(this);
     Np_FsuModbusValues rec{};
-    rec.channel = channel(ui.dataChannelComboBox);
+    rec.channel = channel(f, ui.dataChannelComboBox);
+    if (!f.ok()) return;
     kit::run(
         this, kit::Read, [&](int h) { return TSL_NET_FSU_GetModbusData(h, &rec); },
         [&] {
@@ -187,7 +192,7 @@ void FsuModbusForm::showValues(const Np_FsuModbusValues& v, int entry) {
 void FsuModbusForm::on_modbusWriteButton_clicked() {
     kit::Fields f(this);
     Np_FsuModbusWrite rec{};
-    rec.channel = channel(ui.modbusWriteChannelComboBox);
+    rec.channel = channel(f, ui.modbusWriteChannelComboBox);
     rec.writeFunction = static_cast<uint8_t>(kit::comboData(ui.modbusWriteChannelBeginComboBox));
     const std::vector<unsigned> values =
         kit::numberList(f, ui.modbusWriteEdit->toPlainText(), kEntries, 65535,
@@ -255,34 +260,40 @@ void FsuModbusForm::on_regComboBox_currentIndexChanged(int index) {
 }
 
 void FsuModbusForm::on_regGetButton_clicked() {
+    kit::Fields f(this);
     Np_FsuRegisterParams params{};
-    params.channel = channel(ui.regChannelComboBox);
+    params.channel = channel(f, ui.regChannelComboBox);
+    if (!f.ok()) return;
     kit::Steps steps(this);
     if (!steps.run(kit::NonZeroSpaced, [&](int h) { return TSL_NET_FSU_GetRegisterParams(h, &params); }))
         return;
-    RegisterGroup group{};
-    group.params = params;
     Np_FsuRegisterKey key{};
     key.a = params.channel;
     Np_FsuRegisterDesc desc{};
+    int descResult = 0;
     // The parameters read are shown even when their descriptions are not.
-    const kit::Outcome descRead =
-        steps.run(kit::NonZeroSpaced, [&](int h) { return TSL_NET_FSU_GetRegisterDesc(h, key, &desc); });
-    if (descRead.gone()) return;
-    if (descRead) {
-        std::memcpy(group.desc.desc, desc.desc, sizeof desc.desc);
-        group.descLoaded = 1;
-    }
-    takeRegisters(group);
+    steps.run(
+        kit::NonZeroSpaced, [&](int h) { return descResult = TSL_NET_FSU_GetRegisterDesc(h, key, &desc); },
+        {},
+        [&] {
+            RegisterGroup group{};
+            group.params = params;
+            if (descResult == 0) {
+                std::memcpy(group.desc.desc, desc.desc, sizeof desc.desc);
+                group.descLoaded = 1;
+            }
+            takeRegisters(group);
+        });
     steps.finish();
 }
 
 void FsuModbusForm::on_regSetButton_clicked() {
     kit::Fields f(this);
-    RegisterGroup* checked = kit::checkedForWrite(registers_, registerNumbers_, f);
+    const uint8_t key = channel(f, ui.regChannelComboBox);
+    if (!f.ok()) return;
+    RegisterGroup* checked = kit::checkedForWrite(registers_, "寄存器参数", registerNumbers_, f);
     if (!checked) return;
 
-    const uint8_t key = channel(ui.regChannelComboBox);
     RegisterGroup& group = *checked;
     const int shown = registers_.shown();
     // An empty A is a factor of 1 when written, 0 only while switching registers.
@@ -307,7 +318,9 @@ void FsuModbusForm::on_regSetButton_clicked() {
 }
 
 void FsuModbusForm::on_regDeleteButton_clicked() {
-    const uint8_t channelKey = channel(ui.regChannelComboBox);
+    kit::Fields f(this);
+    const uint8_t channelKey = channel(f, ui.regChannelComboBox);
+    if (!f.ok()) return;
     Np_FsuRegisterKey key{};
     key.a = channelKey;
     kit::Steps steps(this);

@@ -57,11 +57,12 @@ class FsuModbusForm : public QWidget {
     // Shows register 0 of `group` as the page's new table.
     void takeRegisters(const RegisterGroup& group);
     static void refillChannels(QComboBox* box);
-    static uint8_t channel(const QComboBox* box);
+    // The channel a list shows; refused when a switch emptied the list.
+    static uint8_t channel(kit::Fields& f, const QComboBox* box);
 
     Ui::FsuModbusFormClass ui;
-    kit::EntryTable<Np_FsuModbusValues> values_;
-    kit::EntryTable<RegisterGroup> registers_;
+    kit::EntryTable<Np_FsuModbusValues> values_{this};
+    kit::EntryTable<RegisterGroup> registers_{this};
     kit::EntryNumbers registerNumbers_;
     bool showingRegister_ = false;
     bool descTouched_ = false;

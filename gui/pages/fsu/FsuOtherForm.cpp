@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint8_t kSiren = 17;
 constexpr size_t kDownloadBytes = 10240;
+constexpr size_t kMapAddresses = sizeof(Np_FsuRegisterMap::regAddr) / sizeof(uint16_t);
 constexpr int kFileTooLong = -6;
 const char* const kAllFiles = "All Files (*)";
 const char* const kCsvFiles = "CSV Files (*.csv)";
@@ -49,6 +50,11 @@ FsuOtherForm::FsuOtherForm(QWidget* parent)
         kit::addCodes(box, {{1, "常闭"}, {2, "常开"}, {3, "临时闭合"}, {4, "恢复"}});
     ui.mapSpinBox->setRange(1, 255);
     ui.mapDataSpinBox->setRange(0, 0);
+    // Address 0 of the zeroed map shows until a read, as after a switch.
+    map_.setHooks(
+        {}, [this](const Np_FsuRegisterMap& m, int entry) { showMapAddress(m, entry); },
+        [this] { showMapRange(map_.record()); });
+    map_.select(0);
 
     pushedModel_.setHorizontalHeaderLabels(
         {QString::fromUtf8("数据类型"), QString::fromUtf8("字节数"), QString::fromUtf8("数据(十六进制)")});
@@ -145,24 +151,25 @@ void FsuOtherForm::on_mapGetButton_clicked() {
     rec.typeNo = static_cast<uint8_t>(ui.mapSpinBox->value());
     kit::step(
         this, kit::NonZeroSpaced, [&](int h) { return TSL_NET_FSU_GetRegisterMap(h, &rec); },
-        [&] {
-            for (size_t i = 0; i < addresses_.size(); ++i)
-                addresses_[i] = kit::load<uint16_t>(KIT_CFIELD(rec, regAddr) + 2 * i);
-            // The spin box never reaches past the addresses the record holds.
-            const size_t count = kit::clampCount(rec.count, addresses_.size());
-            {
-                const QSignalBlocker blocker(ui.mapDataSpinBox);
-                ui.mapDataSpinBox->setRange(0, count > 0 ? static_cast<int>(count) - 1 : 0);
-                ui.mapDataSpinBox->setValue(0);
-            }
-            on_mapDataSpinBox_valueChanged(0);
-            ui.mapAddrEdit->setText(QString::number(kit::load<uint32_t>(KIT_CFIELD(rec, platformBaseAddr))));
-        });
+        [&] { map_.take(rec, 0); });
+}
+
+void FsuOtherForm::showMapRange(const Np_FsuRegisterMap& map) {
+    // The spin box never reaches past the addresses the record holds.
+    const size_t count = kit::clampCount(map.count, kMapAddresses);
+    const QSignalBlocker blocker(ui.mapDataSpinBox);
+    ui.mapDataSpinBox->setRange(0, count > 0 ? static_cast<int>(count) - 1 : 0);
+    ui.mapDataSpinBox->setValue(0);
+}
+
+void FsuOtherForm::showMapAddress(const Np_FsuRegisterMap& map, int entry) {
+    if (entry < 0 || static_cast<size_t>(entry) >= kMapAddresses) return;
+    ui.mapDataEdit->setText(QString::number(kit::load<uint16_t>(KIT_CFIELD(map, regAddr) + 2 * entry)));
+    ui.mapAddrEdit->setText(QString::number(kit::load<uint32_t>(KIT_CFIELD(map, platformBaseAddr))));
 }
 
 void FsuOtherForm::on_mapDataSpinBox_valueChanged(int value) {
-    if (value < 0 || value >= static_cast<int>(addresses_.size())) return;
-    ui.mapDataEdit->setText(QString::number(addresses_[static_cast<size_t>(value)]));
+    if (value >= 0 && static_cast<size_t>(value) < kMapAddresses) map_.select(value);
 }
 
 void FsuOtherForm::on_mapClearButton_clicked() {

@@ -7,7 +7,6 @@
 #include <QStandardItemModel>
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
 
 #include "CallbackRelay.h"
@@ -47,6 +46,8 @@ class FsuOtherForm : public QWidget {
     // The data of the previous device is neither shown nor taken any more.
     void dropPushed();
     void clearPushedRows();
+    void showMapRange(const Np_FsuRegisterMap& map);
+    void showMapAddress(const Np_FsuRegisterMap& map, int entry);
 
     // Every SDK callback reaches the page through this, cut first in the
     // destructor; the last records outlive the page in the SDK's hands.
@@ -60,5 +61,6 @@ class FsuOtherForm : public QWidget {
     kit::DeviceTag pushing_;  // the device whose data the page takes
     QStandardItemModel pushedModel_;
     Ui::FsuOtherFormClass ui;
-    std::array<uint16_t, 100> addresses_{};  // of the last map read
+    // The last map read, one address shown at a time.
+    kit::EntryTable<Np_FsuRegisterMap> map_{this};
 };

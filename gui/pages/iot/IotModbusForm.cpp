@@ -29,11 +29,9 @@ IotModbusForm::IotModbusForm(QWidget* parent) : QWidget(parent) {
     data_.setHooks(
         {}, [this](const Np_IoTModbusData& d, int entry) { showData(d, entry); },
         [this] { showReading(data_.record()); });
-    data_.followSwitches(this);
     registers_.setHooks([this](Np_IoTRegisterParams& r, int entry) { storeRegister(r, entry); },
                         [this](const Np_IoTRegisterParams& r, int entry) { showRegister(r, entry); },
                         [this] { registerNumbers_.forget(); });
-    registers_.followSwitches(this);
     registerNumbers_.setEdits(ui.regComboBox, "寄存器", {{ui.regAEdit, "寄存器A"}, {ui.regBEdit, "寄存器B"}},
                               -kRegisterLimit, kRegisterLimit, kit::EntryNumbers::Read::Edited);
 
@@ -203,7 +201,7 @@ void IotModbusForm::on_regComboBox_currentIndexChanged(int index) {
 
 void IotModbusForm::on_regSetButton_clicked() {
     kit::Fields f(this);
-    const Np_IoTRegisterParams* table = kit::checkedForWrite(registers_, registerNumbers_, f);
+    const Np_IoTRegisterParams* table = kit::checkedForWrite(registers_, "寄存器参数", registerNumbers_, f);
     if (!table) return;
     Np_IoTRegisterParams rec = *table;
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.regChannelComboBox));

@@ -42,7 +42,7 @@ class IotModbusForm : public QWidget {
     void showFirstRegister();
 
     Ui::IotModbusFormClass ui;
-    kit::EntryTable<Np_IoTModbusData> data_;
-    kit::EntryTable<Np_IoTRegisterParams> registers_;
+    kit::EntryTable<Np_IoTModbusData> data_{this};
+    kit::EntryTable<Np_IoTRegisterParams> registers_{this};
     kit::EntryNumbers registerNumbers_;
 };

@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 #include "ClickedComboBox.h"
 #include "DeviceHeld.h"
@@ -588,32 +589,75 @@ TEST_F(KitTest, IdRefillNeverPassesTheListsRoom) {
     EXPECT_TRUE(prompt.boxes.empty()) << "a failed refill shows nothing";
 }
 
-TEST_F(KitTest, AnEntryTableIsNeverWrittenToAnotherDevice) {
-    struct Table {
-        uint8_t values[4];
-    };
-    int shownValue = 0;
+namespace {
+struct FourEntries {
+    uint8_t values[4];
+};
+// A kept table is made with the page that shows it, or not at all.
+static_assert(!std::is_default_constructible_v<kit::EntryTable<FourEntries>>);
+static_assert(!std::is_copy_constructible_v<kit::EntryTable<FourEntries>>);
+}  // namespace
+
+TEST_F(KitTest, AnEntryTableFollowsItsPagesDeviceAndAsksBeforeWritingOneNeverRead) {
+    int shownValue = -1;
     int replaced = 0;  // what the page keeps beside the table goes with it
-    kit::EntryTable<Table> table;
-    table.setHooks([&](Table& t, int entry) { t.values[entry] = static_cast<uint8_t>(shownValue); },
-                   [&](const Table& t, int entry) { shownValue = t.values[entry]; }, [&] { ++replaced; });
-    auto& first = addDevice(102, "first");
-    table.take(Table{{10, 20, 30, 40}}, 0);
+    kit::EntryTable<FourEntries> table(&page);
+    table.setHooks([&](FourEntries& t, int entry) { t.values[entry] = static_cast<uint8_t>(shownValue); },
+                   [&](const FourEntries& t, int entry) { shownValue = t.values[entry]; },
+                   [&] { ++replaced; });
+    const auto question = [&] {
+        const Box b = prompt.take();
+        EXPECT_EQ(b.kind, Prompt::Question);
+        EXPECT_EQ(b.title, QString::fromUtf8("二次确认"));
+        EXPECT_EQ(b.text, QString::fromUtf8(
+                              "未获取本设备的表，未输入的项将按显示（0）写入，请确认是否进行操作！！！"));
+    };
+    addDevice(102, "first");
+    replaced = 0;
+
+    // Never read: the write asks, and No gives nothing to send.
+    prompt.answers = {false};
+    EXPECT_EQ(table.forWrite("表"), nullptr);
+    question();
+
+    // Read: written as it stands, with no question.
+    table.take(FourEntries{{10, 20, 30, 40}}, 0);
     EXPECT_EQ(shownValue, 10);
     shownValue = 11;
     table.select(2);
     EXPECT_EQ(shownValue, 30);
-    EXPECT_EQ(table.forWrite().values[0], 11);
-    EXPECT_EQ(table.forWrite().values[3], 40);
+    ASSERT_NE(table.forWrite("表"), nullptr);
+    EXPECT_EQ(table.forWrite("表")->values[0], 11);
+    EXPECT_EQ(table.forWrite("表")->values[3], 40);
+    EXPECT_TRUE(prompt.boxes.empty());
     EXPECT_EQ(replaced, 1);
 
+    // Another device: the shown entry shows its fresh table at once, the page calls nothing.
     addDevice(102, "second");
-    const Table& other = table.forWrite();
-    EXPECT_EQ(other.values[0], 0);
-    EXPECT_EQ(other.values[2], 30) << "only the shown entry's edits";
-    EXPECT_EQ(other.values[3], 0);
+    EXPECT_EQ(shownValue, 0);
     EXPECT_EQ(replaced, 2);
-    (void)first;
+    prompt.answers = {false};
+    EXPECT_EQ(table.forWrite("表"), nullptr);
+    question();
+    shownValue = 7;  // typed for the second
+    prompt.answers = {true};
+    const FourEntries* agreed = table.forWrite("表");
+    question();
+    ASSERT_NE(agreed, nullptr);
+    EXPECT_EQ(guitest::bytesOf(*agreed), guitest::bytesOf(FourEntries{{0, 0, 7, 0}}));
+    EXPECT_NE(table.forWrite("表"), nullptr) << "agreed once for this device";
+    EXPECT_TRUE(prompt.boxes.empty());
+
+    // Back on the first: nothing of either copy, and the question again.
+    DeviceRegistry::instance().setCurrent("first");
+    EXPECT_EQ(shownValue, 0);
+    prompt.answers = {false};
+    EXPECT_EQ(table.forWrite("表"), nullptr);
+    question();
+
+    // A check that refuses comes before the question.
+    EXPECT_EQ(table.forWrite("表", [] { return false; }), nullptr);
+    EXPECT_TRUE(prompt.boxes.empty());
 }
 
 TEST_F(KitTest, EntryNumbersRefuseTheFirstEntryInTheTablesOrder) {

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QTime>
 
 #include <cstring>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "ClickedComboBox.h"
 #include "PageKitNumbers.h"
 #include "PageKitRecords.h"
 #include "ShellHelpers.h"
@@ -137,15 +140,72 @@ devsim::Bytes eventOf(int type, int32_t code) {
 
 }  // namespace
 
-TEST_F(CurrentDevice, AnEntryTableShowsWhatTheNextDeviceReceivesAndNothingOfThePrevious) {
-    // The first device's table holds 1000 + i in entry i; the values are
-    // compared as the page shows them.
+namespace {
+
+// What a table's value widget shows: an edit's text, a time edit's time.
+QString valueText(const QWidget* value) {
+    if (const auto* e = qobject_cast<const QLineEdit*>(value)) return e->text();
+    if (const auto* t = qobject_cast<const QDateTimeEdit*>(value)) return t->text();
+    ADD_FAILURE() << "no value widget";
+    return {};
+}
+
+// Shows entry `entry` by the table's selector, a choice or a spin box.
+void showEntry(QWidget* selector, int entry) {
+    if (auto* c = qobject_cast<QComboBox*>(selector))
+        c->setCurrentIndex(entry);
+    else if (auto* s = qobject_cast<QSpinBox*>(selector))
+        s->setValue(entry);
+    else
+        ADD_FAILURE() << "no selector";
+}
+
+QString timeText(const Np_TimeSegment& segment) {
+    return QTime(segment.startHour, segment.startMinute, segment.startSecond).toString("hh:mm:ss");
+}
+
+// Channel 1 of a unit's serial ports chosen, the list refilled from the unit.
+void chooseFirstChannel(QWidget* form, const char* list) {
+    auto* box = child<ClickedComboBox>(form, list);
+    box->clicked();
+    box->setCurrentIndex(0);
+}
+
+}  // namespace
+
+// Every table a page shows one entry at a time, read from one device: once
+// another device is current, no entry shows anything of it, a failed read of
+// the other one shows nothing of it either, and a table the other device
+// never gave is written only when the user agrees, what shows being what it
+// receives.
+TEST_F(CurrentDevice, AKeptTableShowsNothingOfThePreviousDeviceAndAsksBeforeAnUnreadWrite) {
+    // The first device's table holds 1000 + i in entry i (the week plan:
+    // day d starts at 8 + d o'clock); the values are compared as the page
+    // shows them.
     Np_FsuAnalogCalibrateParams calibration{};
-    Np_IoTRegisterParams registers{};
-    registers.channel = 1;  // the channel the page asks for first
+    Np_IoTRegisterParams iotRegisters{};
+    Np_FsuRegisterParams fsuRegisters{};
+    Np_FsuRegisterDesc fsuDescriptions{};
+    Np_FsuModbusValues fsuValues{};
+    Np_IoTModbusData iotData{};
+    Np_FsuRegisterMap map{};
+    Np_WeekPlan week{};
+    iotRegisters.channel = fsuRegisters.channel = fsuDescriptions.channel = fsuValues.channel =
+        iotData.channel = map.typeNo = 1;  // the key the page asks for
+    map.count = 8;
+    week.id = 3;
     for (int i = 0; i < 16; ++i) {
+        const float value = float(1000 + i);
         kit::store<int16_t>(KIT_FIELD(calibration, values) + 2 * i, int16_t(1000 + i));
-        kit::storeFloat(KIT_FIELD(registers, registerA) + 4 * i, float(1000 + i));
+        kit::storeFloat(KIT_FIELD(iotRegisters, registerA) + 4 * i, value);
+        kit::storeFloat(KIT_FIELD(iotData, values) + 4 * i, value);
+        kit::store<uint16_t>(KIT_FIELD(map, regAddr) + 2 * i, uint16_t(1000 + i));
+        if (i >= 8) continue;
+        kit::storeFloat(KIT_FIELD(fsuRegisters, valueA) + 4 * i, value);
+        kit::storeFloat(KIT_FIELD(fsuValues, values) + 4 * i, value);
+        if (i >= 7) continue;
+        week.days[i].weekday = static_cast<uint8_t>(i);
+        week.days[i].segments[0].startHour = static_cast<uint8_t>(8 + i);
     }
     // An entry of the table a device received, as the page shows it.
     using SentValue = QString (*)(const devsim::Bytes& sent, int entry);
@@ -153,78 +213,183 @@ TEST_F(CurrentDevice, AnEntryTableShowsWhatTheNextDeviceReceivesAndNothingOfTheP
         const auto table = guitest::recordOf<Np_FsuAnalogCalibrateParams>(sent);
         return QString::number(kit::load<int16_t>(KIT_CFIELD(table, values) + 2 * entry));
     };
-    const SentValue registerAValue = [](const devsim::Bytes& sent, int entry) {
+    const SentValue iotRegisterA = [](const devsim::Bytes& sent, int entry) {
         const auto table = guitest::recordOf<Np_IoTRegisterParams>(sent);
         return kit::floatText(kit::loadFloat(KIT_CFIELD(table, registerA) + 4 * entry));
     };
-    struct Page {
-        const char* button;  // of the window, showing it
-        int index;
-        const char *get, *set, *selector, *value;
+    const SentValue fsuRegisterA = [](const devsim::Bytes& sent, int entry) {
+        const auto table = guitest::recordOf<Np_FsuRegisterParams>(sent);
+        return kit::floatText(kit::loadFloat(KIT_CFIELD(table, valueA) + 4 * entry));
     };
-    struct Table {
+    const SentValue dayStart = [](const devsim::Bytes& sent, int entry) {
+        return timeText(guitest::recordOf<Np_WeekPlan>(sent).days[entry].segments[0]);
+    };
+    const auto noKey = [](QWidget*) {};  // the page asks for the one table there is
+    // What the first device's table shows in entry e.
+    using Shows = QString (*)(int entry);
+    const Shows thousandPlus = [](int e) { return QString::number(1000 + e); };
+    const Shows eightPlusOClock = [](int e) { return QTime(8 + e, 0).toString("hh:mm:ss"); };
+    struct Record {
         const char* name;  // the simulator's
-        devsim::Bytes key, record;
-        uint32_t setCode;
+        devsim::Bytes key, content;
+    };
+    struct Page {
+        const char* button;                         // of the window, showing the page
+        std::function<void(QWidget* form)> choose;  // the key the page asks for and writes to
+        const char *selector, *value;
+    };
+    struct Read {
+        const char* button;
+        uint32_t code;
+    };
+    // A table the page writes; none for one it only reads.
+    struct Write {
+        const char *button, *question;
+        uint32_t code;
         SentValue sentValue;
     };
+    const Write readOnly{nullptr, nullptr, 0, nullptr};
     const struct {
         int type;
-        const char *first, *second;
         Page page;
-        Table table;
+        int entries;
+        std::vector<Record> records;
+        Shows firstShows;
+        Read read;
+        Write write;
     } cases[] = {
         {TSL_DEVICE_FSU,
-         "动环A",
-         "动环B",
-         {"subButton_3", PageIndex<FsuEmuForm>, "calibGetButton", "calibSetButton", "calibChannelComboBox",
-          "calibValueEdit"},
-         {"fsuCalibrate", {}, bytesOf(calibration), kSetCalibration, calibrationValue}},
+         {"subButton_3", noKey, "calibChannelComboBox", "calibValueEdit"},
+         16,
+         {{"fsuCalibrate", {}, bytesOf(calibration)}},
+         thousandPlus,
+         {"calibGetButton", 4028},
+         {"calibSetButton", "校准值", kSetCalibration, calibrationValue}},
         {TSL_DEVICE_IOT,
-         "物联A",
-         "物联B",
-         {"subButton_4", PageIndex<IotModbusForm>, "regGetButton", "regSetButton", "regComboBox", "regAEdit"},
-         {"iotRegister", {1}, bytesOf(registers), kSetRegisters, registerAValue}},
+         {"subButton_4", noKey, "regComboBox", "regAEdit"},
+         16,
+         {{"iotRegister", {1}, bytesOf(iotRegisters)}},
+         thousandPlus,
+         {"regGetButton", 3020},
+         {"regSetButton", "寄存器参数", kSetRegisters, iotRegisterA}},
+        {TSL_DEVICE_FSU,
+         {"subButton_2", [](QWidget* f) { chooseFirstChannel(f, "regChannelComboBox"); }, "regComboBox",
+          "regAEdit"},
+         8,
+         {{"fsuRegisterParams", {1}, bytesOf(fsuRegisters)},
+          {"fsuRegisterDesc", {1}, bytesOf(fsuDescriptions)}},
+         thousandPlus,
+         {"regGetButton", 4020},
+         {"regSetButton", "寄存器参数", 4022, fsuRegisterA}},
+        {TSL_DEVICE_ACC,
+         {"planButton", [](QWidget* f) { child<QComboBox>(f, "planIdComboBox")->setEditText("3"); },
+          "planWeekComboBox", "planTimeEdit_00"},
+         7,
+         {{"weekPlan", {3, 0}, bytesOf(week)}},
+         eightPlusOClock,
+         {"planGetButton", 1016},
+         {"planSetButton", "周计划", 1018, dayStart}},
+        {TSL_DEVICE_FSU,
+         {"subButton_2", [](QWidget* f) { chooseFirstChannel(f, "dataChannelComboBox"); }, "dataComboBox",
+          "dataEdit"},
+         8,
+         {{"fsuModbusValues", {1}, bytesOf(fsuValues)}},
+         thousandPlus,
+         {"dataGetButton", 4018},
+         readOnly},
+        {TSL_DEVICE_IOT,
+         {"subButton_4", noKey, "dataComboBox", "dataEdit"},
+         16,
+         {{"iotModbusData", {1}, bytesOf(iotData)}},
+         thousandPlus,
+         {"dataGetButton", 3018},
+         readOnly},
+        {TSL_DEVICE_FSU,
+         {"subButton_5", [](QWidget* f) { child<QSpinBox>(f, "mapSpinBox")->setValue(1); }, "mapDataSpinBox",
+          "mapDataEdit"},
+         8,
+         {{"fsuRegisterMap", {1}, bytesOf(map)}},
+         thousandPlus,
+         {"mapGetButton", 4054},
+         readOnly},
     };
-    std::vector<std::pair<guitest::SimUnit*, guitest::SimUnit*>> units;
-    for (const auto& c : cases) {
-        guitest::SimUnit& first = saved(c.type, c.first);
-        first.device->PutRecord(c.table.name, c.table.key, c.table.record);
-        units.emplace_back(&first, &saved(c.type, c.second));
+    // Units whose serial ports have a channel each, so a channel can be chosen.
+    devsim::Bytes info(128, 0);
+    info[kInfoBlockOffset + 67] = 1;
+    std::vector<std::pair<guitest::SimUnit*, guitest::SimUnit*>> pairs;
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const std::string name = "table" + std::to_string(n);
+        guitest::SimUnit& first = saved(cases[n].type, name + "A");
+        guitest::SimUnit& second = saved(cases[n].type, name + "B");
+        for (guitest::SimUnit* unit : {&first, &second}) unit->device->SetLoginInfo(info);
+        for (const Record& r : cases[n].records) first.device->PutRecord(r.name, r.key, r.content);
+        pairs.emplace_back(&first, &second);
     }
     openLoggedIn();
 
     for (size_t n = 0; n < std::size(cases); ++n) {
         const auto& c = cases[n];
-        guitest::SimUnit& first = *units[n].first;
-        guitest::SimUnit& second = *units[n].second;
-        SCOPED_TRACE(c.first);
-        select(c.first);
+        guitest::SimUnit& first = *pairs[n].first;
+        guitest::SimUnit& second = *pairs[n].second;
+        SCOPED_TRACE(std::string(c.page.button) + " " + c.read.button);
+        select(first.name);
         click(window.get(), c.page.button);
-        QWidget* const form = pageAt(*stack(), c.page.index);
-        ASSERT_EQ(stack()->currentIndex(), c.page.index);
-        click(form, c.page.get);
-        EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
-        auto* selector = child<QComboBox>(form, c.page.selector);
-        auto* value = child<QLineEdit>(form, c.page.value);
-        selector->setCurrentIndex(2);
-        ASSERT_EQ(value->text(), "1002");
+        QWidget* const form = stack()->currentWidget();
+        QWidget* const selector = child<QWidget>(form, c.page.selector);
+        const QWidget* const value = child<QWidget>(form, c.page.value);
+        const auto entriesShown = [&] {
+            std::vector<std::string> shown;
+            for (int e = 0; e < c.entries; ++e) {
+                showEntry(selector, e);
+                shown.push_back(valueText(value).toStdString());
+            }
+            return shown;
+        };
+        const std::vector<std::string> fresh = entriesShown();
+        c.page.choose(form);
+        click(form, c.read.button);
+        for (const guitest::Box& box : prompt.takeAll()) EXPECT_EQ(box.text, QString::fromUtf8("执行成功！"));
+        showEntry(selector, 2);
+        ASSERT_EQ(valueText(value), c.firstShows(2));
 
-        select(c.second);
-        ASSERT_EQ(stack()->currentIndex(), c.page.index) << "a switch within the family keeps the page";
-        const QString shown = value->text();
-        click(form, c.page.set);
-        EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+        select(second.name);
+        ASSERT_EQ(stack()->currentWidget(), form) << "a switch within the family keeps the page";
+        EXPECT_EQ(entriesShown(), fresh) << "nothing of the first device on show";
+        c.page.choose(form);
+        if (c.write.button) {
+            prompt.answers = {false};
+            click(form, c.write.button);
+            const guitest::Box asked = prompt.take();
+            EXPECT_EQ(asked.kind, Prompt::Question);
+            EXPECT_EQ(asked.title, QString::fromUtf8("二次确认"));
+            EXPECT_EQ(
+                asked.text,
+                QString::fromUtf8("未获取本设备的%1，未输入的项将按显示（0）写入，请确认是否进行操作！！！")
+                    .arg(QString::fromUtf8(c.write.question)));
+            EXPECT_EQ(second.count(c.write.code), 0u) << "No sends nothing";
+        }
+        second.device->SetFault(c.read.code, {devsim::Fault::ResultCode, 4});
+        click(form, c.read.button);
+        EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004, 命令无效"));
+        second.device->ClearFaults();
+        EXPECT_EQ(entriesShown(), fresh) << "a failed read of the second shows nothing of the first";
+        if (!c.write.button) continue;
 
-        const devsim::Bytes sent = second.lastPayload(c.table.setCode);
-        EXPECT_EQ(c.table.sentValue(sent, 2).toStdString(), shown.toStdString())
+        // Agreed, the table goes as it shows.
+        showEntry(selector, 2);
+        const QString shown = valueText(value);
+        prompt.answers = {true};
+        click(form, c.write.button);
+        EXPECT_EQ(prompt.takeAfterQuestion().text, QString::fromUtf8("执行成功！"));
+        const devsim::Bytes sent = second.lastPayload(c.write.code);
+        EXPECT_EQ(c.write.sentValue(sent, 2).toStdString(), shown.toStdString())
             << "the entry on show is sent as shown";
-        for (int i = 0; i < 16; ++i)
-            EXPECT_NE(c.table.sentValue(sent, i), QString::number(1000 + i))
+        for (int i = 0; i < c.entries; ++i)
+            EXPECT_NE(c.write.sentValue(sent, i), c.firstShows(i))
                 << "entry " << i + 1 << " of the first device";
-        EXPECT_EQ(first.count(c.table.setCode), 0u);
+        EXPECT_EQ(first.count(c.write.code), 0u);
         // After the set the page shows entry 1 of what was sent.
-        EXPECT_EQ(value->text(), c.table.sentValue(sent, 0));
+        EXPECT_EQ(valueText(value), c.write.sentValue(sent, 0));
     }
 }
 
@@ -359,6 +524,15 @@ TEST_F(CurrentDevice, NothingAReadShowedOfOneDeviceStaysOnShowUnderAnother) {
     for (int type : {TSL_DEVICE_ACC, TSL_DEVICE_IOT, TSL_DEVICE_FSU, TSL_DEVICE_NTP, TSL_DEVICE_UIT}) {
         guitest::SimUnit& first = saved(type, std::to_string(type) + "A");
         saved(type, std::to_string(type) + "B");
+        if (type == TSL_DEVICE_FSU) {
+            // A map of its own: the page shows the zeroed one until a read.
+            Np_FsuRegisterMap map{};
+            map.typeNo = 1;
+            map.count = 2;
+            kit::store<uint16_t>(KIT_FIELD(map, regAddr), uint16_t(40001));
+            kit::store<uint32_t>(KIT_FIELD(map, platformBaseAddr), 7u);
+            first.device->PutRecord("fsuRegisterMap", {1}, bytesOf(map));
+        }
         if (type != TSL_DEVICE_ACC) continue;
         // What the plain simulated controller lacks: a reader on its bus, an address.
         Np_AccReaderId reader{};
@@ -554,8 +728,9 @@ TEST_F(CurrentDevice, AWeekPlanReadFromOneDeviceIsNotSentToTheNext) {
     EXPECT_EQ(prompt.take().kind, Prompt::Warning);
     EXPECT_EQ(second.count(1016), 0u);
     id->setEditText("3");
+    prompt.answers = {true};  // a plan this device never gave
     click(page, "planSetButton");
-    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    EXPECT_EQ(prompt.takeAfterQuestion().text, QString::fromUtf8("执行成功！"));
     const auto sent = guitest::recordOf<Np_WeekPlan>(second.lastPayload(1018));
     for (int d = 0; d < 7; ++d) {
         EXPECT_EQ(sent.days[d].weekday, d);

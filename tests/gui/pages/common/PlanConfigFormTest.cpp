@@ -110,8 +110,9 @@ TEST_F(PlanPageTest, EditedDaysAreKeptAcrossTheWeekdaySwitch) {
     combo("planWeekComboBox")->setCurrentIndex(1);
     EXPECT_EQ(time("planTimeEdit_00")->time(), QTime(8, 30, 0));
     EXPECT_EQ(time("planTimeEdit_01")->time(), QTime(0, 0, 0));
+    prompt.answers = {true};  // a plan the device never gave
     click(&page, "planSetButton");
-    prompt.take();
+    prompt.takeAfterQuestion();
     EXPECT_EQ(combo("planWeekComboBox")->currentIndex(), 0);
     Np_WeekPlan sent{};
     sent.id = 5;
@@ -232,7 +233,8 @@ TEST_F(PlanPageTest, AFailedReadShowsCodeAndTextAndKeepsEverything) {
     EXPECT_EQ(child<QLineEdit>(&page, "templateNameEdit")->text(), "keep");
     // The working copy too: Sunday's edit is sent as it was typed.
     unit.device->ClearFaults();
+    prompt.answers = {true};  // a plan the device never gave
     click(&page, "planSetButton");
-    prompt.take();
+    prompt.takeAfterQuestion();
     EXPECT_EQ(guitest::recordOf<Np_WeekPlan>(unit.lastPayload(1018)).days[0].segments[1].startHour, 9);
 }

@@ -156,7 +156,7 @@ TEST_F(FsuEmuFormTest, CalibrationKeepsTypedValuesAcrossChannelSwitches) {
     EXPECT_EQ(value->text(), "150");
     channel->setCurrentIndex(1);
     EXPECT_EQ(value->text(), "-20");
-    press("calibSetButton");
+    pressAgreed("calibSetButton");
     std::vector<int16_t> expected(16, 0);
     expected[0] = 150;
     expected[1] = -20;
@@ -197,7 +197,7 @@ TEST_F(FsuEmuFormTest, CalibrationReadFromOneDeviceIsNeverWrittenToAnother) {
     channel->setCurrentIndex(2);
     EXPECT_EQ(edit("calibValueEdit")->text(), "0") << "a fresh table for this device";
     typeInto(edit("calibValueEdit"), "77");
-    press("calibSetButton");
+    pressAgreed("calibSetButton");
     std::vector<int16_t> expected(16, 0);
     expected[2] = 77;
     EXPECT_EQ(sentCalibration(other), expected) << "a fresh table with only what the edit shows";
@@ -227,7 +227,7 @@ TEST_F(FsuEmuFormTest, CalibrationTypedAfterADeviceSwitchReachesTheDeviceWritten
     typeInto(edit("calibValueEdit"), "9");
     channel->setCurrentIndex(2);
     EXPECT_EQ(edit("calibValueEdit")->text(), "77");
-    press("calibSetButton");
+    pressAgreed("calibSetButton");
     std::vector<int16_t> expected(16, 0);
     expected[2] = 77;
     expected[3] = -88;

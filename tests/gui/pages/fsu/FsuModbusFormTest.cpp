@@ -68,21 +68,6 @@ Np_FsuRegisterDesc descriptions(uint8_t channel) {
     return d;
 }
 
-// Register i of `from` into `to`: what the edits of a register on show carry.
-void copyRegister(const Np_FsuRegisterParams& from, Np_FsuRegisterParams& to, int i) {
-    for (size_t field :
-         {offsetof(Np_FsuRegisterParams, valueA), offsetof(Np_FsuRegisterParams, valueB),
-          offsetof(Np_FsuRegisterParams, upperThreshold), offsetof(Np_FsuRegisterParams, lowerThreshold),
-          offsetof(Np_FsuRegisterParams, hysteresis)})
-        std::memcpy(reinterpret_cast<unsigned char*>(&to) + field + 4 * i,
-                    reinterpret_cast<const unsigned char*>(&from) + field + 4 * i, 4);
-    to.upperEnabled[i] = from.upperEnabled[i];
-    to.lowerEnabled[i] = from.lowerEnabled[i];
-    to.thresholdType[i] = from.thresholdType[i];
-    std::memcpy(to.name[i], from.name[i], sizeof to.name[i]);
-    std::memcpy(to.unit[i], from.unit[i], sizeof to.unit[i]);
-}
-
 class FsuModbusFormTest : public GuiTest {
   protected:
     // A unit whose serial ports have `perPort` channels each.
@@ -107,6 +92,12 @@ class FsuModbusFormTest : public GuiTest {
     }
     QString text(const char* name) { return w(name)->text(); }
     QString shownDesc() { return w<QTextEdit>("regDescEdit")->toPlainText(); }
+    // Presses a button that writes a table the unit never gave: agreed to, it succeeds.
+    void pressAgreed(const char* button) {
+        prompt.answers = {true};
+        click(page.get(), button);
+        EXPECT_EQ(prompt.takeAfterQuestion().text, u("执行成功！")) << button;
+    }
     // A page opened anew that has read the registers of channel n.
     void readRegistersOnAFreshPage(int n) {
         page = std::make_unique<FsuModbusForm>();
@@ -317,8 +308,7 @@ TEST_F(FsuModbusFormTest, RegisterEditsEncodeIntoTheirSlots) {
     guitest::typeInto(w("regNameEdit"), u("温度"));
     guitest::typeInto(w("regUnitEdit"), u("一二三四五六"));  // the sixth does not fit 15 bytes
     w<QTextEdit>("regDescEdit")->insertPlainText(u("<b>机房</b>"));
-    click(page.get(), "regSetButton");
-    EXPECT_EQ(prompt.take().text, u("执行成功！"));
+    pressAgreed("regSetButton");
 
     Np_FsuRegisterParams want{};
     want.channel = 2;
@@ -423,12 +413,13 @@ TEST_F(FsuModbusFormTest, EveryRegisterTypedAfterTheDeviceChangedReachesTheUnitW
             w<QComboBox>("regComboBox")->setCurrentIndex(0);
         }
         DeviceRegistry::instance().setCurrent(second.name);
+        pick("regChannelComboBox", 1);  // from this unit's channels
 
-        // The register on show when the unit changed keeps what its edits show.
+        // The register on show shows this unit's fresh group: none of the first one's goes.
         Np_FsuRegisterParams want{};
         want.channel = 1;
-        copyRegister(group, want, 0);
         if (c.typedOnSecond) {
+            EXPECT_EQ(text("regAEdit"), "0");
             guitest::typeInto(w("regAEdit"), "2.5");
             w<QComboBox>("regComboBox")->setCurrentIndex(3);
             EXPECT_EQ(text("regAEdit"), "0") << "a fresh group for this unit";
@@ -443,8 +434,7 @@ TEST_F(FsuModbusFormTest, EveryRegisterTypedAfterTheDeviceChangedReachesTheUnitW
             want.upperEnabled[6] = 1;
             kit::storeFloat(KIT_FIELD(want, upperThreshold) + 4 * 6, 12.5f);
         }
-        click(page.get(), "regSetButton");
-        EXPECT_EQ(prompt.take().text, u("执行成功！"));
+        pressAgreed("regSetButton");
         EXPECT_EQ(second.lastPayload(4022), bytesOf(want));
         EXPECT_EQ(first.count(4022), 0u);
     }
@@ -488,8 +478,7 @@ TEST_F(FsuModbusFormTest, DescriptionFailuresAndUnreadDescriptions) {
     pick("regChannelComboBox", 1);
 
     // A set before any read writes the parameters and leaves the descriptions alone.
-    click(page.get(), "regSetButton");
-    EXPECT_EQ(prompt.take().text, u("执行成功！"));
+    pressAgreed("regSetButton");
     EXPECT_EQ(s.count(4067), 0u);
     s.device->PutRecord("fsuRegisterParams", {1}, bytesOf(registerGroup(1)));
 
@@ -568,19 +557,100 @@ TEST_F(FsuModbusFormTest, TheKeptGroupBelongsToItsDevice) {
     first.device->PutRecord("fsuRegisterParams", {1}, bytesOf(registerGroup(1)));
     first.device->PutRecord("fsuRegisterDesc", {1}, bytesOf(descriptions(1)));
     pick("regChannelComboBox", 1);
+    w<QComboBox>("regComboBox")->setCurrentIndex(2);
     click(page.get(), "regGetButton");
-    prompt.takeAll();
+    EXPECT_EQ(prompt.take().text, u("执行成功！"));
+    w<QComboBox>("regComboBox")->setCurrentIndex(2);
+    ASSERT_EQ(text("regNameEdit"), u("温度传感器2"));
 
     SimUnit& second = unit(2, "second");
+    // None of the first unit's registers on show, whichever is chosen.
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        w<QComboBox>("regComboBox")->setCurrentIndex(i);
+        for (const char* edit : {"regAEdit", "regBEdit", "regTopEdit", "regDownEdit", "regOffsetEdit"})
+            EXPECT_EQ(text(edit), "0") << edit;
+        EXPECT_FALSE(w<QCheckBox>("regTopCheckBox")->isChecked());
+        EXPECT_FALSE(w<QCheckBox>("regDownCheckBox")->isChecked());
+        EXPECT_EQ(w<QComboBox>("regTypeComboBox")->currentIndex(), -1);
+        EXPECT_EQ(text("regNameEdit"), "");
+        EXPECT_EQ(text("regUnitEdit"), "");
+        EXPECT_EQ(shownDesc(), "");
+    }
+
+    // Never read from this unit: the write asks first, and No sends nothing.
+    pick("regChannelComboBox", 1);
+    prompt.answers = {false};
     click(page.get(), "regSetButton");
-    EXPECT_EQ(prompt.take().text, u("执行成功！"));
-    const auto sent = recordOf<Np_FsuRegisterParams>(second.lastPayload(4022));
-    // Only the register on show (its edits) reaches the other device; none of the first one's table.
+    const Box asked = prompt.take();
+    EXPECT_EQ(asked.kind, Prompt::Question);
+    EXPECT_EQ(asked.title, u("二次确认"));
+    EXPECT_EQ(asked.text,
+              u("未获取本设备的寄存器参数，未输入的项将按显示（0）写入，请确认是否进行操作！！！"));
+    EXPECT_EQ(second.count(4022) + second.count(4067), 0u);
+
+    // A failed read of it shows nothing of the first either.
+    second.device->SetFault(4020, {devsim::Fault::ResultCode, 4});
+    click(page.get(), "regGetButton");
+    EXPECT_EQ(prompt.take().text, u("执行失败！ret = -1004, 命令无效"));
+    second.device->ClearFaults();
+    w<QComboBox>("regComboBox")->setCurrentIndex(2);
+    EXPECT_EQ(text("regNameEdit"), "");
+    EXPECT_EQ(text("regAEdit"), "0");
+
+    // Agreed, it goes as it shows.
+    pressAgreed("regSetButton");
     Np_FsuRegisterParams want{};
     want.channel = 1;
-    copyRegister(registerGroup(1), want, 0);
-    EXPECT_EQ(bytesOf(sent), bytesOf(want));
+    EXPECT_EQ(second.lastPayload(4022), bytesOf(want));
     EXPECT_EQ(second.count(4067), 0u) << "no descriptions were read from this device";
+    EXPECT_EQ(first.count(4022), 0u);
+
+    // Read from this unit, a write asks nothing.
+    second.device->PutRecord("fsuRegisterParams", {1}, bytesOf(registerGroup(1)));
+    click(page.get(), "regGetButton");
+    prompt.takeAll();  // its descriptions cannot be read
+    click(page.get(), "regSetButton");
+    EXPECT_EQ(prompt.take().text, u("执行成功！"));
+    EXPECT_EQ(second.lastPayload(4022), bytesOf(registerGroup(1)));
+}
+
+TEST_F(FsuModbusFormTest, TheChannelListsAreTheCurrentUnits) {
+    unit(2, "first");
+    const struct {
+        const char* list;
+        const char* button;  // reads or writes the chosen channel
+        uint32_t cmd;
+    } lists[] = {
+        {"modbusChannelComboBox", "modbusGetButton", 4014},
+        {"modbusChannelComboBox", "modbusDeleteButton", 4015},
+        {"dataChannelComboBox", "dataGetButton", 4018},
+        {"modbusWriteChannelComboBox", "modbusWriteButton", 4019},
+        {"regChannelComboBox", "regGetButton", 4020},
+        {"regChannelComboBox", "regSetButton", 4022},
+        {"regChannelComboBox", "regDeleteButton", 4021},
+    };
+    for (const auto& l : lists) pick(l.list, 5);
+    ASSERT_EQ(w<QComboBox>("regChannelComboBox")->currentText(), "3-1(5)");
+
+    SimUnit& second = unit(3, "second");
+    w<QTextEdit>("modbusWriteEdit")->setPlainText("1");
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.button);
+        auto* box = w<ClickedComboBox>(l.list);
+        EXPECT_EQ(box->count(), 0) << "none of the first unit's ports";
+        click(page.get(), l.button);
+        EXPECT_EQ(prompt.take().text, u("请选择通道号"));
+        EXPECT_EQ(second.count(l.cmd), 0u) << "no channel 0 asked for";
+    }
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.list);
+        pick(l.list, 5);
+        EXPECT_EQ(w<ClickedComboBox>(l.list)->currentText(), "2-2(5)") << "this unit's ports";
+    }
+    click(page.get(), "dataGetButton");
+    prompt.takeAll();
+    EXPECT_EQ(recordOf<uint8_t>(second.lastPayload(4018)), 5);
 }
 
 TEST_F(FsuModbusFormTest, AReadingOfOneUnitIsNotShownUnderAnother) {

@@ -22,6 +22,12 @@ class FsuPageTest : public guitest::GuiTest {
         guitest::click(&page, button);
         EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！")) << button;
     }
+    // Presses a button that writes a table the unit never gave: agreed to, it succeeds.
+    void pressAgreed(const char* button) {
+        prompt.answers = {true};
+        guitest::click(&page, button);
+        EXPECT_EQ(prompt.takeAfterQuestion().text, QString::fromUtf8("执行成功！")) << button;
+    }
     // A clearing button asks first: No sends nothing, Yes sends `cmd` once.
     void expectClearAsks(const char* button, uint32_t cmd) {
         prompt.answers = {false};

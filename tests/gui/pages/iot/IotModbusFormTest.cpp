@@ -42,6 +42,12 @@ class IotModbusFormTest : public guitest::GuiTest {
         click(page.get(), button);
         EXPECT_EQ(prompt.take().text, box) << button;
     }
+    // Presses a button that writes a table the device never gave: agreed to, it succeeds.
+    void pressAgreed(const char* button) {
+        prompt.answers = {true};
+        click(page.get(), button);
+        EXPECT_EQ(prompt.takeAfterQuestion().text, kOk) << button;
+    }
     // A page opened anew that has read the registers of channel 3.
     void readRegistersOnAFreshPage() {
         page = std::make_unique<IotModbusForm>();
@@ -305,7 +311,7 @@ TEST_F(IotModbusFormTest, BeforeAnyReadTheTypedEntriesAreWrittenWithZerosElsewhe
     typeInto(edit("regAEdit"), "1.5");
     combo("regComboBox")->setCurrentIndex(1);
     typeInto(edit("regAEdit"), "2.5");
-    press("regSetButton");
+    pressAgreed("regSetButton");
     Np_IoTRegisterParams want{};
     want.channel = 1;
     kit::storeFloat(KIT_FIELD(want, registerA), 1.5f);
@@ -350,7 +356,7 @@ TEST_F(IotModbusFormTest, ATableReadFromOneDeviceIsNeverWrittenToAnother) {
     press("regGetButton");
     combo("regComboBox")->setCurrentIndex(4);
     auto& second = addDevice(101, "second");
-    press("regSetButton");
+    pressAgreed("regSetButton");
     Np_IoTRegisterParams want{};
     want.channel = 3;
     EXPECT_EQ(second.lastPayload(kSetRegs), bytesOf(want));
@@ -398,7 +404,7 @@ TEST_F(IotModbusFormTest, EveryEntryTypedAfterTheDeviceChangedReachesTheDeviceWr
             kit::storeFloat(KIT_FIELD(want, registerB) + 4 * 4, -2.25f);
             kit::copyText(want.units[11], "kWh");
         }
-        press("regSetButton");
+        pressAgreed("regSetButton");
         EXPECT_EQ(second.lastPayload(kSetRegs), bytesOf(want));
         EXPECT_EQ(unit->count(kSetRegs), 0u);
     }

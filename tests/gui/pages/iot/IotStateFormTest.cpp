@@ -113,6 +113,21 @@ TEST_F(IotStateFormTest, AReadAsksEachGroupInputThenOutputAndFillsEveryRow) {
     for (int g = 1; g <= 8; ++g) EXPECT_EQ(mark(g), icon(g % 3 ? "online" : "offline")) << g;
 }
 
+TEST_F(IotStateFormTest, AnotherDeviceShowsNoneOfThePreviousOnesMarksOrStates) {
+    serveAll();
+    click(page.get(), "getButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    ASSERT_EQ(mark(1), icon("online"));
+    ASSERT_NE(in(1)->stateText(), QString::fromUtf8("状态:"));
+
+    addDevice(101, "second");  // now current
+    for (int g = 1; g <= 8; ++g) EXPECT_EQ(mark(g), icon("offline")) << g;
+    for (int n : {1, 33, 64}) {
+        EXPECT_EQ(in(n)->stateText(), QString::fromUtf8("状态:")) << n;
+        EXPECT_EQ(out(n)->stateText(), QString::fromUtf8("状态:")) << n;
+    }
+}
+
 TEST_F(IotStateFormTest, AStateNoTextCoversShowsUnknownNotThePreviousState) {
     Np_IoTInputState s{};
     s.group = 1;
