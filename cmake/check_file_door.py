@@ -2,11 +2,13 @@
 """Every file the SDK and the desktop program open, create, rename, link,
 remove or lock goes through the files library, where each such call is
 checked for what a user may have put at the name (a pipe, a link, another
-user's file, a full disk). A raw call anywhere else in sdk/ or gui/ fails
-this check, unless cmake/FileDoorExceptions.txt lists its kind for that
-file, with how many such calls there are and why; an entry that no longer
-matches a call fails it too, so the list only shrinks as calls move behind
-the door.
+user's file, a full disk); nor is a file reached outside it any other way
+(a document or an image written by its name, a program started, a local
+socket bound, shared memory, a library loaded, a zip archive opened by its
+name). A raw call anywhere else in sdk/ or gui/ fails this check, unless
+cmake/FileDoorExceptions.txt lists its kind for that file, with how many
+such calls there are and why; an entry that no longer matches a call fails
+it too, so the list only shrinks as calls move behind the door.
 
 This is the fast first pass, which names the line; check_file_symbols.py
 checks the compiled objects, where no spelling of a call hides it. Both

@@ -35,19 +35,18 @@ KINDS = {
           "open_by_handle_at mkfifo mkfifoat mknod mknodat __xmknod __xmknodat"),
     "fopen": _kind(
         c="fopen fopen64 freopen freopen64 tmpfile tmpfile64 mkstemp mkstemp64 mkostemp mkostemp64 mkstemps "
-          "mkstemps64 mkostemps mkostemps64 mkdtemp tmpnam tmpnam_r tempnam "
-          # The workbook's zip library, where it opens a file by its name.
-          "zipOpen zipOpen64 unzOpen unzOpen64",
+          "mkstemps64 mkostemps mkostemps64 mkdtemp tmpnam tmpnam_r tempnam",
         members="pugi::xml_document::load_file pugi::xml_document::save_file"),
     "unlink": _kind(c="unlink unlinkat", filesystem="remove_all"),
     "rename": _kind(c="rename renameat renameat2", filesystem="rename", members="QDir::rename"),
-    "remove": _kind(c="remove", filesystem="remove", members="QDir::remove"),
+    "remove": _kind(c="remove", filesystem="remove", members="QDir::remove QFileSystemModel::remove"),
     "link": _kind(
         c="link linkat symlink symlinkat",
         filesystem="copy copy_file copy_symlink create_symlink create_hard_link create_directory_symlink"),
     "folder": _kind(
         c="mkdir mkdirat rmdir", filesystem="create_directory create_directories",
-        members="QDir::mkdir QDir::mkpath QDir::rmdir QDir::rmpath QDir::removeRecursively"),
+        members="QDir::mkdir QDir::mkpath QDir::rmdir QDir::rmpath QDir::removeRecursively "
+                "QFileSystemModel::mkdir QFileSystemModel::rmdir"),
     "lock": _kind(c="flock lockf lockf64", commands="F_SETLK F_SETLKW F_GETLK F_OFD_SETLK F_OFD_SETLKW F_OFD_GETLK"),
     "change": _kind(
         c="chmod fchmodat lchmod chown lchown fchownat truncate truncate64 setxattr lsetxattr removexattr "
@@ -57,8 +56,12 @@ KINDS = {
         symbols="std::filesystem::last_write_time(*chrono*)"),
     # Any system call by its number: the number does not say which.
     "syscall": _kind(c="syscall"),
-    # A program started, which reads and writes what it likes.
-    "process": _kind(c="system popen", classes="QProcess"),
+    # A program started, which reads and writes what it likes; a URL handed
+    # to the desktop starts one over a file.
+    "process": _kind(
+        c="system popen wordexp execl execle execlp execv execve execvp execvpe execveat fexecve posix_spawn "
+          "posix_spawnp",
+        classes="QProcess", members="QDesktopServices::openUrl"),
     "fstream": _kind(classes="std::basic_ifstream std::basic_ofstream std::basic_fstream std::basic_filebuf "
                              "std::__basic_file"),
     "QFile": _kind(classes="QFile"),
@@ -66,7 +69,23 @@ KINDS = {
     "QLockFile": _kind(classes="QLockFile"),
     "QTemporaryFile": _kind(classes="QTemporaryFile QTemporaryDir"),
     "settings": _kind(classes="QSettings"),
-    "image": _kind(classes="QImageWriter", members="QImage::save QPixmap::save"),
+    "image": _kind(classes="QImageWriter",
+                   members="QImage::save QPixmap::save QPicture::save QSvgGenerator::setFileName"),
+    # A document Qt writes to a file by its name.
+    "document": _kind(classes="QTextDocumentWriter QPdfWriter",
+                      members="QPrinter::setOutputFileName QFileDialog::saveFileContent"),
+    # A socket with a name in the file system. A network socket's bind is
+    # the same call: each is listed with its count and its address family.
+    "socket": _kind(c="bind", classes="QLocalServer"),
+    # Shared memory and semaphores, which have names (files) in /dev/shm or
+    # keys made from files.
+    "shared": _kind(c="shm_open shm_unlink sem_open sem_unlink", classes="QSharedMemory QSystemSemaphore"),
+    # Code loaded from a file by its name.
+    "library": _kind(c="dlopen dlmopen", classes="QLibrary QPluginLoader"),
+    # The workbook's zip library, which opens a file by its name unless it
+    # is given functions of its own to read and write with.
+    "zip": _kind(c="zipOpen zipOpen64 zipOpen2 zipOpen2_64 zipOpen3 zipOpen3_64 unzOpen unzOpen64 unzOpen2 "
+                   "unzOpen2_64 fill_fopen_filefunc fill_fopen64_filefunc"),
 }
 
 # Members of the classes above that touch no file: QFile's name conversions.
