@@ -19,6 +19,7 @@ The files library is what cmake/FilesLibrary.cmake names in set(TSL_FILES ...).
 Usage: check_file_door.py ROOT [--exceptions FILE]
 """
 import argparse
+import functools
 import os
 import re
 import sys
@@ -235,7 +236,10 @@ def raw_calls(text, declarations=""):
     return sorted(set(found))
 
 
+@functools.lru_cache(maxsize=None)
 def read_blanked(path):
+    """A source's blanked text, read once: a header is read on its own and
+    for the source of the same name."""
     with open(path, encoding="utf-8", errors="replace") as f:
         return blank(f.read())
 
