@@ -7,13 +7,15 @@ if(Python3_Interpreter_FOUND)
   set(TSL_FILE_DOOR_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_file_door.py)
   set(TSL_FILE_SYMBOLS_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_file_symbols.py)
   set(TSL_FILE_DOOR_EXCEPTIONS ${CMAKE_CURRENT_LIST_DIR}/FileDoorExceptions.txt)
+  # The kinds of call both checks read.
+  set(TSL_FILE_DOOR_KINDS ${CMAKE_CURRENT_LIST_DIR}/file_door.py)
   file(GLOB_RECURSE TSL_FILE_DOOR_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/sdk/* ${CMAKE_SOURCE_DIR}/gui/*)
   set(TSL_FILE_DOOR_STAMP ${CMAKE_BINARY_DIR}/file-door.checked)
   add_custom_command(OUTPUT ${TSL_FILE_DOOR_STAMP}
     COMMAND ${Python3_EXECUTABLE} ${TSL_FILE_DOOR_CHECK} ${CMAKE_SOURCE_DIR}
     COMMAND ${CMAKE_COMMAND} -E touch ${TSL_FILE_DOOR_STAMP}
-    DEPENDS ${TSL_FILE_DOOR_CHECK} ${TSL_FILE_DOOR_EXCEPTIONS}
+    DEPENDS ${TSL_FILE_DOOR_CHECK} ${TSL_FILE_DOOR_KINDS} ${TSL_FILE_DOOR_EXCEPTIONS}
       ${CMAKE_CURRENT_LIST_DIR}/FilesLibrary.cmake ${TSL_FILE_DOOR_SOURCES}
     COMMENT "Checking that every file call goes through the files library"
     VERBATIM)
@@ -48,7 +50,7 @@ if(Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${TSL_FILE_SYMBOLS_CHECK} ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
       --objects-from ${TSL_FILE_DOOR_OBJECTS}
     COMMAND ${CMAKE_COMMAND} -E touch ${TSL_FILE_SYMBOLS_STAMP}
-    DEPENDS ${TSL_FILE_SYMBOLS_CHECK} ${TSL_FILE_DOOR_CHECK} ${TSL_FILE_DOOR_EXCEPTIONS} ${objects}
+    DEPENDS ${TSL_FILE_SYMBOLS_CHECK} ${TSL_FILE_DOOR_KINDS} ${TSL_FILE_DOOR_EXCEPTIONS} ${objects}
       ${TSL_FILE_DOOR_OBJECTS}
     COMMENT "Checking that no compiled object calls a file outside the files library"
     VERBATIM)

@@ -2,78 +2,84 @@
 """Every file the SDK and the desktop program open, create, rename, link,
 remove or lock goes through the files library, where each such call is
 checked for what a user may have put at the name (a pipe, a link, another
-user's file, a full disk). A raw call anywhere else in sdk/ or gui/ fails
-this check, unless cmake/FileDoorExceptions.txt lists its kind for that
-file, with how many such calls there are and why; an entry that no longer
-matches a call fails it too, so the list only shrinks as calls move behind
-the door.
+user's file, a full disk); nor is a file reached outside it any other way
+(a document or an image written by its name, a program started, a local
+socket bound, shared memory, a library loaded, a zip archive opened by its
+name). A raw call anywhere else in sdk/ or gui/ fails this check, unless
+cmake/FileDoorExceptions.txt lists its kind for that file, with how many
+such calls there are and why; an entry that no longer matches a call fails
+it too, so the list only shrinks as calls move behind the door.
 
 This is the fast first pass, which names the line; check_file_symbols.py
-checks the compiled objects, where no spelling of a call hides it.
+checks the compiled objects, where no spelling of a call hides it. Both
+read the kinds of call from one table, cmake/file_door.py.
 
 The files library is what cmake/FilesLibrary.cmake names in set(TSL_FILES ...).
 
 Usage: check_file_door.py ROOT [--exceptions FILE]
 """
 import argparse
+import functools
 import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from file_door import HARMLESS, KINDS, read_exceptions  # noqa: E402
+
 TOPS = ("sdk", "gui")
 SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".c++", ".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".tcc")
+HEADERS = (".h", ".hh", ".hpp", ".hxx")
 
-# Free functions of the C library, POSIX and std::filesystem, by the kind
-# of call an exception names. A name is a call to one of these when it is
-# not a member (a.open()), not another class's (Kit::open) and not being
-# declared (void open()).
-FUNCTIONS = {
-    "open": ("open", "open64", "openat", "openat64", "openat2", "creat", "creat64", "mkfifo", "mkfifoat",
-             "mknod", "mknodat"),
-    "fopen": ("fopen", "fopen64", "freopen", "freopen64", "tmpfile", "tmpfile64", "mkstemp", "mkstemp64",
-              "mkostemp", "mkostemp64", "mkstemps", "mkdtemp", "tmpnam", "tmpnam_r", "tempnam"),
-    "unlink": ("unlink", "unlinkat", "remove_all"),
-    "rename": ("rename", "renameat", "renameat2"),
-    "remove": ("remove",),
-    "link": ("link", "linkat", "symlink", "symlinkat", "create_symlink", "create_hard_link",
-             "create_directory_symlink", "copy_file"),
-    "folder": ("mkdir", "mkdirat", "create_directory", "create_directories", "rmdir"),
-    "lock": ("flock", "lockf", "lockf64"),
-    "change": ("chmod", "fchmodat", "chown", "lchown", "fchownat", "truncate", "truncate64", "permissions",
-               "resize_file"),
-    "syscall": ("syscall",),
-    "process": ("system", "popen"),
-}
-# Namespaces and classes whose static calls of those names touch files.
-FILE_SCOPES = {"", "std", "filesystem", "fs", "QFile", "QDir"}
-# Members that only a folder or file object has: a call through any object
-# is a file call.
-MEMBERS = {
-    "folder": ("mkpath", "mkdir", "rmpath", "rmdir", "removeRecursively"),
-}
-# Types that open, write or lock files of their own.
-TYPES = {
-    "fstream": ("ofstream", "ifstream", "fstream", "filebuf", "basic_ofstream", "basic_ifstream",
-                "basic_fstream", "basic_filebuf"),
-    "QFile": ("QFile",),
-    "QSaveFile": ("QSaveFile",),
-    "QLockFile": ("QLockFile",),
-    "QTemporaryFile": ("QTemporaryFile", "QTemporaryDir"),
-    "settings": ("QSettings",),
-    "image": ("QImageWriter",),
-    "process": ("QProcess",),
-}
-# What a type's name may be followed by without touching a file: QFile's
-# name conversions.
-HARMLESS = re.compile(r"\s*::\s*(encodeName|decodeName)\b")
-# fcntl's record locks.
-LOCK_COMMANDS = re.compile(r"\bF_(OFD_)?(SETLKW?|GETLK)\b")
+# The C library's functions that C++ declares in std too (<cstdio>,
+# <cstdlib>); the others in std are other things (std::bind).
+C_IN_STD = {"fopen", "freopen", "tmpfile", "tmpnam", "remove", "rename", "system"}
+# The scopes std::filesystem's functions are called in: unqualified after
+# a using-directive, and any alias of the namespace the file makes (ALIAS).
+ALIAS = "an alias of std::filesystem"
+FILESYSTEM_SCOPES = {"", "filesystem", "fs", ALIAS}
 # Words after which a name is called, not declared.
 CALLING_WORDS = {"return", "co_return", "throw", "else", "case", "do", "not", "and", "or"}
 
-KINDS = sorted(set(FUNCTIONS) | set(MEMBERS) | set(TYPES) | {"lock"})
 
-IDENT = re.compile(r"[A-Za-z_]\w*")
+def spelled(cls):
+    """The words a source names a class by: its last name, and for a
+    stream template of the C++ library its char and wchar_t names too."""
+    word = cls.rsplit("::", 1)[-1]
+    if cls.startswith("std::basic_"):
+        return (word, word[len("basic_"):], "w" + word[len("basic_"):])
+    return (word,)
+
+
+def spellings():
+    """From the table of kinds, what the text of a call looks like:
+    ({function: (kind, scopes)}, {class word: (kind, harmless members)},
+    [(class word, member, kind)], {fcntl command: kind})."""
+    functions, classes, members, commands = {}, {}, [], {}
+    for kind, calls in KINDS.items():
+        for name in calls["c"]:
+            scopes = {"", "std"} if name in C_IN_STD else {""}
+            functions[name] = (kind, functions.get(name, (kind, set()))[1] | scopes)
+        for name in calls["filesystem"]:
+            functions[name] = (kind, functions.get(name, (kind, set()))[1] | FILESYSTEM_SCOPES)
+        for cls in calls["classes"]:
+            harmless = tuple(h.rsplit("::", 1)[1] for h in HARMLESS if h.rsplit("::", 1)[0] == cls)
+            for word in spelled(cls):
+                classes[word] = (kind, harmless)
+        for member in calls["members"]:
+            cls, name = member.rsplit("::", 1)
+            members.append((spelled(cls)[0], name, kind))
+        for command in calls["commands"]:
+            commands[command] = kind
+    return functions, classes, members, commands
+
+
+FUNCTIONS, CLASSES, MEMBERS, COMMANDS = spellings()
+FUNCTION_CALL = re.compile(r"\b(%s)\s*\(" % "|".join(sorted(FUNCTIONS)))
+SYSTEM_CALL = re.compile(r"\b(?:SYS|__NR)_(%s)\b" % "|".join(sorted(FUNCTIONS)))
+CLASS_WORD = re.compile(r"\b(%s)\b" % "|".join(sorted(CLASSES)))
+COMMAND_WORD = re.compile(r"\b(%s)\b" % "|".join(sorted(COMMANDS)))
 
 
 def blank(text):
@@ -179,48 +185,63 @@ def line_of(text, at):
     return text.count("\n", 0, at) + 1
 
 
-def raw_calls(text):
-    """(line, kind, name) of every raw file call in blanked source text."""
+def objects_of(cls, text):
+    """The names the text declares objects of the class by: variables,
+    parameters and members, values, references and pointers."""
+    return set(re.findall(r"\b%s\s*(?:const\s*)?[&*]?\s*([A-Za-z_]\w*)\s*[({=;,)\[]" % cls, text))
+
+
+def raw_calls(text, declarations=""):
+    """(line, kind, name) of every raw file call in blanked source text;
+    `declarations` is more text that declares the objects it uses (its
+    header)."""
     found = []
-    # A namespace alias of std::filesystem is one of its scopes too.
-    scopes = FILE_SCOPES | set(re.findall(r"\bnamespace\s+(\w+)\s*=\s*(?:::)?std\s*::\s*filesystem\b", text))
-    for kind, names in FUNCTIONS.items():
-        pattern = re.compile(r"\b(%s)\s*\(" % "|".join(names))
-        for m in pattern.finditer(text):
-            what, scope = before(text, m.start())
-            if what in ("member", "declared"):
-                continue
-            if what == "scope" and scope not in scopes:
-                continue
-            name = m.group(1)
-            # std::remove of <algorithm> takes a range: three arguments.
-            if name == "remove" and scope not in scopes - {"", "std"} and \
-                    arguments(text, m.end() - 1) != 1:
-                continue
-            found.append((line_of(text, m.start()), kind, name))
-    for kind, names in MEMBERS.items():
-        pattern = re.compile(r"(\.|->)\s*(%s)\s*\(" % "|".join(names))
-        for m in pattern.finditer(text):
-            found.append((line_of(text, m.start()), kind, m.group(2)))
-    # A folder object's own removals and renames, through a QDir named in
-    # the file or made for the call.
-    folders = set(re.findall(r"\bQDir\s*[&*]?\s*([A-Za-z_]\w*)\s*[({=;]", text))
-    objects = r"QDir\s*\([^;]*?\)" + "".join(r"|\b%s" % re.escape(f) for f in sorted(folders))
-    for m in re.finditer(r"(?:%s)\s*(?:\.|->)\s*(remove\w*|rename)\s*\(" % objects, text):
-        found.append((line_of(text, m.start()), "rename" if m.group(1) == "rename" else "remove", m.group(1)))
-    for kind, names in TYPES.items():
-        pattern = re.compile(r"\b(%s)\b" % "|".join(names))
-        for m in pattern.finditer(text):
-            if HARMLESS.match(text, m.end()):
-                continue
-            found.append((line_of(text, m.start()), kind, m.group(1)))
+    aliases = set(re.findall(r"\bnamespace\s+(\w+)\s*=\s*(?:::)?std\s*::\s*filesystem\b", text))
+    # A function's name is a call when it is not a member (a.open()), not
+    # another scope's (Kit::open) and not being declared (void open()).
+    for m in FUNCTION_CALL.finditer(text):
+        name = m.group(1)
+        kind, scopes = FUNCTIONS[name]
+        what, scope = before(text, m.start())
+        if what in ("member", "declared"):
+            continue
+        if what == "scope" and scope not in scopes and not (scope in aliases and ALIAS in scopes):
+            continue
+        # std::remove of <algorithm> takes a range: three arguments.
+        if name == "remove" and (scope or "") in ("", "std") and arguments(text, m.end() - 1) != 1:
+            continue
+        found.append((line_of(text, m.start()), kind, name))
     # The same calls made through syscall(2).
-    for kind, names in FUNCTIONS.items():
-        for m in re.finditer(r"\b(?:SYS|__NR)_(%s)\b" % "|".join(names), text):
-            found.append((line_of(text, m.start()), kind, m.group(0)))
-    for m in LOCK_COMMANDS.finditer(text):
-        found.append((line_of(text, m.start()), "lock", m.group(0)))
+    for m in SYSTEM_CALL.finditer(text):
+        found.append((line_of(text, m.start()), FUNCTIONS[m.group(1)][0], m.group(0)))
+    for m in CLASS_WORD.finditer(text):
+        kind, harmless = CLASSES[m.group(1)]
+        if harmless and re.match(r"\s*::\s*(%s)\b" % "|".join(harmless), text[m.end():]):
+            continue
+        found.append((line_of(text, m.start()), kind, m.group(1)))
+    # A member called on the class, on an object made for the call or on
+    # one the file declares.
+    named_by_class = {}
+    for cls, name, kind in MEMBERS:
+        objects = [r"\b%s\s*::\s*" % cls, r"\b%s\s*(?:\([^;]*?\)|\{[^;]*?\})\s*(?:\.|->)\s*" % cls]
+        if cls not in named_by_class:
+            named_by_class[cls] = objects_of(cls, declarations + "\n" + text)
+        named = named_by_class[cls]
+        if named:
+            objects.append(r"\b(?:%s)\s*(?:\.|->)\s*" % "|".join(sorted(named)))
+        for m in re.finditer(r"(?:%s)%s\s*\(" % ("|".join(objects), name), text):
+            found.append((line_of(text, m.start()), kind, "%s::%s" % (cls, name)))
+    for m in COMMAND_WORD.finditer(text):
+        found.append((line_of(text, m.start()), COMMANDS[m.group(1)], m.group(1)))
     return sorted(set(found))
+
+
+@functools.lru_cache(maxsize=None)
+def read_blanked(path):
+    """A source's blanked text, read once: a header is read on its own and
+    for the source of the same name."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return blank(f.read())
 
 
 def door(root):
@@ -230,27 +251,6 @@ def door(root):
     if not m:
         sys.exit("check_file_door: no set(TSL_FILES ...) in cmake/FilesLibrary.cmake")
     return {"sdk/Files/%s%s" % (name, suffix) for name in m.group(1).split() for suffix in (".cpp", ".h")}
-
-
-def read_exceptions(path):
-    """{(file, kind): (count, reason)}; exits on an entry that is not well
-    formed."""
-    allowed = {}
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.strip()
-            if not line or line.startswith("#"):
-                continue
-            parts = [p.strip() for p in line.split("|")]
-            calls = parts[1].split() if len(parts) == 3 else []
-            if len(parts) != 3 or not parts[0] or not calls or not parts[2] or len(calls) % 2 or \
-                    not all(re.fullmatch(r"[1-9][0-9]*", n) for n in calls[1::2]):
-                sys.exit("%s:%d: want 'file | kind count [kind count...] | reason'" % (path, number))
-            for kind, count in zip(calls[::2], calls[1::2]):
-                if kind not in KINDS:
-                    sys.exit("%s:%d: no kind of call '%s' (%s)" % (path, number, kind, " ".join(KINDS)))
-                allowed[(parts[0], kind)] = (int(count), parts[2])
-    return allowed
 
 
 def main():
@@ -272,9 +272,10 @@ def main():
                 path = os.path.relpath(os.path.join(folder, name), root)
                 if path in inside:
                     continue
-                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                    text = blank(f.read())
-                for line, kind, call in raw_calls(text):
+                stem = os.path.splitext(os.path.join(folder, name))[0]
+                header = "" if name.endswith(HEADERS) else \
+                    "".join(read_blanked(stem + h) for h in HEADERS if os.path.isfile(stem + h))
+                for line, kind, call in raw_calls(read_blanked(os.path.join(root, path)), header):
                     if (path, kind) in allowed:
                         used.add((path, kind))
                     else:

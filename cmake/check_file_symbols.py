@@ -5,7 +5,8 @@ functions it needs from elsewhere (its undefined symbols), so that no
 spelling of a call hides it: a macro, a function pointer, std::invoke, a
 namespace alias, a temporary QDir, a number given to syscall(2). The text
 check (check_file_door.py) runs first for its clearer messages; this one is
-what no source text can get past.
+what no source text can get past. Both read the kinds of call from one
+table, cmake/file_door.py, whose names are the ones the objects hold.
 
 An object stands for its source file (sdk/CMakeFiles/tessaly_core.dir/
 Base/Logger.cpp.o for sdk/Base/Logger.cpp); a raw call written in a header
@@ -18,62 +19,26 @@ Usage: check_file_symbols.py ROOT BUILD (--objects-from LIST | OBJECT...)
                              [--exceptions FILE]
 """
 import argparse
+import fnmatch
 import os
 import re
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_file_door import read_exceptions  # noqa: E402
+from file_door import HARMLESS, KINDS, read_exceptions  # noqa: E402
 
-# The C library's calls that open, make, move, remove, link, lock or change
-# files, with their 64-bit, `at` and fortified names, by kind of call.
-C_CALLS = {
-    "open": ("open", "open64", "openat", "openat64", "__open_2", "__open64_2", "__openat_2",
-             "__openat64_2", "creat", "creat64", "open_by_handle_at", "mkfifo", "mkfifoat", "mknod",
-             "mknodat", "__xmknod", "__xmknodat"),
-    "fopen": ("fopen", "fopen64", "freopen", "freopen64", "tmpfile", "tmpfile64", "mkstemp",
-              "mkstemp64", "mkostemp", "mkostemp64", "mkstemps", "mkstemps64", "mkostemps",
-              "mkostemps64", "mkdtemp", "tmpnam", "tmpnam_r", "tempnam",
-              # The workbook's zip library, where it opens a file by its name.
-              "zipOpen", "zipOpen64", "unzOpen", "unzOpen64"),
-    "unlink": ("unlink", "unlinkat"),
-    "rename": ("rename", "renameat", "renameat2"),
-    "remove": ("remove",),
-    "link": ("link", "linkat", "symlink", "symlinkat"),
-    "folder": ("mkdir", "mkdirat", "rmdir"),
-    "lock": ("flock", "lockf", "lockf64"),
-    "change": ("chmod", "fchmodat", "lchmod", "chown", "lchown", "fchownat", "truncate", "truncate64",
-               "setxattr", "lsetxattr", "removexattr", "lremovexattr", "utime", "utimes", "lutimes",
-               "futimesat", "utimensat"),
-    # Any system call by its number: the number does not say which.
-    "syscall": ("syscall",),
-    "process": ("system", "popen"),
-}
-C_KIND = {name: kind for kind, names in C_CALLS.items() for name in names}
-
-FILESYSTEM = {
-    "remove": "remove", "remove_all": "unlink", "rename": "rename",
-    "copy": "link", "copy_file": "link", "copy_symlink": "link", "create_symlink": "link",
-    "create_hard_link": "link", "create_directory_symlink": "link",
-    "create_directory": "folder", "create_directories": "folder",
-    "permissions": "change", "resize_file": "change",
-}
-QT_CLASSES = {
-    "QFile": "QFile", "QSaveFile": "QSaveFile", "QLockFile": "QLockFile",
-    "QTemporaryFile": "QTemporaryFile", "QTemporaryDir": "QTemporaryFile",
-    "QSettings": "settings", "QImageWriter": "image", "QProcess": "process",
-}
-QT_MEMBERS = {
-    "QDir::remove": "remove", "QDir::rename": "rename", "QDir::mkdir": "folder", "QDir::mkpath": "folder",
-    "QDir::rmdir": "folder", "QDir::rmpath": "folder", "QDir::removeRecursively": "folder",
-    "QImage::save": "image", "QPixmap::save": "image",
-    "pugi::xml_document::load_file": "fopen", "pugi::xml_document::save_file": "fopen",
-}
-# QFile's name conversions touch no file.
-HARMLESS = {"QFile::encodeName", "QFile::decodeName"}
-FILESYSTEM_CALL = re.compile(r"^std::filesystem::(?:__cxx11::)?(\w+)$")
-STREAM_CALL = re.compile(r"^std::(?:__cxx11::)?(?:basic_(?:i|o|)fstream|basic_filebuf|__basic_file)<.*>::(\w+)$")
+C_KIND = {name: kind for kind, calls in KINDS.items() for name in calls["c"]}
+NAMED_KIND = {name: kind for kind, calls in KINDS.items() for name in calls["members"] + tuple(
+    "std::filesystem::" + f for f in calls["filesystem"])}
+CLASS_KIND = {name: kind for kind, calls in KINDS.items() for name in calls["classes"]}
+# A member of one of those classes, or of one of its instances: the class's
+# name and what follows it.
+MEMBER_OF_CLASS = re.compile(r"^(%s)(?:::|<)" % "|".join(re.escape(c) for c in CLASS_KIND))
+SYMBOL_KIND = [(pattern, kind) for kind, calls in KINDS.items() for pattern in calls["symbols"]]
+# The C++ library's ABI tags, which no source spells.
+ABI_TAGS = re.compile(r"__cxx11::|\[abi:cxx11\]")
 
 
 def call_name(demangled):
@@ -95,23 +60,17 @@ def kind_of(symbol, demangled):
     """The kind of file call a symbol is, or None."""
     if symbol in C_KIND:
         return C_KIND[symbol]
+    demangled = ABI_TAGS.sub("", demangled)
     name = call_name(demangled)
     if name in HARMLESS:
         return None
-    if name in QT_MEMBERS:
-        return QT_MEMBERS[name]
-    scope = name.split("::", 1)[0]
-    if scope in QT_CLASSES and "::" in name:
-        return QT_CLASSES[scope]
-    m = FILESYSTEM_CALL.match(name)
-    if m:
-        if m.group(1) == "last_write_time" and "chrono" in demangled:
-            return "change"
-        return FILESYSTEM.get(m.group(1))
-    m = STREAM_CALL.match(name)
-    if m and (m.group(1) == "open" or "fstream" in m.group(1)):
-        return "fstream"
-    return None
+    if name in NAMED_KIND:
+        return NAMED_KIND[name]
+    for pattern, kind in SYMBOL_KIND:
+        if fnmatch.fnmatchcase(demangled, pattern):
+            return kind
+    m = MEMBER_OF_CLASS.match(name)
+    return CLASS_KIND[m.group(1)] if m else None
 
 
 def run(command):

@@ -2,12 +2,15 @@
 """The file door check on trees made for it: a raw file call outside the
 files library fails it, the look-alikes a C++ and Qt tree is full of do
 not, and the exception list neither hides a call it does not name nor
-keeps an entry nothing needs. Last, the real tree passes, and fails once a
-raw call is added to a file of the program.
+keeps an entry nothing needs. The forms of RawCallForms.cpp that a reading
+of the source can see are caught as their kinds, and every kind of the
+door's table has one. Last, the real tree passes, and fails once a raw call
+is added to a file of the program.
 
-Usage: check_file_door_test.py CHECK_SCRIPT SOURCE_ROOT
+Usage: check_file_door_test.py CHECK_SCRIPT SOURCE_ROOT FORMS_SOURCE
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -15,8 +18,9 @@ import tempfile
 import textwrap
 import unittest
 
-CHECK = None
-SOURCE = None
+sys.dont_write_bytecode = True
+
+CHECK = SOURCE = FORMS = None
 
 DOOR_CMAKE = "set(TSL_FILES ReplacingFile ReadingFile)\n"
 
@@ -129,6 +133,21 @@ def check(root):
     return run.returncode, run.stdout + run.stderr
 
 
+def forms(text):
+    """[(number, first line, last line, kind, whether the text check sees
+    it)] of the forms' source; FORM 0, the look-alikes, has no kind."""
+    found = []
+    lines = text.splitlines()
+    for number, line in enumerate(lines, 1):
+        m = re.match(r"^#(?:el)?if FORM == (\d+)\s*//.*; caught as: (\w+)( \(objects only\))?\s*$", line)
+        if m:
+            found.append((int(m.group(1)), number, m.group(2), not m.group(3)))
+        elif line.startswith("#else"):
+            found.append((0, number, None, False))
+    ends = [first - 1 for _, first, _, _ in found[1:]] + [len(lines)]
+    return [(number, first, last, kind, seen) for (number, first, kind, seen), last in zip(found, ends)]
+
+
 def body(line):
     return LOOK_ALIKES + "void Raw(const char* p, const char* a, const char* b) {\n    %s\n}\n" % line
 
@@ -152,6 +171,25 @@ class FileDoorTest(unittest.TestCase):
                 leading = len(line) - len(line.lstrip("\n"))
                 self.assertIn("gui/foundation/Page.cpp:%d:" % (LOOK_ALIKES.count("\n") + 2 + leading), said)
                 self.assertIn("(%s)" % kind, said)
+
+    def test_each_form_a_reading_sees_is_caught_as_its_kind(self):
+        with open(FORMS, encoding="utf-8") as f:
+            text = f.read()
+        tree(self.root, text)
+        _, said = check(self.root)
+        reported = [(int(line), kind) for line, kind in
+                    re.findall(r"gui/foundation/Page\.cpp:(\d+): \S+ \((\w+)\) outside", said)]
+        table = forms(text)
+        for number, first, last, kind, seen in table:
+            with self.subTest(form=number):
+                here = {k for line, k in reported if first <= line <= last}
+                if kind is None:
+                    self.assertEqual(set(), here, said)
+                elif seen:
+                    self.assertIn(kind, here, said)
+        sys.path.insert(0, os.path.join(SOURCE, "cmake"))
+        from file_door import KINDS
+        self.assertEqual(sorted(KINDS), sorted({kind for _, _, _, kind, seen in table if seen}))
 
     def test_every_source_suffix_is_read(self):
         for suffix in (".cxx", ".inl", ".hh", ".ipp"):
@@ -208,5 +246,5 @@ class FileDoorTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    CHECK, SOURCE = sys.argv[1], sys.argv[2]
+    CHECK, SOURCE, FORMS = sys.argv[1:4]
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The symbol check on objects made for it: each spelling of a raw file call
-in RawCallForms.cpp, compiled alone, fails it as the kind its line names;
-the look-alikes pass; an exception admits exactly the calls it counts.
+in RawCallForms.cpp, compiled alone, fails it as the kind its line names,
+and every kind of the door's table has such a form; the look-alikes pass;
+an exception admits exactly the calls it counts.
 
 Usage: check_file_symbols_test.py CHECK ROOT BUILD FORMS_SOURCE OBJECT_LIST
 """
@@ -13,6 +14,8 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True
+
 CHECK = ROOT = BUILD = FORMS = LIST = None
 
 
@@ -21,7 +24,7 @@ def forms():
     found = {}
     with open(FORMS, encoding="utf-8") as f:
         for line in f:
-            m = re.match(r"^#(?:el)?if FORM == (\d+)\s*//\s*(.*); caught as: (\w+)\s*$", line)
+            m = re.match(r"^#(?:el)?if FORM == (\d+)\s*//\s*(.*); caught as: (\w+)( \(objects only\))?\s*$", line)
             if m:
                 found[int(m.group(1))] = (m.group(2), m.group(3))
     return found
@@ -60,6 +63,11 @@ class SymbolCheckTest(unittest.TestCase):
                 self.assertEqual(1, status, said)
                 self.assertIn("%s: calls " % self.source(number), said)
                 self.assertIn("[%s]" % kind, said)
+
+    def test_every_kind_has_a_form(self):
+        sys.path.insert(0, os.path.join(ROOT, "cmake"))
+        from file_door import KINDS
+        self.assertEqual(sorted(KINDS), sorted({kind for _, kind in forms().values()}))
 
     def test_the_look_alikes_pass(self):
         self.assertEqual((0, ""), self.check(objects()[0]))
