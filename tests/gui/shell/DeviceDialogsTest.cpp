@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "DeviceAddDialog.h"
@@ -337,4 +338,93 @@ TEST_F(DeviceDialogs, AChangeTheListCannotTakeSaysSoAndHoldsForTheSession) {
     EXPECT_EQ(list.keys(), (QStringList{"127.0.0.1", "dev"}));
     EXPECT_EQ(list.value("dev").toObject().value("port").toInt(), 9999);
     EXPECT_EQ(list.value("dev").toObject().value("password").toString(), "New-pass9");
+}
+
+// "添加" and "修改" take a port of 1 to 65535 and a dotted IPv4 address;
+// anything else is refused with a box naming the field, the form stays
+// open as typed, and the list stays as it was.
+TEST_F(DeviceDialogs, APortOrAddressOutsideItsRangeIsRefusedAndTheListStaysAsItWas) {
+    saved(100, "dev");
+    {
+        // A port of 0 in the list (written by hand, or by an older program).
+        Device zero;
+        zero.name = "dev";
+        ASSERT_EQ(DeviceRegistry::instance().get(zero), 0);
+        zero.port = 0;
+        ASSERT_EQ(DeviceRegistry::instance().update(zero), 0);
+    }
+    openWindow();
+    QFile list(path("devices.bin"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray before = list.readAll();
+    list.close();
+
+    const QString port = QString::fromUtf8("设备端口的取值范围为1~65535");
+    const QString address = QString::fromUtf8("设备地址应为点分十进制的IPv4地址，每段的取值范围为0~255");
+    struct Case {
+        const char* ip;
+        const char* port;
+        const QString& said;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "abc", port},    {"127.0.0.1", "0", port},        {"127.0.0.1", "65536", port},
+        {"127.0.0.1", "70000", port},  {"127.0.0.1", "-5", port},       {"127.0.0.1", "", port},
+        {"127.0.0.1", "80 80", port},  {"abc", "9100", address},        {"", "9100", address},
+        {"1.2.3", "9100", address},    {"1.2.3.256", "9100", address},  {"1.2.3.4.5", "9100", address},
+        {"1..2.3", "9100", address},   {"1.2.3.4x", "9100", address},   {"1.2.3.1000", "9100", address},
+        {"１.2.3.4", "9100", address}, {"host.local", "9100", address},
+    };
+    for (const Case& c : cases) {
+        for (const bool edit : {true, false}) {
+            SCOPED_TRACE(std::string(c.ip) + " / " + c.port + (edit ? " 修改" : " 添加"));
+            auto fill = [&](QWidget* dialog) {
+                auto* ipEdit = guitest::child<QLineEdit>(dialog, "devIpEdit");
+                auto* portEdit = guitest::child<QLineEdit>(dialog, "devPortEdit");
+                guitest::typeInto(ipEdit, QString::fromUtf8(c.ip));
+                guitest::typeInto(portEdit, QString::fromUtf8(c.port));
+                guitest::click(dialog, "addButton");
+                EXPECT_TRUE(dialog->isVisible()) << "the form stays open";
+                EXPECT_EQ(portEdit->text(), QString::fromUtf8(c.port));
+                EXPECT_EQ(ipEdit->text(), QString::fromUtf8(c.ip));
+                guitest::click(dialog, "cancelButton");
+            };
+            if (edit) {
+                guitest::onModal(fill);
+                menu("dev", "属性");
+            } else {
+                addFromSearch(found("10.1.2.3", 9100, 101, true), fill);
+            }
+            const guitest::Box box = prompt.take();
+            EXPECT_EQ(box.kind, Prompt::Warning);
+            EXPECT_EQ(box.text, c.said);
+        }
+    }
+    // The port of 0 the list holds is what the form shows, and refused as it stands.
+    guitest::onModal([](QWidget* dialog) {
+        EXPECT_EQ(guitest::child<QLineEdit>(dialog, "devPortEdit")->text(), "0");
+        guitest::click(dialog, "addButton");
+        guitest::click(dialog, "cancelButton");
+    });
+    menu("dev", "属性");
+    EXPECT_EQ(prompt.take().text, port);
+
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), before);
+    list.close();
+    EXPECT_EQ(row("10.1.2.3"), nullptr);
+
+    // The ends of the range are taken, the address without the blanks around it.
+    for (const char* taken : {"65535", "1"}) {
+        guitest::onModal([taken](QWidget* dialog) {
+            guitest::typeInto(guitest::child<QLineEdit>(dialog, "devIpEdit"), " 10.0.0.255 ");
+            guitest::typeInto(guitest::child<QLineEdit>(dialog, "devPortEdit"), taken);
+            guitest::click(dialog, "addButton");
+        });
+        menu("dev", "属性");
+        Device d;
+        d.name = "dev";
+        ASSERT_EQ(DeviceRegistry::instance().get(d), 0);
+        EXPECT_EQ(d.ip, "10.0.0.255");
+        EXPECT_EQ(d.port, std::atoi(taken));
+    }
 }
