@@ -52,6 +52,12 @@ bool listSaved(QWidget* parent) {
     return false;
 }
 
+bool newPasswordGiven(QWidget* parent, const QString& password) {
+    if (!password.isEmpty()) return true;
+    warn(parent, QString::fromUtf8("新密码不能为空！"));
+    return false;
+}
+
 void keepNewPassword(QWidget* parent, const std::string& device, const std::string& password) {
     DeviceRegistry& registry = DeviceRegistry::instance();
     Device saved;

@@ -38,6 +38,9 @@ bool confirm(QWidget* parent);
 // After a change of the saved device list: true when it was written, else
 // false with the box that says it was not (the change holds for the session).
 bool listSaved(QWidget* parent);
+// A password about to be given to a device: false, with a box, when it is
+// empty, since a login with no password would then succeed.
+bool newPasswordGiven(QWidget* parent, const QString& password);
 // After the device took a new password: the saved list takes it too, so the
 // next login uses it, and one box says how both went: "执行成功！", or that
 // the device has the password and the list could not be saved.

@@ -1,6 +1,7 @@
 #include "DeviceAddDialog.h"
 
 #include "DeviceTypes.h"
+#include "PageKitMessages.h"
 #include "PageKitNumbers.h"
 #include "PasswordRules.h"
 
@@ -43,6 +44,7 @@ DeviceAddDialog::~DeviceAddDialog() = default;
 void DeviceAddDialog::setActivateMode() {
     setWindowTitle(QString::fromUtf8("设备添加并激活"));
     ui.addButton->setText(QString::fromUtf8("添加并激活"));
+    activating_ = true;
 }
 
 // What is refused leaves the form open as typed, and nothing is handed on.
@@ -52,11 +54,14 @@ void DeviceAddDialog::on_addButton_clicked() {
     const int port =
         f.number<int32_t>(ui.devPortEdit, QString::fromUtf8("设备端口"), kLowestPort, kHighestPort);
     if (!f.ok()) return;
+    const QString password = ui.passwordEdit->text();
+    // Activation gives the device this password.
+    if (activating_ && !kit::newPasswordGiven(this, password)) return;
     Device d = device_;
     d.name = ui.devNameEdit->text().toStdString();
     d.ip = ip.toStdString();
     d.username = ui.usernameEdit->text().toStdString();
-    d.password = ui.passwordEdit->text().toStdString();
+    d.password = password.toStdString();
     d.port = port;
     d.type = ui.devTypeComboBox->currentData().toInt();
     emit AddDevice(d);

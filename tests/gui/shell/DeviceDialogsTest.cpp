@@ -428,3 +428,37 @@ TEST_F(DeviceDialogs, APortOrAddressOutsideItsRangeIsRefusedAndTheListStaysAsItW
         EXPECT_EQ(d.port, std::atoi(taken));
     }
 }
+
+// A new password is never empty: a login with none would then succeed.
+TEST_F(DeviceDialogs, AnEmptyNewPasswordIsRefusedAndNothingIsSent) {
+    guitest::SimUnit& unit = saved(101, "dev");
+    openWindow();
+    select("dev");
+    menu("dev", "登录");
+    prompt.takeAll();
+    const QString refused = QString::fromUtf8("新密码不能为空！");
+    {
+        PasswordModifyDialog dialog(window.get());
+        dialog.show();
+        guitest::click(&dialog, "setButton");
+        const guitest::Box box = prompt.take();
+        EXPECT_EQ(box.kind, Prompt::Warning);
+        EXPECT_EQ(box.text, refused);
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    }
+    EXPECT_EQ(unit.count(1003), 0u);
+    EXPECT_EQ(unit.device->Password(), "admin123");
+    EXPECT_EQ(savedPassword("dev"), "admin123");
+
+    // Activation gives a device its first password: none is refused the same way.
+    auto fresh = std::make_shared<devsim::SimDevice>(103, "admin", "First-1");
+    devsim::SimServer server(fresh);
+    addFromSearch(found("127.0.0.1", server.Port(), 103, false), [](QWidget* dialog) {
+        guitest::click(dialog, "addButton");
+        EXPECT_TRUE(dialog->isVisible()) << "the form stays open";
+        guitest::click(dialog, "cancelButton");
+    });
+    EXPECT_EQ(prompt.take().text, refused);
+    EXPECT_EQ(row("127.0.0.1"), nullptr);
+    EXPECT_TRUE(server.Requests().empty());
+}
