@@ -42,8 +42,11 @@ void warn(QWidget* parent, const QString& text) {
 }
 
 bool confirm(QWidget* parent) {
-    return Prompt::current().question(parent, QString::fromUtf8("二次确认"),
-                                      QString::fromUtf8("请确认是否进行操作！！！"));
+    return confirm(parent, QString::fromUtf8("请确认是否进行操作！！！"));
+}
+
+bool confirm(QWidget* parent, const QString& question) {
+    return Prompt::current().question(parent, QString::fromUtf8("二次确认"), question);
 }
 
 bool listSaved(QWidget* parent) {
@@ -60,16 +63,10 @@ bool newPasswordGiven(QWidget* parent, const QString& password) {
 
 void keepNewPassword(QWidget* parent, const std::string& device, const std::string& password) {
     DeviceRegistry& registry = DeviceRegistry::instance();
-    Device saved;
-    saved.name = device;
     // A device no longer in the list has no saved password to change.
-    if (registry.get(saved) == 0) {
-        saved.password = password;
-        registry.update(saved);
-        if (!registry.list().saved()) {
-            warn(parent, QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
-            return;
-        }
+    if (registry.keepPassword(device, password) == 0 && !registry.list().saved()) {
+        warn(parent, QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
+        return;
     }
     showSuccess(parent);
 }

@@ -35,6 +35,9 @@ void inform(QWidget* parent, const QString& text);
 void warn(QWidget* parent, const QString& text);
 // "二次确认" / "请确认是否进行操作！！！"; true only for Yes.
 bool confirm(QWidget* parent);
+// "二次确认" with a question of the caller's, for a step whose cost the
+// plain question would not name; true only for Yes.
+bool confirm(QWidget* parent, const QString& question);
 // After a change of the saved device list: true when it was written, else
 // false with the box that says it was not (the change holds for the session).
 bool listSaved(QWidget* parent);

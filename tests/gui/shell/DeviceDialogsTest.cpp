@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "DeviceAddDialog.h"
+#include "NetworkConfigForm.h"
 #include "PageKitMessages.h"
 #include "PasswordModifyDialog.h"
 #include "ShellHelpers.h"
@@ -295,13 +296,6 @@ TEST_F(DeviceDialogs, AChangeTheListCannotTakeSaysSoAndHoldsForTheSession) {
     onlyTheFailure("delete", unsaved);
     EXPECT_EQ(row("gone"), nullptr);
 
-    guitest::onModal([](QWidget* dialog) {
-        guitest::typeInto(guitest::child<QLineEdit>(dialog, "devPortEdit"), "9999");
-        guitest::click(dialog, "addButton");
-    });
-    menu("dev", "属性");
-    onlyTheFailure("edit", unsaved);
-
     {
         PasswordModifyDialog dialog(window.get());
         guitest::typeInto(guitest::child<QLineEdit>(&dialog, "passwordEdit"), "New-pass9");
@@ -312,6 +306,21 @@ TEST_F(DeviceDialogs, AChangeTheListCannotTakeSaysSoAndHoldsForTheSession) {
         onlyTheFailure("password change", QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
     }
     EXPECT_EQ(unit.device->Password(), "New-pass9");
+
+    // The edit ends the login it changes, once agreed to.
+    prompt.answers.push_back(true);
+    guitest::onModal([](QWidget* dialog) {
+        guitest::typeInto(guitest::child<QLineEdit>(dialog, "devPortEdit"), "9999");
+        guitest::click(dialog, "addButton");
+    });
+    menu("dev", "属性");
+    {
+        const auto boxes = prompt.takeAll();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].kind, Prompt::Question);
+        EXPECT_EQ(boxes[1].kind, Prompt::Warning);
+        EXPECT_EQ(boxes[1].text, unsaved);
+    }
 
     addFromSearch(found("10.1.2.3", 0, 101, true),
                   [](QWidget* dialog) { guitest::click(dialog, "addButton"); });
@@ -338,6 +347,76 @@ TEST_F(DeviceDialogs, AChangeTheListCannotTakeSaysSoAndHoldsForTheSession) {
     EXPECT_EQ(list.keys(), (QStringList{"127.0.0.1", "dev"}));
     EXPECT_EQ(list.value("dev").toObject().value("port").toInt(), 9999);
     EXPECT_EQ(list.value("dev").toObject().value("password").toString(), "New-pass9");
+}
+
+// The device the pages reach is the one the list names: another port for a
+// logged-in device ends its login once the user agrees, and what the pages
+// read from the device it named goes with it.
+TEST_F(DeviceDialogs, AnotherPortForALoggedInDeviceAsksFirstAndLogsItOut) {
+    guitest::SimUnit& first = saved(103, "dev");
+    guitest::SimUnit& second = saved(103, "other");
+    Np_DeviceInfo info{};
+    std::strcpy(info.deviceName, "一号授时");
+    first.device->PutRecord("deviceInfo", {}, guitest::bytesOf(info));
+    openWindow();
+    select("dev");
+    menu("dev", "登录");
+    prompt.takeAll();
+    auto* page = window->findChild<NetworkConfigForm*>();
+    ASSERT_NE(page, nullptr);
+    auto* shownName = guitest::child<QLineEdit>(page, "nameEdit");
+    guitest::click(page, "baseGetButton");
+    prompt.take();
+    ASSERT_EQ(shownName->text(), QString::fromUtf8("一号授时"));
+
+    const int firstPort = first.server->Port();
+    const int secondPort = second.server->Port();
+    auto editPort = [&](bool agree) {
+        prompt.answers.push_back(agree);
+        guitest::onModal([&](QWidget* dialog) {
+            guitest::typeInto(guitest::child<QLineEdit>(dialog, "devPortEdit"), QString::number(secondPort));
+            guitest::click(dialog, "addButton");
+        });
+        menu("dev", "属性");
+        const guitest::Box box = prompt.take();
+        EXPECT_EQ(box.kind, Prompt::Question);
+        EXPECT_EQ(box.title, QString::fromUtf8("二次确认"));
+        EXPECT_EQ(box.text, QString::fromUtf8("修改设备地址、端口、用户名或密码将注销该设备，是否继续？"));
+    };
+    Device stored;
+    stored.name = "dev";
+
+    // "否": nothing changes, the login goes on.
+    editPort(false);
+    EXPECT_TRUE(online("dev"));
+    EXPECT_GT(handleOf("dev"), 0);
+    ASSERT_EQ(DeviceRegistry::instance().get(stored), 0);
+    EXPECT_EQ(stored.port, firstPort);
+    EXPECT_EQ(shownName->text(), QString::fromUtf8("一号授时"));
+
+    editPort(true);
+    EXPECT_TRUE(offline("dev"));
+    EXPECT_EQ(handleOf("dev"), 0);
+    EXPECT_TRUE(guitest::waitFor([&] { return first.server->ConnectionCount() == 0; }));
+    ASSERT_EQ(DeviceRegistry::instance().get(stored), 0);
+    EXPECT_EQ(stored.port, secondPort);
+    QFile list(path("devices.bin"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(list.readAll()).object().value("dev").toObject().value("port").toInt(),
+              secondPort);
+    EXPECT_EQ(shownName->text(), QString()) << "the first device's name is not shown under the second";
+
+    // Nothing reaches the first device under the name from here on.
+    guitest::typeInto(guitest::child<QLineEdit>(page, "ntpIpEdit"), "10.0.0.5");
+    guitest::typeInto(guitest::child<QLineEdit>(page, "ntpPortEdit"), "123");
+    guitest::click(page, "ntpSetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1,") + kit::errorText(-1));
+    menu("dev", "登录");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    guitest::click(page, "ntpSetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    EXPECT_EQ(first.count(1011), 0u);
+    EXPECT_EQ(second.count(1011), 1u);
 }
 
 // "添加" and "修改" take a port of 1 to 65535 and a dotted IPv4 address;
