@@ -386,6 +386,13 @@ TEST_F(DeviceDialogs, AnotherPortForALoggedInDeviceAsksFirstAndLogsItOut) {
     Device stored;
     stored.name = "dev";
 
+    // "修改" with nothing of the login changed asks nothing, and the login goes on.
+    guitest::onModal([](QWidget* dialog) { guitest::click(dialog, "addButton"); });
+    menu("dev", "属性");
+    EXPECT_TRUE(prompt.takeAll().empty());
+    EXPECT_TRUE(online("dev"));
+    EXPECT_EQ(shownName->text(), QString::fromUtf8("一号授时"));
+
     // "否": nothing changes, the login goes on.
     editPort(false);
     EXPECT_TRUE(online("dev"));
