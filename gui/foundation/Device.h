@@ -21,3 +21,13 @@ struct Device {
     int32_t handle = 0;    // 0 while not logged in
     InfoBlock infoBlock{};
 };
+
+// Which device a record reaches: another address or port is another device,
+// whatever the name says.
+inline bool samePlace(const Device& a, const Device& b) {
+    return a.ip == b.ip && a.port == b.port;
+}
+// What a login is made with: the place, the user and the password.
+inline bool sameLogin(const Device& a, const Device& b) {
+    return samePlace(a, b) && a.username == b.username && a.password == b.password;
+}

@@ -56,14 +56,33 @@ int DeviceRegistry::get(Device& device) const {
 }
 
 int DeviceRegistry::update(const Device& device) {
+    bool moved = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = devices_.find(device.name);
+        if (it == devices_.end()) return -1;
+        Device& stored = it->second;
+        // As in remove, the logout cannot wait on ourselves.
+        if (stored.handle > 0 && !sameLogin(stored, device)) {
+            TSL_NET_DEV_Logout(stored.handle);
+            stored.handle = 0;
+        }
+        moved = device.name == current_ && !samePlace(stored, device);
+        stored.ip = device.ip;
+        stored.port = device.port;
+        stored.username = device.username;
+        stored.password = device.password;
+        list_.save(devicesLocked());
+    }
+    if (moved) emit currentChanged();
+    return 0;
+}
+
+int DeviceRegistry::keepPassword(const std::string& name, const std::string& password) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = devices_.find(device.name);
+    auto it = devices_.find(name);
     if (it == devices_.end()) return -1;
-    Device& stored = it->second;
-    stored.ip = device.ip;
-    stored.port = device.port;
-    stored.username = device.username;
-    stored.password = device.password;
+    it->second.password = password;
     list_.save(devicesLocked());
     return 0;
 }

@@ -34,8 +34,15 @@ class DeviceRegistry : public QObject {
     int remove(const std::string& name);
     int get(Device& device) const;
     // Takes over what a user can edit (address, port, user, password); the
-    // handle and information block stay those of the stored entry.
+    // handle and information block stay those of the stored entry. A login
+    // made at another place or with other credentials ends first, as remove
+    // ends one, so that no handle reaches a device other than the one the
+    // list names; a current device moved to another place says
+    // currentChanged, as another device made current does.
     int update(const Device& device);
+    // The device took `password` as its own: the list keeps it, the login
+    // made with the old one goes on.
+    int keepPassword(const std::string& name, const std::string& password);
     int handle(const std::string& name) const;
     int setHandle(const std::string& name, int handle);
     int setInfoBlock(const std::string& name, const Np_LoginInfo& info);
@@ -74,8 +81,9 @@ class DeviceRegistry : public QObject {
     void resetForTests();
 
   signals:
-    // On the GUI thread once another device has become current: the page
-    // kit, so that no page goes on showing the previous device's records.
+    // On the GUI thread once another device has become current (another
+    // name, or the current name moved to another place): the page kit, so
+    // that no page goes on showing the previous device's records.
     void currentChanged();
 
   private:

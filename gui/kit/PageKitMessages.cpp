@@ -42,15 +42,17 @@ void warn(QWidget* parent, const QString& text) {
 }
 
 bool confirm(QWidget* parent) {
-    return Prompt::current().question(parent, QString::fromUtf8("二次确认"),
-                                      QString::fromUtf8("请确认是否进行操作！！！"));
+    return confirm(parent, QString::fromUtf8("请确认是否进行操作！！！"));
+}
+
+bool confirm(QWidget* parent, const QString& question) {
+    return Prompt::current().question(parent, QString::fromUtf8("二次确认"), question);
 }
 
 bool confirmUnreadTable(QWidget* parent, const char* table) {
-    return Prompt::current().question(
-        parent, QString::fromUtf8("二次确认"),
-        QString::fromUtf8("未获取本设备的%1，未输入的项将按显示（0）写入，请确认是否进行操作！！！")
-            .arg(QString::fromUtf8(table)));
+    return confirm(
+        parent, QString::fromUtf8("未获取本设备的%1，未输入的项将按显示（0）写入，请确认是否进行操作！！！")
+                    .arg(QString::fromUtf8(table)));
 }
 
 bool listSaved(QWidget* parent) {
@@ -59,18 +61,18 @@ bool listSaved(QWidget* parent) {
     return false;
 }
 
+bool newPasswordGiven(QWidget* parent, const QString& password) {
+    if (!password.isEmpty()) return true;
+    warn(parent, QString::fromUtf8("新密码不能为空！"));
+    return false;
+}
+
 void keepNewPassword(QWidget* parent, const std::string& device, const std::string& password) {
     DeviceRegistry& registry = DeviceRegistry::instance();
-    Device saved;
-    saved.name = device;
     // A device no longer in the list has no saved password to change.
-    if (registry.get(saved) == 0) {
-        saved.password = password;
-        registry.update(saved);
-        if (!registry.list().saved()) {
-            warn(parent, QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
-            return;
-        }
+    if (registry.keepPassword(device, password) == 0 && !registry.list().saved()) {
+        warn(parent, QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
+        return;
     }
     showSuccess(parent);
 }

@@ -35,6 +35,9 @@ void inform(QWidget* parent, const QString& text);
 void warn(QWidget* parent, const QString& text);
 // "二次确认" / "请确认是否进行操作！！！"; true only for Yes.
 bool confirm(QWidget* parent);
+// "二次确认" with a question of the caller's, for a step whose cost the
+// plain question would not name; true only for Yes.
+bool confirm(QWidget* parent, const QString& question);
 // "二次确认" before a table the current device never gave is written: it
 // names the table and says that entries neither read nor typed go as they
 // show (zeros). True only for Yes.
@@ -42,6 +45,9 @@ bool confirmUnreadTable(QWidget* parent, const char* table);
 // After a change of the saved device list: true when it was written, else
 // false with the box that says it was not (the change holds for the session).
 bool listSaved(QWidget* parent);
+// A password about to be given to a device: false, with a box, when it is
+// empty, since a login with no password would then succeed.
+bool newPasswordGiven(QWidget* parent, const QString& password);
 // After the device took a new password: the saved list takes it too, so the
 // next login uses it, and one box says how both went: "执行成功！", or that
 // the device has the password and the list could not be saved.

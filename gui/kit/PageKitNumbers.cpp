@@ -88,6 +88,16 @@ bool isDecimal(const QString& text, double lo, double hi) {
     return readDouble(text, v) && v >= range.lo && v <= range.hi;
 }
 
+bool isIpv4Address(const QString& text) {
+    static const QRegularExpression dotted(
+        QStringLiteral("\\A([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\z"));
+    const QRegularExpressionMatch m = dotted.match(text.trimmed());
+    if (!m.hasMatch()) return false;
+    for (int part = 1; part <= 4; ++part)
+        if (m.captured(part).toInt() > 255) return false;
+    return true;
+}
+
 QString floatText(double value) {
     return QString::number(value, 'g', 6);
 }
@@ -148,6 +158,15 @@ qint64 Fields::choice(const QComboBox* box, const QString& name) {
 QString Fields::text(const QLineEdit* edit, const QString& name) {
     if (startedFresh(edit)) refuse(QString::fromUtf8("请输入%1").arg(name));
     return editText(edit);
+}
+
+QString Fields::address(const QLineEdit* edit, const QString& name) {
+    const QString text = editText(edit).trimmed();
+    if (!isIpv4Address(text)) {
+        refuse(QString::fromUtf8("%1应为点分十进制的IPv4地址，每段的取值范围为0~255").arg(name));
+        return QString();
+    }
+    return text;
 }
 
 double Fields::decimalOf(const QString& text, const QString& name, double lo, double hi) {

@@ -34,6 +34,9 @@ double toDouble(const QString& text);
 // printed ends. So a warning's range holds every number taken and none
 // refused, and no float past the limits' floats reaches a device.
 bool isDecimal(const QString& text, double lo, double hi);
+// Whether the text is a dotted IPv4 address: four parts of one to three
+// decimal digits, each 0 to 255, around which blanks are ignored.
+bool isIpv4Address(const QString& text);
 // Up to 6 significant digits, the shorter of fixed and exponent form.
 QString floatText(double value);
 
@@ -75,6 +78,9 @@ class Fields {
     qint64 choice(const QComboBox* box, const QString& name);
     // The edit's text, refused ("请输入<name>") when a switch emptied it.
     QString text(const QLineEdit* edit, const QString& name);
+    // The edit's dotted IPv4 address without the blanks around it; anything
+    // else is refused with a warning naming the field and its form.
+    QString address(const QLineEdit* edit, const QString& name);
     // Refuses the operation with a warning of the page's own.
     void refuse(const QString& text);
 

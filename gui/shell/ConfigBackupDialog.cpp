@@ -73,8 +73,7 @@ void ConfigBackupDialog::update_slot(int value) {
         return;
     }
     if (value < 0)
-        ui.progressBar->setFormat(
-            QString::fromUtf8(exporting ? "导出失败！ret = %1" : "导入失败！ret = %1").arg(value));
+        showFailed(ui.progressBar, exporting ? "导出失败！ret = %1,%2" : "导入失败！ret = %1,%2", value);
     else
         ui.progressBar->setFormat(QString::fromUtf8(exporting ? "导出成功！" : "导入成功！"));
     ui.exportButton->setEnabled(true);

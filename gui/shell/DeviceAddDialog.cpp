@@ -1,7 +1,15 @@
 #include "DeviceAddDialog.h"
 
 #include "DeviceTypes.h"
+#include "PageKitMessages.h"
+#include "PageKitNumbers.h"
 #include "PasswordRules.h"
+
+namespace {
+constexpr int kOfferedPort = 6500;  // for a found device that names none
+constexpr int kLowestPort = 1;
+constexpr int kHighestPort = 65535;
+}  // namespace
 
 DeviceAddDialog::DeviceAddDialog(bool edit, const Device& device, QWidget* parent)
     : QDialog(parent), device_(device) {
@@ -24,7 +32,9 @@ DeviceAddDialog::DeviceAddDialog(bool edit, const Device& device, QWidget* paren
     if (type >= 0) ui.devTypeComboBox->setCurrentIndex(type);
     ui.devNameEdit->setText(QString::fromStdString(device.name));
     ui.devIpEdit->setText(QString::fromStdString(device.ip));
-    ui.devPortEdit->setText(QString::number(device.port == 0 ? 6500 : device.port));
+    // An edit shows the port the list holds, 0 too, so that "修改" refuses it
+    // rather than saving a port the user never saw.
+    ui.devPortEdit->setText(QString::number(!edit && device.port == 0 ? kOfferedPort : device.port));
     applyPasswordRules(ui.passwordEdit);
     ui.passwordEdit->setText(QString::fromStdString(device.password));
 }
@@ -34,15 +44,25 @@ DeviceAddDialog::~DeviceAddDialog() = default;
 void DeviceAddDialog::setActivateMode() {
     setWindowTitle(QString::fromUtf8("设备添加并激活"));
     ui.addButton->setText(QString::fromUtf8("添加并激活"));
+    activating_ = true;
 }
 
+// What is refused leaves the form open as typed, and nothing is handed on.
 void DeviceAddDialog::on_addButton_clicked() {
+    kit::Fields f(this);
+    const QString ip = f.address(ui.devIpEdit, QString::fromUtf8("设备地址"));
+    const int port =
+        f.number<int32_t>(ui.devPortEdit, QString::fromUtf8("设备端口"), kLowestPort, kHighestPort);
+    if (!f.ok()) return;
+    const QString password = ui.passwordEdit->text();
+    // Activation gives the device this password.
+    if (activating_ && !kit::newPasswordGiven(this, password)) return;
     Device d = device_;
     d.name = ui.devNameEdit->text().toStdString();
-    d.ip = ui.devIpEdit->text().toStdString();
+    d.ip = ip.toStdString();
     d.username = ui.usernameEdit->text().toStdString();
-    d.password = ui.passwordEdit->text().toStdString();
-    d.port = ui.devPortEdit->text().toInt();
+    d.password = password.toStdString();
+    d.port = port;
     d.type = ui.devTypeComboBox->currentData().toInt();
     emit AddDevice(d);
     close();

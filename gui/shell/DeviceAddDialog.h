@@ -28,4 +28,5 @@ class DeviceAddDialog : public QDialog {
   private:
     Ui::DeviceAddDialogClass ui;
     Device device_;  // what the form does not show goes back out unchanged
+    bool activating_ = false;
 };

@@ -59,10 +59,10 @@ void FirmwareUpdateDialog::update_slot(int value) {
         ui.progressBar->setFormat(QStringLiteral("%1%").arg(percent));
         return;
     }
-    if (value < 0)
-        ui.progressBar->setFormat(
-            QString::fromUtf8(value == kNoPermission ? "升级失败！ret = %1，无权限！" : "升级失败！ret = %1")
-                .arg(value));
+    if (value == kNoPermission)
+        showFailed(ui.progressBar, QString::fromUtf8("升级失败！ret = %1，无权限！").arg(value));
+    else if (value < 0)
+        showFailed(ui.progressBar, "升级失败！ret = %1,%2", value);
     else
         ui.progressBar->setFormat(QString::fromUtf8("升级成功！"));
     ui.updateButton->setEnabled(true);

@@ -16,6 +16,7 @@ PasswordModifyDialog::~PasswordModifyDialog() = default;
 
 void PasswordModifyDialog::on_setButton_clicked() {
     const QString password = ui.passwordEdit->text();
+    if (!kit::newPasswordGiven(this, password)) return;
     if (password != ui.rePasswordEdit->text()) {
         kit::warn(this, QString::fromUtf8("两次密码不一致！"));
         return;

@@ -412,14 +412,19 @@ void QtTessaly::formatDevice(const Device& copy) {
     removingCall(copy.name, TSL_NET_DEV_Format);
 }
 
-void QtTessaly::deleteDevice(const std::string& name, const QPersistentModelIndex& row) {
-    // The logout the removal makes waits on the device: made here, through
-    // the runner, the registry finds the device logged out already.
-    DeviceRegistry& registry = DeviceRegistry::instance();
-    if (const int handle = registry.handle(name); handle > 0) {
+// The logouts the registry makes itself (at a removal, at an edit of what
+// the login was made with) wait on the device: made here first, through the
+// runner, they find the device logged out already.
+void QtTessaly::endLogin(const std::string& name) {
+    if (const int handle = DeviceRegistry::instance().handle(name); handle > 0) {
         call(TSL_NET_DEV_Logout, handle);
         dropDevice(name);
     }
+}
+
+void QtTessaly::deleteDevice(const std::string& name, const QPersistentModelIndex& row) {
+    endLogin(name);
+    DeviceRegistry& registry = DeviceRegistry::instance();
     const int result = registry.remove(name);
     if (result < 0) {
         kit::showFailure(this, result, kit::FailText::Write);
@@ -498,5 +503,16 @@ int QtTessaly::call(int (*operation)(int handle), int handle) {
 }
 
 void QtTessaly::updateDevice(Device device) {
-    if (DeviceRegistry::instance().update(device) == 0) kit::listSaved(this);
+    DeviceRegistry& registry = DeviceRegistry::instance();
+    Device stored;
+    stored.name = device.name;
+    if (registry.get(stored) != 0) return;
+    // The login was made with what the edit changes: kept, the pages would
+    // go on reaching the device the list no longer names. It ends once the
+    // user agrees, and the user logs in again.
+    if (stored.handle > 0 && !sameLogin(stored, device)) {
+        if (!kit::confirm(this, u8("修改设备地址、端口、用户名或密码将注销该设备，是否继续？"))) return;
+        endLogin(device.name);
+    }
+    if (registry.update(device) == 0) kit::listSaved(this);
 }

@@ -77,6 +77,8 @@ class QtTessaly : public QMainWindow {
     void formatDevice(const Device& copy);
     // Reboot, restore and format: the SDK ends the login when they succeed.
     void removingCall(const std::string& name, int (*operation)(int handle));
+    // Logs the device out, if it is logged in, and marks it offline.
+    void endLogin(const std::string& name);
     void deleteDevice(const std::string& name, const QPersistentModelIndex& row);
     void showDeviceProperties(const std::string& name);
     void addDevice(Device device);

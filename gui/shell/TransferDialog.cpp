@@ -1,6 +1,9 @@
 #include "TransferDialog.h"
 
 #include <QCloseEvent>
+#include <QProgressBar>
+
+#include "PageKitMessages.h"
 
 TransferDialog::TransferDialog(QWidget* parent) : QDialog(parent) {}
 
@@ -13,6 +16,16 @@ std::function<void(int, int)> TransferDialog::progressCallback(std::function<voi
     return [link, deliver = std::move(deliver)](int, int value) {
         link.post([deliver, value] { deliver(value); });
     };
+}
+
+void TransferDialog::showFailed(QProgressBar* bar, const char* pattern, int code) {
+    showFailed(bar, kit::failureText(pattern, code));
+}
+
+void TransferDialog::showFailed(QProgressBar* bar, const QString& text) {
+    // The minimum, not reset(): a reset bar shows no text at all.
+    bar->setValue(bar->minimum());
+    bar->setFormat(text);
 }
 
 void TransferDialog::closeEvent(QCloseEvent* event) {

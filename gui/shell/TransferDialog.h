@@ -4,10 +4,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <functional>
 
 #include "CallbackRelay.h"
+
+class QProgressBar;
 
 class TransferDialog : public QDialog {
     Q_OBJECT
@@ -19,6 +22,12 @@ class TransferDialog : public QDialog {
     // The callback to hand the SDK: each value reaches `deliver` on the GUI
     // thread, and nothing does once the dialog is gone.
     std::function<void(int, int)> progressCallback(std::function<void(int)> deliver);
+
+    // A transfer that failed with `code`: the bar goes back to its start and
+    // says `pattern` filled as every failure is, with the code and its text
+    // ("导入失败！ret = -9,文件打开失败"), or `text` where it is given.
+    static void showFailed(QProgressBar* bar, const char* pattern, int code);
+    static void showFailed(QProgressBar* bar, const QString& text);
 
     void closeEvent(QCloseEvent* event) override;
     void reject() override;

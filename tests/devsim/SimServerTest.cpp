@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -230,8 +231,8 @@ TEST_F(DevSimTest, RecordsReadBackWhatWasSet) {
         {1008, 1009, 0, 0, 8, {}},         {1010, 1011, 0, 0, 48, Bytes(48, 0)},
         {1012, 1014, 1013, 1015, 112, {}}, {1016, 1018, 1017, 1019, 320, {}},
         {1020, 1022, 1021, 1023, 80, {}},  {1024, 10000, 0, 0, 208, {}},
-        {1025, 1026, 0, 0, 80, {}},        {1027, 1028, 0, 0, 80, {}},
-        {1047, 1048, 0, 0, 80, {}},        {1042, 1043, 0, 0, 48, {}},
+        {1027, 1028, 0, 0, 80, {}},        {1047, 1048, 0, 0, 80, {}},
+        {1042, 1043, 0, 0, 48, {}},
     };
     RawClient client(server.Port());
     for (const Case& c : cases) {
@@ -263,6 +264,36 @@ TEST_F(DevSimTest, RecordsReadBackWhatWasSet) {
         EXPECT_EQ(client.Call(c.clear, {}), StatusPayload(0));
         EXPECT_EQ(get(0x0308), StatusPayload(0, withKey(Bytes(c.size, 0), 0x0308)));
     }
+}
+
+// A device keeps its name and model once: the name record (1025/1026) is
+// bytes 48-111 of the device information (1024/10000), whichever sets them.
+TEST_F(DevSimTest, TheNameRecordIsTheNameAndModelOfTheDeviceInformation) {
+    constexpr size_t kNameAt = 48, kFields = 64;
+    RawClient client(server.Port());
+    EXPECT_EQ(client.Call(1025, {}), StatusPayload(0, Bytes(80, 0)));
+
+    const Bytes info = Pattern(208, 3);
+    EXPECT_EQ(client.Call(10000, info), StatusPayload(0));
+    Bytes name(info.begin() + kNameAt, info.begin() + kNameAt + kFields);
+    name.resize(80, 0);  // the last 16 bytes are answered as zeros
+    EXPECT_EQ(client.Call(1025, {}), StatusPayload(0, name));
+
+    const Bytes set = Pattern(80, 9);
+    EXPECT_EQ(client.Call(1026, set), StatusPayload(0));
+    Bytes changed = info;
+    std::copy(set.begin(), set.begin() + kFields, changed.begin() + kNameAt);
+    EXPECT_EQ(client.Call(1024, {}), StatusPayload(0, changed)) << "the rest of the information stays";
+    Bytes readBack(set.begin(), set.begin() + kFields);
+    readBack.resize(80, 0);
+    EXPECT_EQ(client.Call(1025, {}), StatusPayload(0, readBack));
+
+    // A short record sets what it holds; the fields past it read as zeros.
+    EXPECT_EQ(client.Call(1026, Bytes{'A', 'B'}), StatusPayload(0));
+    Bytes shortName(80, 0);
+    shortName[0] = 'A';
+    shortName[1] = 'B';
+    EXPECT_EQ(client.Call(1025, {}), StatusPayload(0, shortName));
 }
 
 TEST_F(DevSimTest, OtherCommonCommandsAnswerWithTheirRecordSize) {

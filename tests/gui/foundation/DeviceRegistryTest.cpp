@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include <functional>
 #include <string>
 
 #include "DeviceRecord.h"
@@ -59,12 +60,15 @@ TEST_F(RegistryTest, UpdateTakesOnlyWhatAUserCanEdit) {
 
     // An edit dialog opened before a disconnect hands back a stale handle.
     Device edited = record("dev");
+    edited.handle = 99;
+    edited.type = 105;
+    EXPECT_EQ(reg.update(edited), 0);
+    EXPECT_EQ(reg.handle("dev"), 5) << "nothing the login was made with changed";
+
     edited.ip = "127.0.0.2";
     edited.port = 1234;
     edited.username = "u";
     edited.password = "新";
-    edited.handle = 99;
-    edited.type = 105;
     EXPECT_EQ(reg.update(edited), 0);
     EXPECT_EQ(reg.update(record("other")), -1);
 
@@ -75,10 +79,55 @@ TEST_F(RegistryTest, UpdateTakesOnlyWhatAUserCanEdit) {
     EXPECT_EQ(got.port, 1234);
     EXPECT_EQ(got.username, "u");
     EXPECT_EQ(got.password, "新");
-    EXPECT_EQ(got.handle, 5);
+    EXPECT_EQ(got.handle, 0) << "the login made with the old record ended";
     EXPECT_EQ(got.type, 100);
     EXPECT_EQ(got.infoBlock[0], 55);
     EXPECT_EQ(got.infoBlock[72], 127);
+}
+
+// A handle reaches the device its login was made with: a record that names
+// another place, user or password no longer holds one. Another place is
+// another device for the pages, too.
+TEST_F(RegistryTest, AnUpdateOfWhatTheLoginWasMadeWithEndsTheLogin) {
+    struct Case {
+        const char* what;
+        std::function<void(Device&)> edit;
+        bool endsLogin;
+        bool anotherDevice;
+    };
+    const Case cases[] = {
+        {"nothing", [](Device&) {}, false, false},
+        {"the address", [](Device& d) { d.ip = "127.0.0.2"; }, true, true},
+        {"the port", [](Device& d) { d.port += 1; }, true, true},
+        {"the user", [](Device& d) { d.username = "operator"; }, true, false},
+        {"the password", [](Device& d) { d.password = "other-pass1"; }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        guitest::SimUnit& unit = addDevice(101);
+        QSignalSpy switched(&reg, &DeviceRegistry::currentChanged);
+        Device edited;
+        edited.name = unit.name;
+        ASSERT_EQ(reg.get(edited), 0);
+        c.edit(edited);
+        EXPECT_EQ(reg.update(edited), 0);
+        EXPECT_EQ(reg.handle(unit.name), c.endsLogin ? 0 : unit.handle);
+        EXPECT_EQ(
+            guitest::waitFor([&] { return unit.server->ConnectionCount() == 0; }, c.endsLogin ? 3000 : 200),
+            c.endsLogin);
+        EXPECT_EQ(switched.count(), c.anotherDevice ? 1 : 0);
+    }
+
+    // A password the device itself took keeps the login made with the old one.
+    guitest::SimUnit& unit = addDevice(100);
+    EXPECT_EQ(reg.keepPassword(unit.name, "New-pass9"), 0);
+    EXPECT_EQ(reg.keepPassword("nobody", "New-pass9"), -1);
+    Device kept;
+    kept.name = unit.name;
+    ASSERT_EQ(reg.get(kept), 0);
+    EXPECT_EQ(kept.password, "New-pass9");
+    EXPECT_EQ(kept.handle, unit.handle);
+    EXPECT_EQ(unit.server->ConnectionCount(), 1u);
 }
 
 TEST_F(RegistryTest, ChangingTheCurrentDeviceEndsTheOldSubscription) {

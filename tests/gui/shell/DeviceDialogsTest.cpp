@@ -9,9 +9,11 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "DeviceAddDialog.h"
+#include "NetworkConfigForm.h"
 #include "PageKitMessages.h"
 #include "PasswordModifyDialog.h"
 #include "ShellHelpers.h"
@@ -294,13 +296,6 @@ TEST_F(DeviceDialogs, AChangeTheListCannotTakeSaysSoAndHoldsForTheSession) {
     onlyTheFailure("delete", unsaved);
     EXPECT_EQ(row("gone"), nullptr);
 
-    guitest::onModal([](QWidget* dialog) {
-        guitest::typeInto(guitest::child<QLineEdit>(dialog, "devPortEdit"), "9999");
-        guitest::click(dialog, "addButton");
-    });
-    menu("dev", "属性");
-    onlyTheFailure("edit", unsaved);
-
     {
         PasswordModifyDialog dialog(window.get());
         guitest::typeInto(guitest::child<QLineEdit>(&dialog, "passwordEdit"), "New-pass9");
@@ -311,6 +306,21 @@ TEST_F(DeviceDialogs, AChangeTheListCannotTakeSaysSoAndHoldsForTheSession) {
         onlyTheFailure("password change", QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
     }
     EXPECT_EQ(unit.device->Password(), "New-pass9");
+
+    // The edit ends the login it changes, once agreed to.
+    prompt.answers.push_back(true);
+    guitest::onModal([](QWidget* dialog) {
+        guitest::typeInto(guitest::child<QLineEdit>(dialog, "devPortEdit"), "9999");
+        guitest::click(dialog, "addButton");
+    });
+    menu("dev", "属性");
+    {
+        const auto boxes = prompt.takeAll();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].kind, Prompt::Question);
+        EXPECT_EQ(boxes[1].kind, Prompt::Warning);
+        EXPECT_EQ(boxes[1].text, unsaved);
+    }
 
     addFromSearch(found("10.1.2.3", 0, 101, true),
                   [](QWidget* dialog) { guitest::click(dialog, "addButton"); });
@@ -337,4 +347,204 @@ TEST_F(DeviceDialogs, AChangeTheListCannotTakeSaysSoAndHoldsForTheSession) {
     EXPECT_EQ(list.keys(), (QStringList{"127.0.0.1", "dev"}));
     EXPECT_EQ(list.value("dev").toObject().value("port").toInt(), 9999);
     EXPECT_EQ(list.value("dev").toObject().value("password").toString(), "New-pass9");
+}
+
+// The device the pages reach is the one the list names: another port for a
+// logged-in device ends its login once the user agrees, and what the pages
+// read from the device it named goes with it.
+TEST_F(DeviceDialogs, AnotherPortForALoggedInDeviceAsksFirstAndLogsItOut) {
+    guitest::SimUnit& first = saved(103, "dev");
+    guitest::SimUnit& second = saved(103, "other");
+    Np_DeviceInfo info{};
+    std::strcpy(info.deviceName, "一号授时");
+    first.device->PutRecord("deviceInfo", {}, guitest::bytesOf(info));
+    openWindow();
+    select("dev");
+    menu("dev", "登录");
+    prompt.takeAll();
+    auto* page = window->findChild<NetworkConfigForm*>();
+    ASSERT_NE(page, nullptr);
+    auto* shownName = guitest::child<QLineEdit>(page, "nameEdit");
+    guitest::click(page, "baseGetButton");
+    prompt.take();
+    ASSERT_EQ(shownName->text(), QString::fromUtf8("一号授时"));
+
+    const int firstPort = first.server->Port();
+    const int secondPort = second.server->Port();
+    auto editPort = [&](bool agree) {
+        prompt.answers.push_back(agree);
+        guitest::onModal([&](QWidget* dialog) {
+            guitest::typeInto(guitest::child<QLineEdit>(dialog, "devPortEdit"), QString::number(secondPort));
+            guitest::click(dialog, "addButton");
+        });
+        menu("dev", "属性");
+        const guitest::Box box = prompt.take();
+        EXPECT_EQ(box.kind, Prompt::Question);
+        EXPECT_EQ(box.title, QString::fromUtf8("二次确认"));
+        EXPECT_EQ(box.text, QString::fromUtf8("修改设备地址、端口、用户名或密码将注销该设备，是否继续？"));
+    };
+    Device stored;
+    stored.name = "dev";
+
+    // "修改" with nothing of the login changed asks nothing, and the login goes on.
+    guitest::onModal([](QWidget* dialog) { guitest::click(dialog, "addButton"); });
+    menu("dev", "属性");
+    EXPECT_TRUE(prompt.takeAll().empty());
+    EXPECT_TRUE(online("dev"));
+    EXPECT_EQ(shownName->text(), QString::fromUtf8("一号授时"));
+
+    // "否": nothing changes, the login goes on.
+    editPort(false);
+    EXPECT_TRUE(online("dev"));
+    EXPECT_GT(handleOf("dev"), 0);
+    ASSERT_EQ(DeviceRegistry::instance().get(stored), 0);
+    EXPECT_EQ(stored.port, firstPort);
+    EXPECT_EQ(shownName->text(), QString::fromUtf8("一号授时"));
+
+    editPort(true);
+    EXPECT_TRUE(offline("dev"));
+    EXPECT_EQ(handleOf("dev"), 0);
+    EXPECT_TRUE(guitest::waitFor([&] { return first.server->ConnectionCount() == 0; }));
+    ASSERT_EQ(DeviceRegistry::instance().get(stored), 0);
+    EXPECT_EQ(stored.port, secondPort);
+    QFile list(path("devices.bin"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(list.readAll()).object().value("dev").toObject().value("port").toInt(),
+              secondPort);
+    EXPECT_EQ(shownName->text(), QString()) << "the first device's name is not shown under the second";
+
+    // Nothing reaches the first device under the name from here on.
+    guitest::typeInto(guitest::child<QLineEdit>(page, "ntpIpEdit"), "10.0.0.5");
+    guitest::typeInto(guitest::child<QLineEdit>(page, "ntpPortEdit"), "123");
+    guitest::click(page, "ntpSetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1,") + kit::errorText(-1));
+    menu("dev", "登录");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    guitest::click(page, "ntpSetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    EXPECT_EQ(first.count(1011), 0u);
+    EXPECT_EQ(second.count(1011), 1u);
+}
+
+// "添加" and "修改" take a port of 1 to 65535 and a dotted IPv4 address;
+// anything else is refused with a box naming the field, the form stays
+// open as typed, and the list stays as it was.
+TEST_F(DeviceDialogs, APortOrAddressOutsideItsRangeIsRefusedAndTheListStaysAsItWas) {
+    saved(100, "dev");
+    {
+        // A port of 0 in the list (written by hand, or by an older program).
+        Device zero;
+        zero.name = "dev";
+        ASSERT_EQ(DeviceRegistry::instance().get(zero), 0);
+        zero.port = 0;
+        ASSERT_EQ(DeviceRegistry::instance().update(zero), 0);
+    }
+    openWindow();
+    QFile list(path("devices.bin"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray before = list.readAll();
+    list.close();
+
+    const QString port = QString::fromUtf8("设备端口的取值范围为1~65535");
+    const QString address = QString::fromUtf8("设备地址应为点分十进制的IPv4地址，每段的取值范围为0~255");
+    struct Case {
+        const char* ip;
+        const char* port;
+        const QString& said;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "abc", port},    {"127.0.0.1", "0", port},        {"127.0.0.1", "65536", port},
+        {"127.0.0.1", "70000", port},  {"127.0.0.1", "-5", port},       {"127.0.0.1", "", port},
+        {"127.0.0.1", "80 80", port},  {"abc", "9100", address},        {"", "9100", address},
+        {"1.2.3", "9100", address},    {"1.2.3.256", "9100", address},  {"1.2.3.4.5", "9100", address},
+        {"1..2.3", "9100", address},   {"1.2.3.4x", "9100", address},   {"1.2.3.1000", "9100", address},
+        {"１.2.3.4", "9100", address}, {"host.local", "9100", address},
+    };
+    for (const Case& c : cases) {
+        for (const bool edit : {true, false}) {
+            SCOPED_TRACE(std::string(c.ip) + " / " + c.port + (edit ? " 修改" : " 添加"));
+            auto fill = [&](QWidget* dialog) {
+                auto* ipEdit = guitest::child<QLineEdit>(dialog, "devIpEdit");
+                auto* portEdit = guitest::child<QLineEdit>(dialog, "devPortEdit");
+                guitest::typeInto(ipEdit, QString::fromUtf8(c.ip));
+                guitest::typeInto(portEdit, QString::fromUtf8(c.port));
+                guitest::click(dialog, "addButton");
+                EXPECT_TRUE(dialog->isVisible()) << "the form stays open";
+                EXPECT_EQ(portEdit->text(), QString::fromUtf8(c.port));
+                EXPECT_EQ(ipEdit->text(), QString::fromUtf8(c.ip));
+                guitest::click(dialog, "cancelButton");
+            };
+            if (edit) {
+                guitest::onModal(fill);
+                menu("dev", "属性");
+            } else {
+                addFromSearch(found("10.1.2.3", 9100, 101, true), fill);
+            }
+            const guitest::Box box = prompt.take();
+            EXPECT_EQ(box.kind, Prompt::Warning);
+            EXPECT_EQ(box.text, c.said);
+        }
+    }
+    // The port of 0 the list holds is what the form shows, and refused as it stands.
+    guitest::onModal([](QWidget* dialog) {
+        EXPECT_EQ(guitest::child<QLineEdit>(dialog, "devPortEdit")->text(), "0");
+        guitest::click(dialog, "addButton");
+        guitest::click(dialog, "cancelButton");
+    });
+    menu("dev", "属性");
+    EXPECT_EQ(prompt.take().text, port);
+
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), before);
+    list.close();
+    EXPECT_EQ(row("10.1.2.3"), nullptr);
+
+    // The ends of the range are taken, the address without the blanks around it.
+    for (const char* taken : {"65535", "1"}) {
+        guitest::onModal([taken](QWidget* dialog) {
+            guitest::typeInto(guitest::child<QLineEdit>(dialog, "devIpEdit"), " 10.0.0.255 ");
+            guitest::typeInto(guitest::child<QLineEdit>(dialog, "devPortEdit"), taken);
+            guitest::click(dialog, "addButton");
+        });
+        menu("dev", "属性");
+        Device d;
+        d.name = "dev";
+        ASSERT_EQ(DeviceRegistry::instance().get(d), 0);
+        EXPECT_EQ(d.ip, "10.0.0.255");
+        EXPECT_EQ(d.port, std::atoi(taken));
+    }
+}
+
+// A new password is never empty: a login with none would then succeed.
+TEST_F(DeviceDialogs, AnEmptyNewPasswordIsRefusedAndNothingIsSent) {
+    guitest::SimUnit& unit = saved(101, "dev");
+    openWindow();
+    select("dev");
+    menu("dev", "登录");
+    prompt.takeAll();
+    const QString refused = QString::fromUtf8("新密码不能为空！");
+    {
+        PasswordModifyDialog dialog(window.get());
+        dialog.show();
+        guitest::click(&dialog, "setButton");
+        const guitest::Box box = prompt.take();
+        EXPECT_EQ(box.kind, Prompt::Warning);
+        EXPECT_EQ(box.text, refused);
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    }
+    EXPECT_EQ(unit.count(1003), 0u);
+    EXPECT_EQ(unit.device->Password(), "admin123");
+    EXPECT_EQ(savedPassword("dev"), "admin123");
+
+    // Activation gives a device its first password: none is refused the same way.
+    auto fresh = std::make_shared<devsim::SimDevice>(103, "admin", "First-1");
+    devsim::SimServer server(fresh);
+    addFromSearch(found("127.0.0.1", server.Port(), 103, false), [](QWidget* dialog) {
+        guitest::click(dialog, "addButton");
+        EXPECT_TRUE(dialog->isVisible()) << "the form stays open";
+        guitest::click(dialog, "cancelButton");
+    });
+    EXPECT_EQ(prompt.take().text, refused);
+    EXPECT_EQ(row("127.0.0.1"), nullptr);
+    EXPECT_TRUE(server.Requests().empty());
 }

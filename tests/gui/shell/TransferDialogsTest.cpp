@@ -26,7 +26,8 @@ namespace {
 
 class TransferDialogs : public GuiTest {
   protected:
-    QString format(QWidget* dialog) { return guitest::child<QProgressBar>(dialog, "progressBar")->format(); }
+    QProgressBar* bar(QWidget* dialog) { return guitest::child<QProgressBar>(dialog, "progressBar"); }
+    QString format(QWidget* dialog) { return bar(dialog)->format(); }
     QString cancelText(QWidget* dialog) {
         return guitest::child<QPushButton>(dialog, "cancelButton")->text();
     }
@@ -132,7 +133,8 @@ TEST_F(TransferDialogs, AStoppedExportEndsThroughItsLastCallback) {
     guitest::click(&dialog, "cancelButton");
     EXPECT_TRUE(dialog.isVisible()) << "the stop does not close";
     ASSERT_TRUE(ended(&dialog));
-    EXPECT_EQ(format(&dialog), QString::fromUtf8("导出失败！ret = -12"));
+    EXPECT_EQ(format(&dialog), QString::fromUtf8("导出失败！ret = -12,") + kit::errorText(-12));
+    EXPECT_EQ(bar(&dialog)->value(), 0) << "the bar goes back";
     EXPECT_TRUE(guitest::child<QPushButton>(&dialog, "exportButton")->isEnabled());
     guitest::click(&dialog, "cancelButton");
     EXPECT_FALSE(dialog.isVisible());
@@ -141,10 +143,15 @@ TEST_F(TransferDialogs, AStoppedExportEndsThroughItsLastCallback) {
 TEST_F(TransferDialogs, MissingFilesAndNoDevice) {
     addDevice(102);
     ConfigBackupDialog dialog;
-    prompt.files = {path("nowhere/none.bin")};
+    // After a whole export the bar is full; a failed import takes it back and says why.
+    prompt.files = {path("config.bin"), path("nowhere/none.bin")};
+    guitest::click(&dialog, "exportButton");
+    ASSERT_TRUE(ended(&dialog));
+    ASSERT_EQ(bar(&dialog)->value(), 100);
     guitest::click(&dialog, "importButton");
     ASSERT_TRUE(ended(&dialog));
-    EXPECT_EQ(format(&dialog), QString::fromUtf8("导入失败！ret = -9"));
+    EXPECT_EQ(format(&dialog), QString::fromUtf8("导入失败！ret = -9,") + kit::errorText(-9));
+    EXPECT_EQ(bar(&dialog)->value(), 0);
 
     // Cancelled file dialog: nothing starts.
     prompt.files = {QString()};
@@ -197,7 +204,8 @@ TEST_F(TransferDialogs, FirmwareUpgradeToTheEndStoppedAndRefused) {
     expectNotClosable(dialog);
     guitest::click(&dialog, "cancelButton");
     ASSERT_TRUE(ended(&dialog));
-    EXPECT_EQ(format(&dialog), QString::fromUtf8("升级失败！ret = -10"));
+    EXPECT_EQ(format(&dialog), QString::fromUtf8("升级失败！ret = -10,") + kit::errorText(-10));
+    EXPECT_EQ(bar(&dialog)->value(), 0);
     EXPECT_TRUE(unit.device->Upgrades().back().stopped);
 
     // Refused for want of permission.

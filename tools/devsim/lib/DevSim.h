@@ -26,7 +26,8 @@
 //   1008/1009 "time" 8            1010/1011 "ntp" 48
 //   1012-1015 "planTemplate" 112, key  (Get/Delete/Set/Clear)
 //   1016-1019 "weekPlan" 320, key      1020-1023 "holidayPlan" 80, key
-//   1024/10000 "deviceInfo" 208   1025/1026 "name" 80
+//   1024/10000 "deviceInfo" 208   1025/1026 name and model: bytes 48-111
+//                                 of "deviceInfo" (80 bytes, the last 16 zero)
 //   1027/1028 "network1" 80       1047/1048 "network2" 80
 //   1042/1043 "rs485" 48          1044 "idList" 288, key: id kind (bytes 0-3)
 //   1041 "log" 652 / 1040 clears it; 1034 clears "event"
@@ -164,7 +165,7 @@ struct Answer {
     Bytes bytes;  // whole messages to write, in one write (empty: nothing to write)
     std::chrono::milliseconds delay{0};
     bool fragmented = false;
-    bool close = false;  // close the connection after writing `bytes`
+    bool close = false;     // close the connection after writing `bytes`
     int subscription = -1;  // the connection's subscription from now on: 0 none, 1 basic,
                             // 2 full; -1 unchanged
 };
@@ -221,8 +222,8 @@ class SimDevice {
     // Puts `record` under the key `keyOf` gives for the group's entry count,
     // in one step with the count; false (nothing put) when `limit` entries
     // are there already.
-    bool AppendRecord(const std::string& group, const std::function<Bytes(size_t)>& keyOf, const Bytes& record,
-                      size_t limit);
+    bool AppendRecord(const std::string& group, const std::function<Bytes(size_t)>& keyOf,
+                      const Bytes& record, size_t limit);
 
     // Transfers. Upgrades in the order they started.
     std::vector<Upgrade> Upgrades() const;

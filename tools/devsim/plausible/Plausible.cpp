@@ -278,13 +278,8 @@ std::vector<Np_LogInfo> TodaysLog(uint32_t type) {
 
 void AddCommon(SimDevice& d, uint32_t type) {
     const size_t n = PlaceOf(type);
-    const Identity id = IdentityOf(type);
+    // Its name and model too: the name record reads them from here.
     d.PutRecord("deviceInfo", {}, BytesOf(DeviceInfoOf(type)));
-
-    Np_DeviceNameInfo name{};
-    Text(name.name, id.name);
-    Text(name.model, id.model);
-    d.PutRecord("name", {}, BytesOf(name));
 
     // Two cards on two private networks, the device at the same host number on both.
     const auto card = [&](const char* key, const char* network) {

@@ -182,6 +182,27 @@ TEST_F(NetworkPageTest, TheClockAndTypedFieldsAreEncodedByteForByte) {
     EXPECT_EQ(unit.count(1043), 0u);
 }
 
+// The device keeps one name: what "配置" set is what the next "获取" shows.
+TEST_F(NetworkPageTest, ANameSetIsTheNameTheNextReadShows) {
+    auto& unit = addDevice(103);
+    Np_DeviceInfo info{};
+    std::strcpy(info.serialNo, "SN-7");
+    std::strcpy(info.deviceName, "旧名称");
+    std::strcpy(info.deviceModel, "M-1");
+    unit.device->PutRecord("deviceInfo", {}, bytesOf(info));
+    guitest::typeInto(edit("nameEdit"), QString::fromUtf8("北区授时"));
+    guitest::typeInto(edit("modelEdit"), "M-2");
+    click(&page, "baseSetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    guitest::typeInto(edit("nameEdit"), "");
+    guitest::typeInto(edit("modelEdit"), "");
+    click(&page, "baseGetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    EXPECT_EQ(edit("nameEdit")->text(), QString::fromUtf8("北区授时"));
+    EXPECT_EQ(edit("modelEdit")->text(), "M-2");
+    EXPECT_EQ(edit("serialEdit")->text(), "SN-7");
+}
+
 TEST_F(NetworkPageTest, AFailedReadShowsCodeAndTextAndChangesNoWidget) {
     auto& unit = addDevice(102);
     Np_NtpInfo ntp{};
