@@ -16,6 +16,8 @@
 #include <system_error>
 
 #include "Files/MoveAside.h"
+#include "Files/Owners.h"
+#include "Files/PathWalk.h"
 #include "Files/ReadingFile.h"
 #include "Files/WriterLock.h"
 #include "TslDev.h"
@@ -126,31 +128,45 @@ QString asideName(const QString& path, const char* why) {
 // What lies at the list's path, looked at without opening it: opening a
 // FIFO waits for a writer, and a device may do something on open.
 struct Found {
-    enum Kind { None, NotOwned, NotAFile, TooBig, File } kind = None;
+    // Unreachable: a link on the way that no reader or writer follows.
+    enum Kind { None, NotOwned, NotAFile, TooBig, File, Unreachable } kind = None;
     struct stat st {};
 };
 
+// The list's folders reached as every reader and writer of the files
+// library reaches them, so that "another user's" means what it means there.
 Found inspect(const QByteArray& name) {
+    using tsl::WalkedPath;
     Found found;
-    struct stat entry {};
-    // Nothing there, or a folder on the way that is no folder: a first start,
-    // as the list has always had it.
-    if (::lstat(name.constData(), &entry) != 0) return found;
-    // A list, or a link to one, that someone else put there may point this
-    // user's logins, password and all, at a host of theirs: it is not used.
-    if (entry.st_uid != geteuid()) {
+    const WalkedPath at(name.constData(), WalkedPath::Last::Kept);
+    if (!at.open()) {
+        // A folder on the way missing or no folder: a first start, as the
+        // list has always had it. Past a link that is not followed, only
+        // whether a list lies there is asked, to say why it is not used.
+        struct stat st {};
+        if (errno == EACCES && ::lstat(name.constData(), &st) == 0) found.kind = Found::Unreachable;
+        return found;
+    }
+    if (!at.exists()) return found;
+    // A list, or a link to one, that someone else may have put there may
+    // point this user's logins, password and all, at a host of theirs.
+    if (at.placedByAnother()) {
         found.kind = Found::NotOwned;
         return found;
     }
-    if (::stat(name.constData(), &found.st) != 0) {
+    const WalkedPath list(name.constData(), WalkedPath::Last::Followed);
+    if (!list.open() || !list.exists()) {
         // A link to nothing is no list yet; one that cannot be followed is
-        // unreadable.
-        found.kind = errno == ENOENT ? Found::None : Found::NotAFile;
+        // unreadable, or someone else's to point.
+        found.kind = list.open() || errno == ENOENT ? Found::None
+                     : errno == EACCES              ? Found::NotOwned
+                                                    : Found::NotAFile;
         return found;
     }
+    found.st = list.found();
     if (!S_ISREG(found.st.st_mode))
         found.kind = Found::NotAFile;
-    else if (found.st.st_uid != geteuid())
+    else if (found.st.st_uid != tsl::FileUser())
         found.kind = Found::NotOwned;
     else if (found.st.st_size > DeviceList::kMaxListBytes)
         found.kind = Found::TooBig;
@@ -165,7 +181,7 @@ bool readList(const QByteArray& name, const struct stat& seen, QByteArray& text)
     text.clear();
     tsl::ReadingFile file(name.constData(), DeviceList::kMaxListBytes);
     const struct stat& st = file.identity();
-    if (!file.open() || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino || st.st_uid != geteuid())
+    if (!file.open() || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino || st.st_uid != tsl::FileUser())
         return false;
     text.resize(static_cast<int>(file.size()));
     if (file.read(text.data(), static_cast<size_t>(text.size()))) return true;
@@ -177,11 +193,7 @@ bool readList(const QByteArray& name, const struct stat& seen, QByteArray& text)
 // or link of another user's stays theirs. What cannot be looked at is left
 // to the write, which says why it fails.
 QString notOurs(const QByteArray& name) {
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0) return QString();
-    if (st.st_uid == geteuid() &&
-        (!S_ISLNK(st.st_mode) || ::stat(name.constData(), &st) != 0 || st.st_uid == geteuid()))
-        return QString();
+    if (inspect(name).kind != Found::NotOwned) return QString();
     return QStringLiteral("it belongs to another user");
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Owners.h"
 #include "Files/SizeLimit.h"
 
 namespace fs = std::filesystem;
@@ -237,7 +238,7 @@ void LogFiles::PruneArchives() {
     for (const OwnFolder::Entry& entry : logFolder) {
         const std::string& name = entry.name;
         if (name.size() != 8 || name.find_first_not_of("0123456789") != std::string::npos ||
-            !S_ISDIR(entry.st.st_mode) || entry.st.st_uid != ::geteuid())
+            !S_ISDIR(entry.st.st_mode) || entry.st.st_uid != FileUser())
             continue;
         const OwnFolder dated = folder_.Sub(name, false);
         if (dated.open()) collect(dated.List(), name);

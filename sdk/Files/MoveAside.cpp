@@ -17,11 +17,9 @@ bool MoveAside(const char* from, const char* to) {
         errno = source.exists() ? EISDIR : ENOENT;
         return false;
     }
-    // Moved, a link another user put in a shared folder would be the
-    // program's own to use from then on.
-    struct stat folder {};
-    if (!source.folderStat(folder)) return false;
-    if (S_ISLNK(source.found().st_mode) && !OwnedWhereItLies(folder, source.found().st_uid)) {
+    // Moved, a link another user put in a folder others may change would be
+    // the program's own to use from then on.
+    if (source.placedByAnother()) {
         errno = EACCES;
         return false;
     }

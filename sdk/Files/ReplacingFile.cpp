@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "Files/Owners.h"
 #include "Files/PathWalk.h"
 #include "Files/SizeLimit.h"
 
@@ -40,7 +41,8 @@ std::string RandomTag() {
 }
 
 // Whether what lies at the target may be written; errno says why not.
-bool MayWrite(const struct stat& folder, const struct stat& st, ReplacingFile::Mode mode) {
+bool MayWrite(const WalkedPath& where, ReplacingFile::Mode mode) {
+    const struct stat& st = where.found();
     if (!S_ISREG(st.st_mode)) {
         // A pipe, device or socket holds no backup: a pipe nobody reads
         // would hold the write for good, a device may be hardware.
@@ -51,7 +53,7 @@ bool MayWrite(const struct stat& folder, const struct stat& st, ReplacingFile::M
         errno = EPERM;
         return false;
     }
-    if (!OwnedWhereItLies(folder, st.st_uid)) {
+    if (where.placedByAnother()) {
         errno = EACCES;
         return false;
     }
@@ -434,8 +436,7 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
         return;
     }
     if (exists) {
-        struct stat folderNow;
-        if (!where_.folderStat(folderNow) || !MayWrite(folderNow, where_.found(), mode)) return;
+        if (!MayWrite(where_, mode)) return;
         // Looked at through a handle of its own from now on, so that what
         // is kept or checked is this file, whatever the name leads to later.
         target_ = ::openat(folder, where_.name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);

@@ -21,6 +21,7 @@
 #include "Files/ReplacingFile.h"
 #include "Files/WriterLock.h"
 #include "ReplacedTargets.h"
+#include "SharedFolders.h"
 
 namespace {
 
@@ -31,10 +32,10 @@ using tsltest::replaced::ReadAll;
 using tsltest::replaced::WriteAll;
 
 // A link standing as a folder of the path, in a shared folder (sticky and
-// world-writable, as /tmp), leading to a folder of the caller's: followed
-// by no reader, writer or folder maker unless the caller or the shared
-// folder's owner put it there, whatever fs.protected_symlinks says. Other
-// users' links take root to make.
+// world-writable, as /tmp, or world-writable alone), leading to a folder of
+// the caller's: followed by no reader, writer or folder maker unless the
+// caller or the shared folder's owner put it there, whatever the sticky bit
+// and fs.protected_symlinks say. Other users' links take root to make.
 TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
     constexpr uid_t kOther = 4321;
     const uid_t self = geteuid();
@@ -50,7 +51,7 @@ TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
         {"the caller's own link", 01777, kOther, self, true},
         {"the caller's own link in a shared folder of the caller's", 01777, self, self, true},
         {"the folder owner's link", 01777, kOther, kOther, true},
-        {"another user's link in a folder not sticky", 0777, self, kOther, true},
+        {"another user's link in a folder not sticky", 0777, self, kOther, false},
     };
     int skipped = 0;
     for (const Case& c : cases) {
@@ -100,6 +101,67 @@ TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
         }
     }
     if (skipped > 0) std::printf("note: %d cases skipped: making another user's link takes root\n", skipped);
+}
+
+// Whether others may change a folder is one rule, which every road asks:
+// in a folder another user may add names to, however it lets them (world or
+// group write, sticky or not, an ACL), that user's link is followed by no
+// reader, writer or folder maker, that user's file is neither read nor
+// written over, and the log keeps out unless only each owner may take a
+// name away there (sticky); where no one but the owner may (its own group,
+// an ACL that only lets read), all go on.
+TEST(PathWalk, OneRuleSaysWhereAnotherUserMayHavePutAName) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's link or file takes root to make";
+    for (const tsltest::FolderKind& kind : tsltest::FolderKinds()) {
+        SCOPED_TRACE(kind.name);
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        const fs::path own = folder.path / "own";
+        fs::create_directory(own);
+        ASSERT_EQ(0, chmod(own.c_str(), 0700));
+        const std::string previous = "the caller's own";
+        WriteAll(own / "cfg", previous);
+        const fs::path shared = folder.path / "shared";
+        fs::create_directory(shared);
+        const fs::path link = shared / "link", dir = shared / "dir", theirs = shared / "theirs";
+        fs::create_symlink(own / "cfg", link);
+        fs::create_symlink(own, dir);
+        WriteAll(theirs, "theirs");
+        for (const fs::path& planted : {link, dir, theirs})
+            ASSERT_EQ(0, lchown(planted.c_str(), tsltest::kAnotherUser, tsltest::kAnotherUser));
+        ASSERT_EQ(0, chmod(theirs.c_str(), 0666));
+        tsltest::Lay(shared, kind);
+        const std::vector<std::string> before = Names(folder.path);
+        const bool taken = !kind.othersMayChange;
+
+        for (const fs::path& source : {link, theirs, dir / "cfg"}) {
+            SCOPED_TRACE("read " + source.string());
+            const tsl::ReadingFile read(source.c_str(), 1024);
+            EXPECT_EQ(taken, read.open());
+            if (!taken) {
+                EXPECT_EQ(EACCES, errno);
+            }
+        }
+        EXPECT_EQ(taken ? tsl::ReadingFile::Status::Open : tsl::ReadingFile::Status::PlacedByAnother,
+                  tsl::ReadingFile(theirs.c_str(), 1024).status());
+        for (const fs::path& target : {link, theirs, dir / "cfg", dir / "new"}) {
+            SCOPED_TRACE("write " + target.string());
+            const tsl::ReplacingFile written(target.c_str());
+            EXPECT_EQ(taken, written.open());
+            if (!taken) {
+                EXPECT_EQ(EACCES, errno);
+            }
+        }
+        EXPECT_EQ(taken, tsl::NothingAt((dir / "new").c_str()));
+        EXPECT_EQ(taken, tsl::OwnFolder::Make((dir / "log").string()).open());
+        if (taken) fs::remove(own / "log");
+        // The log's folder itself: whoever may take a name from it could
+        // swap a checked one.
+        EXPECT_EQ(taken || (kind.mode & S_ISVTX), tsl::OwnFolder::Make(shared.string()).open());
+        EXPECT_EQ(before, Names(folder.path)) << "nothing made or moved anywhere";
+        EXPECT_EQ(previous, ReadAll(own / "cfg"));
+        EXPECT_EQ("theirs", ReadAll(theirs));
+    }
 }
 
 // A name moved aside is moved as it stands, never over what lies at the new
