@@ -29,11 +29,16 @@ OwnFolder OwnFolder::Make(const std::string& path) {
     // of this user's, to have the log written there.
     const WalkedPath where(path.c_str(), WalkedPath::Last::Followed, WalkedPath::Folders::Made);
     if (!where.open()) return {};
-    if (!where.exists() && ::mkdirat(where.folder(), where.name().c_str(), 0700) != 0 && errno != EEXIST)
+    if (!where.exists() && (!HoldsOrdinaryFiles(where.folder()) ||
+                            (::mkdirat(where.folder(), where.name().c_str(), 0700) != 0 && errno != EEXIST)))
         return {};
     const int fd =
         ::openat(where.folder(), where.name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
+    if (!HoldsOrdinaryFiles(fd)) {
+        CloseKeepingErrno(fd);
+        return {};
+    }
     // Another user's folder is theirs to change at will, whatever its mode;
     // one the administrator keeps is as safe as one's own.
     return Checked(fd, true);

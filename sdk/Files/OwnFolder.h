@@ -31,7 +31,8 @@ class OwnFolder {
 
     // Makes `path` and every folder missing above it 0700, and opens it.
     // Links on the way, the last one included, are followed where no one
-    // else could have put them (PathWalk); another's is EACCES.
+    // else could have put them (PathWalk); another's is EACCES. Nothing is
+    // made, and nothing opened, on a file system of the kernel's (EINVAL).
     // Shared unless this user or the administrator (root) owns it: a folder
     // the administrator keeps for everyone, sticky, is as safe as one's own.
     static OwnFolder Make(const std::string& path);

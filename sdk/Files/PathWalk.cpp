@@ -84,6 +84,14 @@ bool ReadLinkAt(int folder, const std::string& name, std::string& to) {
     }
 }
 
+// Whether `fd` lies on the file system of /dev, where the kernel keeps its
+// device nodes: not the root's, where /dev is a plain folder.
+bool OnTheDevicesFileSystem(int fd) {
+    struct stat devices, root, st;
+    return ::stat("/dev", &devices) == 0 && ::stat("/", &root) == 0 && devices.st_dev != root.st_dev &&
+           ::fstat(fd, &st) == 0 && st.st_dev == devices.st_dev;
+}
+
 // -1, the folder closed and errno kept.
 int Fail(int fd) {
     const int error = errno;
@@ -97,6 +105,10 @@ int Fail(int fd) {
 bool HoldsOrdinaryFiles(int fd) {
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0) return false;
+    if (OnTheDevicesFileSystem(fd)) {
+        errno = EINVAL;
+        return false;
+    }
     // Numbers the headers may lack.
     constexpr unsigned long kConfigfs = 0x62656570, kFusectl = 0x65735543;
     switch (static_cast<unsigned long>(fs.f_type)) {
@@ -184,8 +196,10 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
             folderPath_ = spelled.path();
             return fd;
         }
-        if (!there &&
-            (folders == Folders::Existing || (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST)))
+        // A folder made where the kernel keeps its state is one of its
+        // things: under a cgroup folder, a cgroup.
+        if (!there && (folders == Folders::Existing || !HoldsOrdinaryFiles(fd) ||
+                       (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST)))
             return Fail(fd);
         // A link put at the name since it was looked at is not followed
         // here: it is no folder to O_NOFOLLOW.

@@ -18,7 +18,10 @@ namespace tsl {
 
 // Whether the file system of `fd` keeps files on a disk (or in memory, as
 // tmpfs does) rather than making them up as the kernel's settings and state
-// (proc, sysfs, debugfs, cgroup and the like), where a write sets something.
+// (proc, sysfs, debugfs, cgroup and the like), where a write sets something
+// and a folder made is a thing of the kernel's (a cgroup). The file system
+// of /dev, the kernel's device nodes, counts as one of those too, though it
+// calls itself tmpfs. False with errno EINVAL.
 bool HoldsOrdinaryFiles(int fd);
 
 class WalkedPath {
@@ -27,7 +30,8 @@ class WalkedPath {
     // last name is where the chain ends (possibly nothing yet). Kept: the
     // last name is what it is, a link too.
     enum class Last { Followed, Kept };
-    // Made: a missing folder on the way is made 0700.
+    // Made: a missing folder on the way is made 0700, never on a file
+    // system of the kernel's (HoldsOrdinaryFiles: EINVAL).
     enum class Folders { Existing, Made };
 
     // open() is false with errno set: ENOENT or ENOTDIR for a folder on the

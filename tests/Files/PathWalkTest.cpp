@@ -2,10 +2,15 @@
 // way judged as the last name is, for readers as for writers and for the
 // log's folder; and nothing written where the kernel keeps its settings.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/magic.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -219,6 +224,81 @@ TEST(PathWalk, NothingIsWrittenWhereTheKernelKeepsItsSettings) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status) & 1) << "a writer opened a file of /proc";
     EXPECT_EQ(0, WEXITSTATUS(status) & 2) << "the process's name was written";
+}
+
+// A file of the kernel's bound over an ordinary file's name lies in an
+// ordinary folder, yet a write to it sets the kernel's setting: it is
+// refused on both roads, also the one that writes the file itself in place
+// (as a held list is). /proc/self/comm, the name of the child that binds it
+// in a mount namespace of its own, stands for it.
+TEST(PathWalk, AKernelFileBoundOverAnOrdinaryNameIsNotWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "binding a file over another takes root";
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path file = folder.path / "cfg";
+    WriteAll(file, "ordinary");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("/proc/self/comm", file.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(100);
+        prctl(PR_SET_NAME, "tsl-bound-child");
+        int failed = 0;
+        for (const auto commit :
+             {tsl::ReplacingFile::Commit::Replaced, tsl::ReplacingFile::Commit::InPlace}) {
+            tsl::ReplacingFile out(file.c_str(), tsl::ReplacingFile::Mode::Kept, commit);
+            if (out.open() || errno != EINVAL) failed |= 1;
+            if (out.open()) {
+                (void)out.write("renamed", 7);
+                (void)out.commit();
+            }
+        }
+        char name[16] = {};
+        prctl(PR_GET_NAME, name);
+        if (std::strcmp(name, "tsl-bound-child") != 0) failed |= 2;
+        _exit(failed);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no mount namespace or bind mount here";
+    EXPECT_EQ(0, WEXITSTATUS(status) & 1) << "a writer opened the bound file of /proc";
+    EXPECT_EQ(0, WEXITSTATUS(status) & 2) << "the process's name was written";
+    EXPECT_EQ("ordinary", ReadAll(file));
+}
+
+// A folder made where the kernel keeps its state is one of its things: under
+// a cgroup folder a cgroup, in /dev a folder among its device nodes. The
+// log's folder is made nowhere there, neither on the way nor at its end.
+TEST(PathWalk, NoFolderIsMadeWhereTheKernelKeepsItsState) {
+    if (geteuid() != 0) GTEST_SKIP() << "making a folder under a cgroup or in /dev takes root";
+    std::vector<fs::path> places = {"/dev"};
+    for (const char* candidate : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified", "/sys/fs/cgroup/pids",
+                                  "/sys/fs/cgroup/cpu", "/sys/fs/cgroup/memory"}) {
+        struct statfs fs {};
+        if (statfs(candidate, &fs) == 0 &&
+            (fs.f_type == CGROUP_SUPER_MAGIC || fs.f_type == CGROUP2_SUPER_MAGIC)) {
+            places.push_back(candidate);
+            break;
+        }
+    }
+    if (places.size() == 1) std::printf("note: no cgroup folder here; /dev alone is tried\n");
+    const std::string name = "tsl-walk-" + std::to_string(getpid());
+    for (const fs::path& place : places) {
+        SCOPED_TRACE(place.string());
+        const fs::path made = place / name;
+        for (const fs::path& log : {made / "log", made}) {
+            SCOPED_TRACE(log.string());
+            EXPECT_FALSE(tsl::OwnFolder::Make(log.string()).open());
+            EXPECT_EQ(EINVAL, errno);
+            const bool there = fs::exists(made);
+            // Whatever a failure made goes again.
+            ::rmdir((made / "log").c_str());
+            ::rmdir(made.c_str());
+            EXPECT_FALSE(there) << "a folder was made";
+        }
+    }
 }
 
 }  // namespace
