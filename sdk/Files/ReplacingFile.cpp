@@ -84,19 +84,20 @@ mode_t CurrentUmask() {
 
 // The name /proc gives an open file: through it an unnamed file is linked
 // into its folder (linkat's AT_EMPTY_PATH would need no /proc, but a
-// privilege), and the attributes of a file or folder opened only as a place
-// (O_PATH) are read, following it to what was opened.
+// privilege). Nothing else goes through /proc: a system without it names a
+// file beside the target instead.
 std::string ProcEntry(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// One extended attribute's value; false when it is not there (any more).
-bool Attribute(const std::string& path, const char* name, std::vector<char>& value) {
+// One extended attribute's value, read through an open file (not one opened
+// only as a place); false when it is not there (any more).
+bool Attribute(int fd, const char* name, std::vector<char>& value) {
     for (;;) {
-        const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
         if (size < 0) return false;
         value.resize(static_cast<size_t>(size));
-        const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<size_t>(got));
             return true;
@@ -114,14 +115,14 @@ bool NoAttributesHere(int error) {
 // group would get what only named users had. One the temporary took from
 // its folder's default ACL goes when the old file had none. The others
 // (user.*, security.*, trusted.*) only where this process may set them.
-bool CopyAttributes(const std::string& from, int to, bool keepAcl) {
+bool CopyAttributes(int from, int to, bool keepAcl) {
     std::vector<char> names;
     for (;;) {
-        const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+        const ssize_t size = ::flistxattr(from, nullptr, 0);
         if (size < 0 && !NoAttributesHere(errno)) return false;
         names.resize(size > 0 ? static_cast<size_t>(size) : 0);
         if (names.empty()) break;
-        const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+        const ssize_t got = ::flistxattr(from, names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<size_t>(got));
             break;
@@ -147,20 +148,31 @@ bool CopyAttributes(const std::string& from, int to, bool keepAcl) {
     return aclCopied || ::fremovexattr(to, kAccessAcl) == 0 || NoAttributesHere(errno);
 }
 
+// Owner-only: 0600 and no ACL, whatever the file had, so that no one else
+// reads what is written into it from its first byte on. Its owner, who
+// writes it, may always do that.
+bool NarrowToOwner(int fd) {
+    if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
+    return ::fchmod(fd, 0600) == 0;
+}
+
 // The temporary takes the old file's owner and group, its extended
 // attributes and then its mode: a change of owner clears the set-id bits,
 // and with an ACL the mode's group bits set the ACL's mask, which is then
 // the old one. False where the owner, the group or the ACL cannot be kept:
 // the file is then written in place rather than widened or given away.
+// Owner-only, the file is this user's and no one else's to read, so its
+// group and ACL do not matter: only its other attributes come along.
+// `from` is the old file, opened to be read or written.
 bool TakeOver(int fd, int from, const struct stat& old, ReplacingFile::Mode mode) {
+    if (mode == ReplacingFile::Mode::OwnerOnly) return CopyAttributes(from, fd, false) && NarrowToOwner(fd);
     struct stat now;
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
     if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid) return false;
-    const bool kept = mode == ReplacingFile::Mode::Kept;
-    if (!CopyAttributes(ProcEntry(from), fd, kept)) return false;
-    return ::fchmod(fd, kept ? old.st_mode & 07777 : 0600) == 0;
+    if (!CopyAttributes(from, fd, true)) return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
 uint16_t U16(const char* p) {
@@ -230,17 +242,24 @@ bool Inherit(std::vector<char> acl, InheritedAcl& out) {
     return true;
 }
 
+// The folder's default ACL, read through the folder itself; false when it
+// has none, or cannot be read (a folder the user may write but not list).
+bool DefaultAcl(int folder, std::vector<char>& acl) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool read = Attribute(fd, kDefaultAcl, acl);
+    ::close(fd);
+    return read;
+}
+
 // A new target gets what any new file in its folder gets: 0666 under the
 // umask, or under the folder's default ACL where it has one (the
 // temporary, made 0600, took that ACL narrowed to 0600).
 bool TakeNewFileMode(int fd, int folder, ReplacingFile::Mode mode) {
-    if (mode == ReplacingFile::Mode::OwnerOnly) {
-        if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
-        return ::fchmod(fd, 0600) == 0;
-    }
+    if (mode == ReplacingFile::Mode::OwnerOnly) return NarrowToOwner(fd);
     std::vector<char> folderAcl;
     InheritedAcl inherited;
-    if (!Attribute(ProcEntry(folder), kDefaultAcl, folderAcl) || !Inherit(std::move(folderAcl), inherited))
+    if (!DefaultAcl(folder, folderAcl) || !Inherit(std::move(folderAcl), inherited))
         return ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
     if (!inherited.acl.empty())
         return ::fsetxattr(fd, kAccessAcl, inherited.acl.data(), inherited.acl.size(), 0) == 0;
@@ -424,7 +443,7 @@ void SyncFolder(int folder) {
 }  // namespace
 
 ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
-    : where_(target, WalkedPath::Last::Followed) {
+    : where_(target, WalkedPath::Last::Followed), mode_(mode) {
     if (!where_.open()) return;
     const int folder = where_.folder();
     // Nothing is written where the kernel keeps its settings, whatever lies
@@ -463,7 +482,7 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
     }
     fd_ = CreateTemporary(folder, temporary_);
     if (fd_ >= 0) {
-        if (exists ? TakeOver(fd_, target_, checked_, mode) : TakeNewFileMode(fd_, folder, mode)) return;
+        if (exists ? takeOverOld() : TakeNewFileMode(fd_, folder, mode)) return;
         abandon();
         if (exists) openInPlace();
         return;
@@ -473,18 +492,46 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
     if (exists && RefusesNewFiles(errno)) openInPlace();
 }
 
-// Keeps the file's inode, owner, ACL and links. Opened now, so that a file
-// that cannot be written fails before anything is asked of a device, but
-// touched only at the commit: until then the content is held here.
-void ReplacingFile::openInPlace() {
-    const int fd =
-        ::openat(where_.folder(), where_.name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
+int ReplacingFile::reopen(int access) const {
+    const int fd = ::openat(where_.folder(), where_.name().c_str(),
+                            access | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
     // The file opened must be the one judged, not one put in its place since.
     struct stat now;
     if (::fstat(fd, &now) != 0 || !SameFile(now, checked_)) {
         ::close(fd);
         errno = EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
+// The old file's attributes are read through the file itself, opened for
+// reading or, where the user may only write it, for writing; not through
+// /proc, which a system may lack.
+bool ReplacingFile::takeOverOld() {
+    int old = reopen(O_RDONLY);
+    if (old < 0 && errno == EACCES) old = reopen(O_WRONLY);
+    if (old < 0) return false;
+    const bool taken = TakeOver(fd_, old, checked_, mode_);
+    const int error = errno;
+    ::close(old);
+    errno = error;
+    return taken;
+}
+
+// Keeps the file's inode and links, and, unless owner-only, its owner and
+// ACL. Opened now, so that a file that cannot be written fails before
+// anything is asked of a device, but touched only at the commit: until then
+// the content is held here. Owner-only, it is narrowed to its owner at
+// once, before a byte of the new content reaches it.
+void ReplacingFile::openInPlace() {
+    const int fd = reopen(O_WRONLY);
+    if (fd < 0) return;
+    if (mode_ == Mode::OwnerOnly && !NarrowToOwner(fd)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
         return;
     }
     fd_ = fd;
@@ -525,15 +572,10 @@ bool ReplacingFile::readOld(uint64_t limit, std::string& bytes) const {
     }
     if (target_ < 0) return true;  // a new target holds nothing yet
     // Read only where the name still leads to the very file judged.
-    const int fd = ::openat(where_.folder(), where_.name().c_str(),
-                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int fd = reopen(O_RDONLY);
     if (fd < 0) return false;
     struct stat st;
     bool done = ::fstat(fd, &st) == 0;
-    if (done && !SameFile(st, checked_)) {
-        errno = EAGAIN;
-        done = false;
-    }
     if (done && static_cast<uint64_t>(st.st_size) > limit) {
         errno = EFBIG;
         done = false;

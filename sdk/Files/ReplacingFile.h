@@ -32,7 +32,10 @@ namespace tsl {
 class ReplacingFile {
   public:
     // Kept: the old file's mode and ACL, or what a new file gets. OwnerOnly:
-    // 0600 and no ACL, whatever was there, for a file that holds passwords.
+    // 0600 and no ACL, whatever was there, for a file that holds passwords,
+    // on every road from before its first byte of content: a file written
+    // in place is narrowed when it is opened. Its group then does not
+    // matter, and never sends the write in place.
     enum class Mode { Kept, OwnerOnly };
     // Replaced: beside and renamed over it, in place only where it must be.
     // InPlace: always in place, and only an existing target, so it keeps
@@ -78,10 +81,16 @@ class ReplacingFile {
     void abandon();
 
   private:
+    // The file judged, opened again by its name in the folder reached with
+    // `access` (O_RDONLY, O_WRONLY), only while the name still leads to it
+    // (EAGAIN otherwise); never through a link, never waiting.
+    int reopen(int access) const;
+    bool takeOverOld();
     void openInPlace();
     bool commitInPlace();
 
     WalkedPath where_;
+    Mode mode_;
     int target_ = -1;         // the existing target, as a place (O_PATH); -1 for a new one
     struct stat checked_ {};  // of the existing target, as judged
     std::string

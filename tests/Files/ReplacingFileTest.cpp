@@ -8,12 +8,14 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -304,6 +306,104 @@ TEST(ReplacingFile, AnInPlaceCommitKeepsTheFileAndMakesNone) {
     EXPECT_FALSE(out.open());
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(std::vector<std::string>{"cfg"}, Names(folder.path));
+}
+
+// A file written owner-only (it holds passwords) is 0600 without an ACL
+// before the first byte of its new content is written, on every road: one
+// written in place (it has a second name, or its open file carries a lock)
+// is narrowed as it is opened; one whose group the user is not in is
+// replaced all the same, owner-only, as is any file where no /proc is
+// mounted, whose attributes are read through the file itself. A file kept
+// as it was (not owner-only) is replaced there too, mode and ACL and all.
+// No other user reads the file once the write has begun. The writer is an
+// ordinary user; another user, a group and a mount namespace take root.
+TEST(ReplacingFile, AnOwnerOnlyFileIsTheOwnersAloneOnEveryRoad) {
+    using tsltest::replaced::Acl;
+    using tsltest::replaced::Attribute;
+    using tsltest::replaced::kAccessAcl;
+    using Mode = tsl::ReplacingFile::Mode;
+    using Commit = tsl::ReplacingFile::Commit;
+    namespace r = tsltest::replaced;
+    if (geteuid() != 0) GTEST_SKIP() << "another user, a group and a mount namespace take root";
+    constexpr uid_t kReader = 4321;
+    constexpr gid_t kForeignGroup = 4323;
+    const uid_t writer = tsltest::kNobody;
+    struct Case {
+        const char* name;
+        Mode mode;
+        Commit commit;
+        bool secondName;
+        gid_t group;  // of the file before
+        bool withoutProc;
+        bool inPlace;  // the road it must take
+    };
+    const Case cases[] = {
+        {"a second name", Mode::OwnerOnly, Commit::Replaced, true, writer, false, true},
+        {"a lock on the file", Mode::OwnerOnly, Commit::InPlace, false, writer, false, true},
+        {"a group the user is not in", Mode::OwnerOnly, Commit::Replaced, false, kForeignGroup, false, false},
+        {"no /proc", Mode::OwnerOnly, Commit::Replaced, false, writer, true, false},
+        {"no /proc, kept as it was", Mode::Kept, Commit::Replaced, false, writer, true, false},
+    };
+    const std::string readable =
+        Acl({{r::kUserObj, 6}, {r::kUser, 4, kReader}, {r::kGroupObj, 4}, {r::kMask, 4}, {r::kOther, 4}});
+    const std::string content = Pattern(3 * kBlock, 'a');
+    enum : int { kDone = 0, kNoNamespace = 100, kNoUser, kNotOpened, kWideWhileWritten, kNotWritten };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        ASSERT_EQ(0, chown(folder.path.c_str(), writer, writer));
+        ASSERT_EQ(0, chmod(folder.path.c_str(), 0755));
+        const fs::path file = folder.path / "cfg";
+        WriteAll(file, std::string(1500, 'o'));
+        ASSERT_EQ(0, chown(file.c_str(), writer, c.group));
+        ASSERT_EQ(0, chmod(file.c_str(), 0644));
+        ASSERT_TRUE(tsltest::replaced::SetAttribute(file, kAccessAcl, readable)) << strerror(errno);
+        if (c.secondName) fs::create_hard_link(file, folder.path / "second");
+        struct stat before {};
+        ASSERT_EQ(0, stat(file.c_str(), &before));
+        const int status = InChild([&]() -> int {
+            if (c.withoutProc && (unshare(CLONE_NEWNS) != 0 ||
+                                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                  umount2("/proc", MNT_DETACH) != 0 || access("/proc/self/fd", F_OK) == 0))
+                return kNoNamespace;
+            if (!tsltest::BecomeOrdinaryUser()) return kNoUser;
+            tsl::ReplacingFile out(file.c_str(), c.mode, c.commit);
+            if (!out.open()) return kNotOpened;
+            struct stat now {};
+            char acl[256];
+            if (c.inPlace && (::stat(file.c_str(), &now) != 0 || (now.st_mode & 07777) != 0600 ||
+                              ::getxattr(file.c_str(), kAccessAcl, acl, sizeof acl) >= 0))
+                return kWideWhileWritten;
+            if (!out.write(content.data(), content.size()) || !out.commit()) return kNotWritten;
+            return kDone;
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace without /proc here";
+        EXPECT_EQ(kDone, WEXITSTATUS(status));
+        if (WEXITSTATUS(status) != kDone) continue;
+        struct stat after {};
+        ASSERT_EQ(0, stat(file.c_str(), &after));
+        EXPECT_TRUE(content == ReadAll(file));
+        EXPECT_EQ(c.inPlace, after.st_ino == before.st_ino) << (c.inPlace ? "not in place" : "not replaced");
+        EXPECT_EQ(writer, after.st_uid);
+        if (c.mode == Mode::Kept) {
+            EXPECT_EQ(before.st_mode, after.st_mode);
+            EXPECT_EQ(std::optional<std::string>(readable), Attribute(file, kAccessAcl));
+            continue;
+        }
+        EXPECT_EQ(0600u, after.st_mode & 07777u);
+        EXPECT_EQ(std::nullopt, Attribute(file, kAccessAcl));
+        const int read = InChild([&] {
+            return syscall(SYS_setgroups, 0, nullptr) == 0 &&
+                           syscall(SYS_setresgid, kReader, kReader, kReader) == 0 &&
+                           syscall(SYS_setresuid, kReader, kReader, kReader) == 0 &&
+                           ::open(file.c_str(), O_RDONLY | O_CLOEXEC) < 0 && errno == EACCES
+                       ? 0
+                       : 1;
+        });
+        EXPECT_TRUE(WIFEXITED(read) && WEXITSTATUS(read) == 0) << "another user read the file";
+    }
 }
 
 // A small ext2 volume mounted from an image file, for the object's life:

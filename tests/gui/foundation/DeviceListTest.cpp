@@ -831,7 +831,8 @@ TEST_F(ListTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
     writeFile(list, "{}");
     for (const QString& made : {list, runtime})
         ASSERT_EQ(0, chown(QFile::encodeName(made).constData(), user, static_cast<gid_t>(-1)));
-    ASSERT_EQ(0, chmod(QFile::encodeName(list).constData(), 0600));
+    // Open to others before: written in place, it is the owner's alone.
+    ASSERT_EQ(0, chmod(QFile::encodeName(list).constData(), 0644));
     ASSERT_EQ(0, chmod(QFile::encodeName(runtime).constData(), 0700));
     // The test's own folder, which the ordinary user must enter; root's
     // folder is closed to it already, anyone else's is closed here.
@@ -863,6 +864,7 @@ TEST_F(ListTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
     ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
     ASSERT_EQ(first.step(), 0) << "written in place";
     EXPECT_EQ(statOf(list).st_ino, inode);
+    EXPECT_EQ(statOf(list).st_mode & 07777, 0600u);
     EXPECT_FALSE(QFileInfo::exists(list + ".lock"));
 
     QByteArray written;
