@@ -237,7 +237,7 @@ void DeviceList::keepAside(const QString& path, const char* why, const QByteArra
         note.kept = aside;
     } else {
         std::lock_guard<std::mutex> lock(mutex_);
-        keepList_ = true;
+        keepAsIs(LoadNote::LeftAlone);
         note.kind = LoadNote::LeftAlone;
     }
     const QString what = QStringLiteral("the saved device list %1 cannot be taken as it stands (%2); ")
@@ -265,7 +265,7 @@ std::vector<Device> DeviceList::load(LoadNote* note) {
     if (found.kind == Found::NotOwned) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            keepList_ = true;
+            keepAsIs(LoadNote::NotOwned);
         }
         out.kind = LoadNote::NotOwned;
         tell(kLogWarn,
@@ -284,7 +284,7 @@ std::vector<Device> DeviceList::load(LoadNote* note) {
         // A list there that no lock keeps to one writer is only read, as
         // another's hold is; with none there yet, the next write asks again.
         readOnly = !holdLocked() && (lockRefused_ || found.kind != Found::None);
-        if (readOnly) keepList_ = true;
+        if (readOnly) keepAsIs(unheld_);
         unheld = unheld_;
         fault = lockFault_;
     }
@@ -361,6 +361,7 @@ bool DeviceList::holdLocked() {
             lockFault_ = lockPath;
             writeError_ = QStringLiteral("another running program holds it");
             break;
+        case WriterLock::State::Lost:  // never so when just taken
         case WriterLock::State::Foreign:
             unheld_ = LoadNote::Unlocked;
             lockFault_ = QStringLiteral("%1 is no lock file of this user's").arg(lockPath);
@@ -376,7 +377,7 @@ bool DeviceList::holdLocked() {
             return false;
     }
     lockRefused_ = true;
-    keepList_ = true;
+    keepAsIs(unheld_);
     return false;
 }
 
@@ -384,7 +385,13 @@ void DeviceList::releaseLocked() {
     lock_.reset();
     lockRefused_ = false;
     unheld_ = LoadNote::Whole;
+    unsaved_ = LoadNote::Whole;
     lockFault_.clear();
+}
+
+void DeviceList::keepAsIs(LoadNote::Kind why) {
+    keepList_ = true;
+    unsaved_ = why;
 }
 
 bool DeviceList::saveLocked(const std::vector<Device>& devices) {
@@ -394,11 +401,11 @@ bool DeviceList::saveLocked(const std::vector<Device>& devices) {
     const QString foreign = notOurs(QFile::encodeName(path_));
     if (!foreign.isEmpty()) {
         writeError_ = foreign;
+        unsaved_ = LoadNote::NotOwned;
         return false;
     }
-    if (!holdLocked()) return false;
-    if (!lock_->covers(QFile::encodeName(path_).constData())) {
-        writeError_ = QStringLiteral("its name no longer leads to the list this program holds");
+    if (!holdLocked()) {
+        unsaved_ = unheld_;
         return false;
     }
     QJsonObject top;
@@ -406,16 +413,64 @@ bool DeviceList::saveLocked(const std::vector<Device>& devices) {
     // Line ends as the list has always had them, so lists move between systems.
     QByteArray text = QJsonDocument(top).toJson(QJsonDocument::Indented);
     text.replace("\n", "\r\n");
-    // Written beside the list and renamed over it: a crash, a kill or a full
-    // disk leaves the previous list whole. It holds passwords in clear. A
-    // list that carries its own lock is written over in place, so the lock
-    // stays on the file every other program looks at.
-    QString why;
-    saved_ = wholefile::write(path_, text.constData(), static_cast<size_t>(text.size()), &why,
-                              wholefile::Mode::OwnerOnly,
-                              lock_->onTarget() ? wholefile::Commit::InPlace : wholefile::Commit::Replaced);
-    writeError_ = saved_ ? QString() : why;
-    return saved_;
+    // Written by the lock, only while it still holds the list: beside the
+    // list and renamed over it, so that a crash, a kill or a full disk
+    // leaves the previous list whole, or, where the list carries the lock
+    // itself, over it in place, so the lock stays on the file every other
+    // program looks at. It holds passwords in clear.
+    saved_ =
+        lock_->write(text.constData(), static_cast<size_t>(text.size()), tsl::ReplacingFile::Mode::OwnerOnly);
+    const int error = errno;
+    unsaved_ = LoadNote::Whole;
+    writeError_.clear();
+    if (saved_) return true;
+    if (lock_->state() != tsl::WriterLock::State::Lost) {
+        writeError_ = QString::fromStdString(std::generic_category().message(error));
+        return false;
+    }
+    // Another program may hold the list now: what this one writes from here
+    // on would undo that one's changes.
+    keepAsIs(LoadNote::Lost);
+    writeError_ = QStringLiteral("this program no longer holds it: its lock file %1 was removed or replaced")
+                      .arg(QFile::decodeName(lock_->path().c_str()));
+    tell(kLogError,
+         QStringLiteral("the saved device list %1: %2; it is not written again, and changes are not "
+                        "saved")
+             .arg(path_, writeError_));
+    return false;
+}
+
+QString DeviceList::noteText(const LoadNote& note) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return noteTextLocked(note);
+}
+
+QString DeviceList::noteTextLocked(const LoadNote& note) const {
+    const QString list = QFileInfo(path_).fileName();
+    auto u8 = [](const char* text) { return QString::fromUtf8(text); };
+    switch (note.kind) {
+        case LoadNote::Whole:
+            return QString();
+        case LoadNote::KeptAside:
+            return u8("设备列表%1有无法读取的内容，原文件已另存为%2！")
+                .arg(list, QFileInfo(note.kept).fileName());
+        case LoadNote::LeftAlone:
+            return u8("设备列表%1有无法读取的内容，原文件将保持不变，修改不会保存！").arg(list);
+        case LoadNote::NotOwned:
+            return u8("设备列表%1属于其他用户，未读取，修改不会保存！").arg(list);
+        case LoadNote::HeldElsewhere:
+            return u8("设备列表%1正由另一个运行中的程序使用，修改不会保存！").arg(list);
+        case LoadNote::Unlocked:
+            return u8("设备列表%1无法加锁，修改不会保存！").arg(list);
+        case LoadNote::Lost:
+            return u8("设备列表%1已不再由本程序锁定（锁文件被移走或替换），修改不会保存！").arg(list);
+    }
+    return QString();
+}
+
+QString DeviceList::unsavedText() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return saved_ ? QString() : noteTextLocked(LoadNote{unsaved_, QString()});
 }
 
 void DeviceList::setFilePath(const QString& path) {

@@ -46,9 +46,20 @@ bool confirm(QWidget* parent) {
                                       QString::fromUtf8("请确认是否进行操作！！！"));
 }
 
+namespace {
+
+// A box's text about the list, and below it the reason the box at start
+// gave where the list is not written for one.
+QString withListReason(const char* text) {
+    const QString why = DeviceRegistry::instance().list().unsavedText();
+    return QString::fromUtf8(text) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
+}
+
+}  // namespace
+
 bool listSaved(QWidget* parent) {
     if (DeviceRegistry::instance().list().saved()) return true;
-    warn(parent, QString::fromUtf8("设备列表保存失败！"));
+    warn(parent, withListReason("设备列表保存失败！"));
     return false;
 }
 
@@ -61,7 +72,7 @@ void keepNewPassword(QWidget* parent, const std::string& device, const std::stri
         saved.password = password;
         registry.update(saved);
         if (!registry.list().saved()) {
-            warn(parent, QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
+            warn(parent, withListReason("设备密码已修改，但设备列表保存失败！"));
             return;
         }
     }

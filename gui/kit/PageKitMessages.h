@@ -36,7 +36,9 @@ void warn(QWidget* parent, const QString& text);
 // "二次确认" / "请确认是否进行操作！！！"; true only for Yes.
 bool confirm(QWidget* parent);
 // After a change of the saved device list: true when it was written, else
-// false with the box that says it was not (the change holds for the session).
+// false with the box that says it was not (the change holds for the
+// session), and why where the list is not written for a reason the box at
+// start gave (another program holds it, it cannot be locked, ...).
 bool listSaved(QWidget* parent);
 // After the device took a new password: the saved list takes it too, so the
 // next login uses it, and one box says how both went: "执行成功！", or that

@@ -61,6 +61,8 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool open() const { return fd_ >= 0; }
+    // Where the target's path led: the folder reached and the name there.
+    const WalkedPath& where() const { return where_; }
     // Nothing lay at the target when it was judged.
     bool isNew() const { return target_ < 0; }
     // False with errno set; EFBIG where the temporary would pass the

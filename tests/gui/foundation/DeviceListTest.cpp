@@ -745,6 +745,44 @@ TEST_F(ListTest, TheSecondProgramOnAListNeverWritesIt) {
     EXPECT_FALSE(QFileInfo::exists(list + ".lock")) << "let go as the first ended";
 }
 
+// The list's lock file removed under the program that holds the list (by
+// hand, by a cleaner) lets a second program take the list: the first writes
+// nothing more from then on and says why, so the second's list survives
+// both programs' changes and ends.
+TEST_F(ListTest, AListWhoseLockFileWasRemovedIsNeverWrittenAgainByItsFirstHolder) {
+    const QString list = path("devices.bin");
+    const QString said = path("first.stderr");
+    guitest::ForkedProgram first({[] {
+                                      DeviceList::LoadNote note;
+                                      startProgram(note);
+                                      DeviceRegistry::instance().add(record("first"));
+                                      return note.kind;
+                                  },
+                                  [] {
+                                      DeviceRegistry::instance().add(record("after the lock went"));
+                                      DeviceList& list = DeviceRegistry::instance().list();
+                                      return list.saved() || !list.unsavedText().contains("锁文件") ? 1 : 0;
+                                  }},
+                                 said);
+    ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
+    ASSERT_TRUE(QFile::remove(list + ".lock"));
+
+    guitest::ForkedProgram second({startProgramStep, [] {
+                                       DeviceRegistry::instance().add(record("second"));
+                                       return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                   }});
+    EXPECT_EQ(second.step(), 1 * 10 + DeviceList::LoadNote::Whole) << "it reads what the first wrote";
+    ASSERT_EQ(second.step(), 0);
+    const QByteArray written = fileBytes(list);
+    EXPECT_EQ(first.step(), 0) << "said unsaved, and why";
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(fileBytes(list), written) << "the second's list survives the first's change and end";
+    EXPECT_TRUE(fileBytes(said).contains("no longer holds it")) << fileBytes(said).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(list + ".lock")) << "the second's lock file is kept";
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_EQ(keysOf(list), (QStringList{"first", "second"}));
+}
+
 TEST_F(ListTest, ALockLeftByAProgramThatDiedIsTakenOver) {
     const QString list = path("devices.bin");
     guitest::ForkedProgram killed({[] {
