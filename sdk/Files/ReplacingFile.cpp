@@ -1,12 +1,15 @@
 #include "Files/ReplacingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -31,9 +34,11 @@ constexpr char kDefaultAcl[] = "system.posix_acl_default";
 // link where the temporary will be. getrandom waits only before the kernel's
 // pool is first ready, early in boot; should it fail, the exclusive create
 // still refuses anything planted.
+constexpr size_t kTagLength = 12;
+
 std::string RandomTag() {
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[12] = {};
+    unsigned char bytes[kTagLength] = {};
     [[maybe_unused]] const ssize_t n = getrandom(bytes, sizeof bytes, 0);
     std::string tag;
     for (unsigned char b : bytes) tag += kAlphabet[b % (sizeof kAlphabet - 1)];
@@ -342,8 +347,67 @@ bool WriteOver(int fd, const std::string& content, off_t oldSize, Room room) {
            (size >= oldSize || ::ftruncate(fd, size) == 0);
 }
 
+constexpr char kTemporaryPrefix[] = ".tessaly-";
+constexpr char kTemporarySuffix[] = ".part";
+
 std::string TemporaryName() {
-    return ".tessaly-" + RandomTag() + ".part";
+    return kTemporaryPrefix + RandomTag() + kTemporarySuffix;
+}
+
+// Whether `name` is one TemporaryName gives.
+bool IsTemporaryName(const char* name) {
+    const size_t size = std::strlen(name), prefix = sizeof kTemporaryPrefix - 1,
+                 suffix = sizeof kTemporarySuffix - 1, tag = kTagLength;
+    if (size != prefix + tag + suffix || std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
+        std::strcmp(name + prefix + tag, kTemporarySuffix) != 0)
+        return false;
+    return std::all_of(name + prefix, name + prefix + tag,
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A temporary is held, by a lock on it, for as long as its writer lives:
+// the lock is the kernel's, so it ends with the writer however the writer
+// ends, and a temporary nobody holds was left by a writer that was killed.
+// Where the file system takes no lock, nobody can tell, and none is ever
+// taken for left behind.
+bool HoldAsWritten(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+// Removes this user's temporaries in `folder` that no writer holds: left by
+// writers killed before they were done, on a file system that makes no
+// unnamed files each the size of what it wrote. Another user's, a name
+// that is no temporary of ours, and a file with other names are kept.
+void RemoveLeftTemporaries(int folder) {
+    const int error = errno;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        errno = error;
+        return;
+    }
+    const uid_t user = FileUser();
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        struct stat st, now;
+        if (!IsTemporaryName(name) || ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != user || st.st_nlink != 1)
+            continue;
+        constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(folder, name, O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES) fd = ::openat(folder, name, O_WRONLY | kFlags);
+        if (fd < 0) continue;
+        // Held while it is removed, and removed only while the name is
+        // still the file held: a writer that made it meanwhile finds it gone
+        // at its own hold and makes another.
+        if (::fstat(fd, &now) == 0 && SameFile(now, st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st))
+            ::unlinkat(folder, name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    errno = error;
 }
 
 bool WithoutUnnamedFiles(int error) {
@@ -358,7 +422,9 @@ int CreateTemporary(int folder, std::string& name) {
     name.clear();
     int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        if (::access(ProcEntry(fd).c_str(), F_OK) == 0) return fd;
+        // Held too: the hidden name it takes on its way over the target
+        // is no one's to remove.
+        if (::access(ProcEntry(fd).c_str(), F_OK) == 0 && HoldAsWritten(fd)) return fd;
         ::close(fd);
     } else if (!WithoutUnnamedFiles(errno)) {
         return -1;
@@ -367,11 +433,18 @@ int CreateTemporary(int folder, std::string& name) {
         const std::string candidate = TemporaryName();
         fd = ::openat(folder, candidate.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        if (fd < 0) {
+            if (errno != EEXIST) break;
+            continue;
+        }
+        // Another writer's cleaning may have found it before it was held.
+        struct stat made, there;
+        if (HoldAsWritten(fd) && ::fstat(fd, &made) == 0 &&
+            ::fstatat(folder, candidate.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(made, there)) {
             name = candidate;
             return fd;
         }
-        if (errno != EEXIST) break;
+        ::close(fd);
     }
     return -1;
 }
@@ -480,6 +553,7 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
         errno = ENOENT;
         return;
     }
+    RemoveLeftTemporaries(folder);
     fd_ = CreateTemporary(folder, temporary_);
     if (fd_ >= 0) {
         if (exists ? takeOverOld() : TakeNewFileMode(fd_, folder, mode)) return;
@@ -632,12 +706,17 @@ bool ReplacingFile::commit() {
         done = done && NameUnnamed(fd_, folder, name, checked);
     } else {
         // Closed first: the last error a file system keeps for the close
-        // is seen before the file takes the name.
+        // is seen before the file takes the name. A second descriptor of
+        // it holds it meanwhile, so no one takes it for left behind.
+        const int held = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         if (::close(fd_) != 0) done = false;
         fd_ = -1;
         done = done && (checked ? StillThere(folder, name, *checked) &&
                                       ::renameat(folder, temporary_.c_str(), folder, name.c_str()) == 0
                                 : NameNew(folder, temporary_, name));
+        const int error = errno;
+        if (held >= 0) ::close(held);
+        errno = error;
     }
     if (done) {
         temporary_.clear();

@@ -5,7 +5,9 @@
 // while it writes leaves the folder as it was (a kill between the two calls
 // that name the whole file and move it over an existing target leaves a
 // hidden name); elsewhere it is a hidden file beside the target from the
-// start. It is at no moment open to anyone the old one shut
+// start. Such hidden files of this user's that no live writer holds (each
+// writer holds its own by a lock) are removed at the next write in their
+// folder. It is at no moment open to anyone the old one shut
 // out: it is made owner-only and takes the old file's owner, group,
 // extended attributes (its ACL among them) and mode before its first byte.
 // Where those cannot all be kept, or a rename would split the file's hard

@@ -277,6 +277,103 @@ TEST(ReplacingFile, WithoutUnnamedFilesAHiddenTemporaryReplacesTheTarget) {
     }
 }
 
+// The hidden temporaries in a folder, by name.
+std::vector<std::string> HiddenTemporaries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".tessaly-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A writer in a child that makes no unnamed files, stopped once `blocks`
+// blocks of a replacing write are in; its hidden temporary is then there.
+// Killed by the test; killed() waits for its end.
+class StoppedWriter {
+  public:
+    StoppedWriter(const fs::path& file, size_t blocks) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        std::fflush(nullptr);
+        child_ = fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            const std::string content = Pattern(blocks * kBlock, 'w');
+            char said = 'n';
+            if (RefuseUnnamedFiles()) {
+                tsl::ReplacingFile out(file.c_str());
+                if (out.open() && out.write(content.data(), content.size())) said = 'y';
+                if (::write(ready[1], &said, 1) != 1) _exit(1);
+                for (;;) pause();
+            }
+            _exit(::write(ready[1], &said, 1) == 1 ? 0 : 1);
+        }
+        ::close(ready[1]);
+        pollfd wait{ready[0], POLLIN, 0};
+        char said = 0;
+        stopped_ = poll(&wait, 1, 10000) == 1 && ::read(ready[0], &said, 1) == 1 && said == 'y';
+        ::close(ready[0]);
+    }
+    ~StoppedWriter() { killed(); }
+    StoppedWriter(const StoppedWriter&) = delete;
+    StoppedWriter& operator=(const StoppedWriter&) = delete;
+
+    bool stopped() const { return stopped_; }
+    void killed() {
+        if (child_ <= 0) return;
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+        child_ = -1;
+    }
+
+  private:
+    pid_t child_ = -1;
+    bool stopped_ = false;
+};
+
+// Where the file system makes no unnamed files, a writer killed midway
+// leaves its hidden temporary behind, as large as what it wrote. The next
+// write in that folder removes every such temporary of this user's that no
+// running writer holds; one a writer still writes, another user's, and
+// names that only look like one are kept.
+TEST(ReplacingFile, TemporariesLeftByKilledWritersGoAtTheNextWrite) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path file = Lay(folder.path, Road::Renamed, std::string(1500, 'o'));
+    StoppedWriter live(file, 2);
+    if (!live.stopped()) GTEST_SKIP() << "no system call filter here";
+    const std::vector<std::string> held = HiddenTemporaries(folder.path);
+    ASSERT_EQ(1u, held.size());
+    {
+        StoppedWriter killed(file, 5);
+        ASSERT_TRUE(killed.stopped());
+        killed.killed();
+    }
+    ASSERT_EQ(2u, HiddenTemporaries(folder.path).size()) << "the killed writer's temporary is left";
+    std::vector<std::string> kept = {".tessaly-short.part", ".tessaly-AAAAAAAAAAAA.part.bak",
+                                     ".tessaly-LLLLLLLLLLLL.part", ".tessaly-HHHHHHHHHHHH.part"};
+    for (size_t i = 0; i < 2; ++i) WriteAll(folder.path / kept[i], "look-alike");
+    fs::create_symlink(file, folder.path / kept[2]);
+    WriteAll(folder.path / "second", "two names");
+    fs::create_hard_link(folder.path / "second", folder.path / kept[3]);
+    if (geteuid() == 0) {
+        kept.push_back(".tessaly-theirsAAAAAA.part");
+        WriteAll(folder.path / kept.back(), "theirs");
+        ASSERT_EQ(0, chown((folder.path / kept.back()).c_str(), 4321, 4321));
+    } else {
+        std::printf("note: another user's temporary takes root to make; that case is skipped\n");
+    }
+    kept.insert(kept.end(), held.begin(), held.end());
+    std::sort(kept.begin(), kept.end());
+
+    const std::string content = Pattern(3 * kBlock, 'a');
+    ASSERT_EQ(0, Replace(file, content));
+    EXPECT_EQ(kept, HiddenTemporaries(folder.path));
+    EXPECT_TRUE(content == ReadAll(file));
+}
+
 // A file whose open file carries a lock keeps its inode through a commit
 // in place, where a rename could have been made; with nothing there, nothing
 // is made.
