@@ -330,6 +330,8 @@ TEST_F(LoggerTest, FolderThatCannotBeCreated) {
     }
     std::string diagnostics = testing::internal::GetCapturedStderr();
     EXPECT_EQ(0u, diagnostics.find("Tessaly: cannot create ")) << diagnostics;
+    // The folder named as a user would name it, not as it was put together.
+    EXPECT_NE(std::string::npos, diagnostics.find(" " + LogDir().string() + "/:")) << diagnostics;
     EXPECT_EQ('\n', diagnostics.empty() ? 0 : diagnostics.back()) << diagnostics;
     EXPECT_EQ("a file where the folder should be", ReadFile(LogDir()));
 }
