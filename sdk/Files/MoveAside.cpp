@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "Files/NoReplace.h"
 #include "Files/PathWalk.h"
 
 namespace tsl {
@@ -30,8 +31,8 @@ bool MoveAside(const char* from, const char* to) {
         return false;
     }
     // Whatever came to lie at `to` since it was looked at stays.
-    return ::renameat2(source.folder(), source.name().c_str(), target.folder(), target.name().c_str(),
-                       RENAME_NOREPLACE) == 0;
+    return RenameWithoutReplacing(source.folder(), source.name().c_str(), target.folder(),
+                                  target.name().c_str());
 }
 
 }  // namespace tsl

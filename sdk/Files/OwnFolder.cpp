@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "Files/NoReplace.h"
 #include "Files/Owners.h"
 #include "Files/PathWalk.h"
 
@@ -125,18 +126,7 @@ int OwnFolder::Create(const std::string& name) const {
 }
 
 bool OwnFolder::Move(const std::string& name, const OwnFolder& to, const std::string& toName) const {
-    if (!LooksOwnRegular(name)) return false;
-    if (::renameat2(fd_, name.c_str(), to.fd_, toName.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without no-replace renames: a name free now is still
-    // free at the rename, unless another user adds it in between, which
-    // only a sticky shared folder allows (a dated folder of the log never).
-    struct stat st {};
-    if (::fstatat(to.fd_, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(fd_, name.c_str(), to.fd_, toName.c_str()) == 0;
+    return LooksOwnRegular(name) && RenameWithoutReplacing(fd_, name.c_str(), to.fd_, toName.c_str());
 }
 
 bool OwnFolder::Remove(const std::string& name) const {

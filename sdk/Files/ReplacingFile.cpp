@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "Files/NoReplace.h"
 #include "Files/Owners.h"
 #include "Files/PathWalk.h"
 #include "Files/SizeLimit.h"
@@ -271,8 +272,11 @@ bool TakeNewFileMode(int fd, int folder, ReplacingFile::Mode mode) {
     return ::fchmod(fd, inherited.mode) == 0;
 }
 
+// A folder the user may not write, one on a read-only file system, and one
+// out of inodes (or over the user's quota of them) take no new file: a file
+// that can be written is written in place there, as nothing else would.
 bool RefusesNewFiles(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
+    return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
 }
 
 enum class Room {
@@ -330,8 +334,9 @@ bool WriteFullyAt(int fd, const char* p, size_t size, off_t at) {
 // that set no room aside may find that only when the part is put on disk,
 // so there it is, before any old byte is touched. A smaller content is
 // written over the start and the rest cut off, which takes no room. Only a
-// failing disk, or a crash, between the first overwritten byte and the last
-// can leave a mix.
+// kill of the process, a crash or a failing disk between the first
+// overwritten byte and the last can leave a mix, which is why a file is
+// written in place only where nothing else can write it.
 bool WriteOver(int fd, const std::string& content, off_t oldSize, Room room) {
     const off_t size = static_cast<off_t>(content.size());
     if (size > oldSize) {
@@ -458,27 +463,6 @@ bool StillThere(int folder, const std::string& name, const struct stat& checked)
         return true;
     errno = EAGAIN;
     return false;
-}
-
-// Gives a named file the target's name only while nothing is there: a
-// file put there by anyone since the start is never replaced (EEXIST). A
-// file system without no-replace renames takes a second name, which
-// replaces nothing either, and drops the first; one without hard links
-// too is asked just before a plain rename.
-bool NameNew(int folder, const std::string& from, const std::string& to) {
-    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
-        ::unlinkat(folder, from.c_str(), 0);
-        return true;
-    }
-    if (errno == EEXIST) return false;
-    struct stat st;
-    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
 // Gives the unnamed file the target's name. A target new at the start is
@@ -713,7 +697,8 @@ bool ReplacingFile::commit() {
         fd_ = -1;
         done = done && (checked ? StillThere(folder, name, *checked) &&
                                       ::renameat(folder, temporary_.c_str(), folder, name.c_str()) == 0
-                                : NameNew(folder, temporary_, name));
+                                // Never over a file put at a name that was free.
+                                : RenameWithoutReplacing(folder, temporary_.c_str(), folder, name.c_str()));
         const int error = errno;
         if (held >= 0) ::close(held);
         errno = error;

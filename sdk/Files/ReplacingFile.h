@@ -12,7 +12,8 @@
 // extended attributes (its ACL among them) and mode before its first byte.
 // Where those cannot all be kept, or a rename would split the file's hard
 // links, the target is written in place instead, as it is where its folder
-// takes no new file: the content is then held in memory and written over
+// takes no new file (one the user may not write, a read-only one, one out
+// of inodes): the content is then held in memory and written over
 // the old only at the commit, once the file has grown to the new size, so
 // a full disk leaves the old bytes. Only a regular file is written, nothing
 // opened for it can block, and no write goes past the process's file size
@@ -79,8 +80,9 @@ class ReplacingFile {
     // only while its name is still free (EEXIST), an existing one replaced
     // or written only while its name still leads to the same file (EAGAIN).
     // False: the temporary is gone and the target untouched; errno holds
-    // the reason. Written in place, the target is mixed only where the disk
-    // fails after it has grown.
+    // the reason. Written in place, the target is mixed only where the
+    // process is killed, the system crashes or the disk fails while the new
+    // content goes over the old, once the file has grown.
     bool commit();
     void abandon();
 

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/MoveAside.h"
 #include "Files/ReplacingFile.h"
 #include "ReplacedTargets.h"
 
@@ -234,6 +235,31 @@ bool RefuseUnnamedFiles() {
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
 }
 
+// Makes every rename that asks to replace nothing fail from now on as on a
+// file system (or kernel) that cannot refuse one (EINVAL): a filter kept for
+// good, so for a child only.
+bool RefuseNoReplaceRenames() {
+#if defined(__x86_64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
 bool HiddenTemporaryIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().filename().string().rfind(".tessaly-", 0) == 0) return true;
@@ -374,6 +400,50 @@ TEST(ReplacingFile, TemporariesLeftByKilledWritersGoAtTheNextWrite) {
     EXPECT_TRUE(content == ReadAll(file));
 }
 
+// Where no rename can be asked to replace nothing, a name is still never
+// moved over another: a new file written beside its target, and anything
+// moved aside (a FIFO, a folder), take a name only while it is free, and a
+// file put there meanwhile stays as it was.
+TEST(ReplacingFile, NoNameIsMovedOverAnotherWhereRenamesCannotRefuse) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path fresh = folder.path / "fresh", taken = folder.path / "taken";
+    const fs::path fifo = folder.path / "list", aside = folder.path / "list.aside";
+    const fs::path dir = folder.path / "dir", dirAside = folder.path / "dir.aside";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    fs::create_directory(dir);
+    WriteAll(aside, "kept before");
+    const std::string content = Pattern(kBlock, 'a');
+    enum : int { kNoFilter = 100 };
+    const int status = InChild([&]() -> int {
+        if (!RefuseUnnamedFiles() || !RefuseNoReplaceRenames()) return kNoFilter;
+        int failed = 0;
+        {
+            tsl::ReplacingFile out(fresh.c_str());
+            if (!out.open() || !out.write(content.data(), content.size()) || !out.commit()) failed |= 1;
+        }
+        {
+            tsl::ReplacingFile out(taken.c_str());
+            if (!out.open() || !out.write(content.data(), content.size())) failed |= 2;
+            WriteAll(taken, "theirs");
+            if (out.commit() || errno != EEXIST) failed |= 4;
+        }
+        if (tsl::MoveAside(fifo.c_str(), aside.c_str()) || errno != EEXIST) failed |= 8;
+        if (!tsl::MoveAside(dir.c_str(), dirAside.c_str())) failed |= 16;
+        return failed;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system call filter here";
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_TRUE(content == ReadAll(fresh));
+    EXPECT_EQ("theirs", ReadAll(taken));
+    EXPECT_EQ("kept before", ReadAll(aside));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(dirAside));
+    EXPECT_EQ((std::vector<std::string>{"dir.aside", "fresh", "list", "list.aside", "taken"}),
+              Names(folder.path));
+}
+
 // A file whose open file carries a lock keeps its inode through a commit
 // in place, where a rename could have been made; with nothing there, nothing
 // is made.
@@ -501,6 +571,43 @@ TEST(ReplacingFile, AnOwnerOnlyFileIsTheOwnersAloneOnEveryRoad) {
         });
         EXPECT_TRUE(WIFEXITED(read) && WEXITSTATUS(read) == 0) << "another user read the file";
     }
+}
+
+// A folder out of inodes takes no new file: an existing file is written in
+// place there, as in a folder the user may not write, and a new one fails
+// with the disk's reason. A file system of few inodes takes root to mount.
+TEST(ReplacingFile, AFolderOutOfInodesHasItsFilesWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system of few inodes takes root";
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    if (::mount("tmpfs", folder.path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=256k,nr_inodes=8,mode=0700") != 0)
+        GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{folder.path};
+    const fs::path file = folder.path / "cfg";
+    WriteAll(file, std::string(1500, 'o'));
+    struct stat before {};
+    ASSERT_EQ(0, stat(file.c_str(), &before));
+    for (int i = 0;; ++i) {
+        const int fd = ::open((folder.path / ("filler-" + std::to_string(i))).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            ASSERT_EQ(ENOSPC, errno);
+            break;
+        }
+        ::close(fd);
+    }
+    const std::string content = Pattern(3 * kBlock, 'a');
+    EXPECT_EQ(0, Replace(file, content));
+    struct stat after {};
+    ASSERT_EQ(0, stat(file.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "written in place";
+    EXPECT_TRUE(content == ReadAll(file));
+    EXPECT_EQ(ENOSPC, Replace(folder.path / "new", content));
+    EXPECT_FALSE(fs::exists(folder.path / "new"));
 }
 
 // A small ext2 volume mounted from an image file, for the object's life:
