@@ -333,8 +333,9 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
         bool throughOwnLink;  // the export is given a link of the caller's to the planted one
         bool followed;
         bool asFolder = false;  // the link leads to the target's folder: the export names a file in it
+        const FolderKind* kind = nullptr;  // the folder laid so, in place of its mode and owner
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"another user's dangling link", 01777, self, kOther, false, false, false},
         {"another user's link to an existing file", 01777, self, kOther, true, false, false},
         {"another user's link behind one of the caller's", 01777, self, kOther, true, true, false},
@@ -353,9 +354,16 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
         {"another user's link as a folder, in a folder not sticky", 0777, self, kOther, true, false, false,
          true},
     };
+    // However the folder lets others in, at the end of the path or on the way.
+    const std::vector<FolderKind> kinds = FolderKinds();
+    for (const FolderKind& kind : kinds)
+        for (const bool asFolder : {false, true})
+            cases.push_back({kind.name, kind.mode, self, kAnotherUser, true, false, !kind.othersMayChange,
+                             asFolder, &kind});
     int skipped = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) +
+                     (c.kind && c.asFolder ? ", the link as a folder of the path" : ""));
         const bool needsRoot = c.folderOwner != self || c.linkOwner != self;
         if (needsRoot && self != 0) {
             ++skipped;
@@ -375,8 +383,12 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
         const fs::path link = shared / (c.asFolder ? "dir" : "cfg");
         fs::create_symlink(c.asFolder ? hidden : target, link);
         ASSERT_EQ(0, lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)));
-        ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)));
-        ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        if (c.kind) {
+            Lay(shared, *c.kind);
+        } else {
+            ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)));
+            ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        }
         const fs::path own = folder.path / "own";
         if (c.throughOwnLink) fs::create_symlink(link, own);
         const std::vector<std::string> before = Names(folder.path);
@@ -399,37 +411,6 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
     if (skipped > 0)
         std::printf("note: %d cases of other users' links skipped: making another user's link takes root\n",
                     skipped);
-    if (self != 0) return;
-    // However the folder lets others in, at the end of the path or on the way.
-    for (const FolderKind& kind : FolderKinds()) {
-        for (const bool asFolder : {false, true}) {
-            SCOPED_TRACE(std::string(kind.name) + (asFolder ? ", the link as a folder of the path" : ""));
-            Folder folder;
-            ASSERT_FALSE(folder.path.empty());
-            const fs::path hidden = folder.path / "private";
-            fs::create_directory(hidden);
-            ASSERT_EQ(0, chmod(hidden.c_str(), 0700));
-            const fs::path target = hidden / "cfg";
-            const std::string previous(5000, 'x');
-            WriteAll(target, previous);
-            const fs::path shared = folder.path / "shared";
-            fs::create_directory(shared);
-            const fs::path link = shared / (asFolder ? "dir" : "cfg");
-            fs::create_symlink(asFolder ? hidden : target, link);
-            ASSERT_EQ(0, lchown(link.c_str(), kAnotherUser, static_cast<gid_t>(-1)));
-            Lay(shared, kind);
-            const std::vector<std::string> before = Names(folder.path);
-            const int status = exportTo((asFolder ? link / "cfg" : link).string());
-            if (kind.othersMayChange) {
-                EXPECT_EQ(-9, status);
-                EXPECT_TRUE(previous == ReadAll(target)) << "the file the link points at is as it was";
-                EXPECT_EQ(before, Names(folder.path)) << "nothing written anywhere";
-            } else {
-                EXPECT_EQ(0, status);
-                EXPECT_TRUE(content == ReadAll(target));
-            }
-        }
-    }
 }
 
 // This thread's file system user: its own files and permissions, and none

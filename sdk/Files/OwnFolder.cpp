@@ -26,8 +26,8 @@ void CloseKeepingErrno(int fd) {
 
 OwnFolder OwnFolder::Make(const std::string& path) {
     // Every folder on the way reached as the files library reaches any:
-    // another user's link in a shared folder is not followed to a folder
-    // of this user's, to have the log written there.
+    // another user's link in a folder others may change is not followed to
+    // a folder of this user's, to have the log written there.
     const WalkedPath where(path.c_str(), WalkedPath::Last::Followed, WalkedPath::Folders::Made);
     if (!where.open()) return {};
     if (!where.exists() && (!HoldsOrdinaryFiles(where.folder()) ||

@@ -52,7 +52,7 @@ class ReplacingFile {
     // (PathWalk), and what lies at it is judged, and later written or
     // replaced, through the folder found. errno holds the reason when it
     // could not: EACCES for a link on the way or at the end, or a file, in a
-    // shared folder (sticky and world-writable) whose owner is neither this
+    // folder others may change (Owners.h) whose owner is neither this
     // process's user nor the folder's, which is not followed or written;
     // EISDIR for a folder and EINVAL for anything else that is not a regular
     // file (a pipe, device or socket) or for a place where the kernel keeps

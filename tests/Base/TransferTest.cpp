@@ -839,21 +839,31 @@ TEST(ConfigImport, Stop) {
     EXPECT_EQ((std::vector<int>{2500, -13}), values);
 }
 
-// What is no regular file is refused at once by every read, in both forms:
-// -9, and the device hears nothing.
-TEST(Transfers, ReadsRefuseWhatIsNoRegularFile) {
-    using Start = int (*)(int, const char*, std::function<void(int, int)>);
-    const struct {
-        const char* name;
-        Start start;
-        bool async;
-        uint32_t cmd;  // the first request the transfer would send
-    } forms[] = {
+namespace {
+
+// The transfers that read a file the caller names, in both forms.
+struct ReadForm {
+    const char* name;
+    int (*start)(int, const char*, std::function<void(int, int)>);
+    bool async;
+    uint32_t cmd;  // the first request the transfer sends
+};
+
+std::vector<ReadForm> ReadForms() {
+    return {
         {"import", TSL_NET_DEV_ImportConfigFile, false, 1046},
         {"import, asynchronous", TSL_NET_DEV_ImportConfigFileAsync, true, 1046},
         {"upgrade", TSL_NET_DEV_StartUpgrade, false, 1029},
         {"upgrade, asynchronous", TSL_NET_DEV_StartUpgradeAsync, true, 1029},
     };
+}
+
+}  // namespace
+
+// What is no regular file is refused at once by every read, in both forms:
+// -9, and the device hears nothing.
+TEST(Transfers, ReadsRefuseWhatIsNoRegularFile) {
+    const std::vector<ReadForm> forms = ReadForms();
     SimLogin dev(100);
     tsltest::replaced::Folder folder;
     const tsltest::NotRegularFiles files(folder.path.string());
@@ -888,18 +898,7 @@ TEST(Transfers, ReadsRefuseWhatIsNoRegularFile) {
 // same file goes through. Another user's file takes root to make.
 TEST(Transfers, ReadsRefuseAnotherUsersFileWhereOthersMayChangeTheFolder) {
     if (geteuid() != 0) GTEST_SKIP() << "another user's file takes root to make";
-    using Start = int (*)(int, const char*, std::function<void(int, int)>);
-    const struct {
-        const char* name;
-        Start start;
-        bool async;
-        uint32_t cmd;  // the first request the transfer sends
-    } forms[] = {
-        {"import", TSL_NET_DEV_ImportConfigFile, false, 1046},
-        {"import, asynchronous", TSL_NET_DEV_ImportConfigFileAsync, true, 1046},
-        {"upgrade", TSL_NET_DEV_StartUpgrade, false, 1029},
-        {"upgrade, asynchronous", TSL_NET_DEV_StartUpgradeAsync, true, 1029},
-    };
+    const std::vector<ReadForm> forms = ReadForms();
     SimLogin dev(100);
     std::vector<std::unique_ptr<Progress>> kept;
     for (const tsltest::FolderKind& kind : tsltest::FolderKinds()) {

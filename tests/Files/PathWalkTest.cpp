@@ -198,74 +198,56 @@ TEST(PathWalk, AMoveAsideReplacesNothingAndMovesNoOneElsesLink) {
 
 // A file of the kernel's settings takes what is written as the setting:
 // refused before any byte, where the file lies and whatever it says of
-// itself. /proc/self/comm, this process's own name, is one any user may
-// write; a child's, so the test's own stays whatever happens.
+// itself, on both roads (also the one that writes a file in place, as a
+// held list is), and also where it is bound over an ordinary file's name in
+// an ordinary folder. /proc/self/comm, this process's own name, is one any
+// user may write; a child's, so the test's own stays whatever happens.
+// Binding it takes root and a mount namespace of the child's own.
 TEST(PathWalk, NothingIsWrittenWhereTheKernelKeepsItsSettings) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        prctl(PR_SET_NAME, "tsl-walk-child");
-        int failed = 0;
-        for (const char* path : {"/proc/self/comm", "/proc/thread-self/comm"}) {
-            tsl::ReplacingFile out(path);
-            if (out.open() || errno != EINVAL) failed |= 1;
-            if (out.open()) {
-                (void)out.write("renamed", 7);
-                (void)out.commit();
-            }
-        }
-        char name[16] = {};
-        prctl(PR_GET_NAME, name);
-        if (std::strcmp(name, "tsl-walk-child") != 0) failed |= 2;
-        _exit(failed);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status) & 1) << "a writer opened a file of /proc";
-    EXPECT_EQ(0, WEXITSTATUS(status) & 2) << "the process's name was written";
-}
-
-// A file of the kernel's bound over an ordinary file's name lies in an
-// ordinary folder, yet a write to it sets the kernel's setting: it is
-// refused on both roads, also the one that writes the file itself in place
-// (as a held list is). /proc/self/comm, the name of the child that binds it
-// in a mount namespace of its own, stands for it.
-TEST(PathWalk, AKernelFileBoundOverAnOrdinaryNameIsNotWritten) {
-    if (geteuid() != 0) GTEST_SKIP() << "binding a file over another takes root";
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
-    const fs::path file = folder.path / "cfg";
-    WriteAll(file, "ordinary");
+    const fs::path bound = folder.path / "cfg";
+    WriteAll(bound, "ordinary");
+    const bool binds = geteuid() == 0;
+    enum : int { kWritten = 1, kNamed = 2, kNoBinding = 4 };
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("/proc/self/comm", file.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            _exit(100);
-        prctl(PR_SET_NAME, "tsl-bound-child");
+        std::vector<std::string> targets = {"/proc/self/comm", "/proc/thread-self/comm"};
         int failed = 0;
-        for (const auto commit :
-             {tsl::ReplacingFile::Commit::Replaced, tsl::ReplacingFile::Commit::InPlace}) {
-            tsl::ReplacingFile out(file.c_str(), tsl::ReplacingFile::Mode::Kept, commit);
-            if (out.open() || errno != EINVAL) failed |= 1;
-            if (out.open()) {
-                (void)out.write("renamed", 7);
-                (void)out.commit();
+        if (binds && unshare(CLONE_NEWNS) == 0 &&
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("/proc/self/comm", bound.c_str(), nullptr, MS_BIND, nullptr) == 0)
+            targets.push_back(bound.string());
+        else
+            failed |= kNoBinding;
+        prctl(PR_SET_NAME, "tsl-walk-child");
+        for (const std::string& target : targets) {
+            for (const auto commit :
+                 {tsl::ReplacingFile::Commit::Replaced, tsl::ReplacingFile::Commit::InPlace}) {
+                tsl::ReplacingFile out(target.c_str(), tsl::ReplacingFile::Mode::Kept, commit);
+                if (out.open() || errno != EINVAL) failed |= kWritten;
+                if (out.open()) {
+                    (void)out.write("renamed", 7);
+                    (void)out.commit();
+                }
             }
         }
         char name[16] = {};
         prctl(PR_GET_NAME, name);
-        if (std::strcmp(name, "tsl-bound-child") != 0) failed |= 2;
+        if (std::strcmp(name, "tsl-walk-child") != 0) failed |= kNamed;
         _exit(failed);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no mount namespace or bind mount here";
-    EXPECT_EQ(0, WEXITSTATUS(status) & 1) << "a writer opened the bound file of /proc";
-    EXPECT_EQ(0, WEXITSTATUS(status) & 2) << "the process's name was written";
-    EXPECT_EQ("ordinary", ReadAll(file));
+    EXPECT_EQ(0, WEXITSTATUS(status) & kWritten) << "a writer opened a file of /proc";
+    EXPECT_EQ(0, WEXITSTATUS(status) & kNamed) << "the process's name was written";
+    EXPECT_EQ("ordinary", ReadAll(bound));
+    if (WEXITSTATUS(status) & kNoBinding)
+        std::printf(
+            "note: a file of /proc bound over an ordinary name takes root and a mount namespace; "
+            "not tried\n");
 }
 
 // A folder made where the kernel keeps its state is one of its things: under

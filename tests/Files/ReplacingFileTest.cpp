@@ -206,10 +206,10 @@ TEST(ReplacingFile, AKillAtAnyMomentBeforeTheCommitLeavesTheFolderAsItWas) {
     }
 }
 
-// Makes every open of an unnamed file fail from now on as it does on a
-// file system that makes none (EOPNOTSUPP): a filter on this process's
-// system calls, which it keeps for good, so for a child only.
-bool RefuseUnnamedFiles() {
+// Puts a filter on this process's system calls, which it keeps for good, so
+// for a child only: `calls` picks out the calls of this machine's own kind
+// and ends in a verdict for each.
+bool FilterSystemCalls(const std::vector<sock_filter>& calls) {
 #if defined(__x86_64__)
     constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -217,11 +217,22 @@ bool RefuseUnnamedFiles() {
 #else
     return false;
 #endif
-    sock_filter filter[] = {
+    std::vector<sock_filter> filter = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    filter.insert(filter.end(), calls.begin(), calls.end());
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// Makes every open of an unnamed file fail from now on as it does on a
+// file system that makes none (EOPNOTSUPP).
+bool RefuseUnnamedFiles() {
+    return FilterSystemCalls({
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         // The flags' low word (little-endian), of which O_TMPFILE's own bit.
@@ -229,35 +240,17 @@ bool RefuseUnnamedFiles() {
         BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+    });
 }
 
 // Makes every rename that asks to replace nothing fail from now on as on a
-// file system (or kernel) that cannot refuse one (EINVAL): a filter kept for
-// good, so for a child only.
+// file system (or kernel) that cannot refuse one (EINVAL).
 bool RefuseNoReplaceRenames() {
-#if defined(__x86_64__)
-    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-    return false;
-#endif
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    return FilterSystemCalls({
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+    });
 }
 
 bool HiddenTemporaryIn(const fs::path& folder) {

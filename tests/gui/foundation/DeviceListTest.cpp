@@ -102,6 +102,15 @@ int startProgramStep() {
     return startProgram(note) * 10 + note.kind;
 }
 
+// A forked program's start that then adds the device "first": how it holds
+// the list.
+int startAddingFirst() {
+    DeviceList::LoadNote note;
+    startProgram(note);
+    DeviceRegistry::instance().add(record("first"));
+    return note.kind;
+}
+
 // A shared folder (sticky and world-writable, as /tmp), where another user
 // may put a link, and a folder of the caller's closed to others.
 void makeSharedAndPrivate(const QString& shared, const QString& hidden) {
@@ -721,13 +730,7 @@ TEST_F(ListTest, AnotherUsersListIsNeitherReadNorWritten) {
 // copy over the first's changes.
 TEST_F(ListTest, TheSecondProgramOnAListNeverWritesIt) {
     const QString list = path("devices.bin");
-    guitest::ForkedProgram first({[] {
-                                      DeviceList::LoadNote note;
-                                      startProgram(note);
-                                      DeviceRegistry::instance().add(record("first"));
-                                      return note.kind;
-                                  },
-                                  [] {
+    guitest::ForkedProgram first({startAddingFirst, [] {
                                       DeviceRegistry::instance().add(record("after the second read"));
                                       return DeviceRegistry::instance().list().saved() ? 0 : 1;
                                   }});
@@ -752,12 +755,7 @@ TEST_F(ListTest, TheSecondProgramOnAListNeverWritesIt) {
 TEST_F(ListTest, AListWhoseLockFileWasRemovedIsNeverWrittenAgainByItsFirstHolder) {
     const QString list = path("devices.bin");
     const QString said = path("first.stderr");
-    guitest::ForkedProgram first({[] {
-                                      DeviceList::LoadNote note;
-                                      startProgram(note);
-                                      DeviceRegistry::instance().add(record("first"));
-                                      return note.kind;
-                                  },
+    guitest::ForkedProgram first({startAddingFirst,
                                   [] {
                                       DeviceRegistry::instance().add(record("after the lock went"));
                                       DeviceList& list = DeviceRegistry::instance().list();
