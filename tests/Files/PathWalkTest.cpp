@@ -36,6 +36,17 @@ using tsltest::replaced::Names;
 using tsltest::replaced::ReadAll;
 using tsltest::replaced::WriteAll;
 
+const std::string kOwnContent = "the caller's own";
+
+// In `folder`: "own", a folder of the caller's closed to others that holds
+// "cfg", and "shared" beside it, for a test to open to others.
+void LayOwnAndShared(const fs::path& folder) {
+    fs::create_directory(folder / "own");
+    ASSERT_EQ(0, chmod((folder / "own").c_str(), 0700));
+    WriteAll(folder / "own" / "cfg", kOwnContent);
+    fs::create_directory(folder / "shared");
+}
+
 // A link standing as a folder of the path, in a shared folder (sticky and
 // world-writable, as /tmp, or world-writable alone), leading to a folder of
 // the caller's: followed by no reader, writer or folder maker unless the
@@ -67,13 +78,9 @@ TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
         }
         Folder folder;
         ASSERT_FALSE(folder.path.empty());
-        const fs::path own = folder.path / "own";
-        fs::create_directory(own);
-        ASSERT_EQ(0, chmod(own.c_str(), 0700));
-        const std::string previous = "the caller's own";
-        WriteAll(own / "cfg", previous);
-        const fs::path shared = folder.path / "shared";
-        fs::create_directory(shared);
+        LayOwnAndShared(folder.path);
+        const fs::path own = folder.path / "own", shared = folder.path / "shared";
+        const std::string& previous = kOwnContent;
         const fs::path dir = shared / "dir";
         fs::create_symlink(own, dir);
         ASSERT_EQ(0, lchown(dir.c_str(), c.linkOwner, static_cast<gid_t>(-1)));
@@ -121,13 +128,9 @@ TEST(PathWalk, OneRuleSaysWhereAnotherUserMayHavePutAName) {
         SCOPED_TRACE(kind.name);
         Folder folder;
         ASSERT_FALSE(folder.path.empty());
-        const fs::path own = folder.path / "own";
-        fs::create_directory(own);
-        ASSERT_EQ(0, chmod(own.c_str(), 0700));
-        const std::string previous = "the caller's own";
-        WriteAll(own / "cfg", previous);
-        const fs::path shared = folder.path / "shared";
-        fs::create_directory(shared);
+        LayOwnAndShared(folder.path);
+        const fs::path own = folder.path / "own", shared = folder.path / "shared";
+        const std::string& previous = kOwnContent;
         const fs::path link = shared / "link", dir = shared / "dir", theirs = shared / "theirs";
         fs::create_symlink(own / "cfg", link);
         fs::create_symlink(own, dir);
