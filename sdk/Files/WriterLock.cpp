@@ -167,13 +167,7 @@ bool WriterLock::write(const void* data, size_t size, ReplacingFile::Mode mode) 
     // holds, also as the file is opened.
     ReplacingFile file(given_.c_str(), mode,
                        onTarget() ? ReplacingFile::Commit::InPlace : ReplacingFile::Commit::Replaced);
-    if (!file.open()) {
-        const int error = errno;
-        const WalkedPath where(given_.c_str(), WalkedPath::Last::Followed);
-        if (!where.open() || !holdsAt(where.folder(), where.name())) return lost();
-        errno = error;
-        return false;
-    }
+    if (!file.open()) return false;
     if (!holdsAt(file.where().folder(), file.where().name())) return lost();
     return file.write(data, size) && file.commit();
 }

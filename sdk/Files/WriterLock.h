@@ -80,9 +80,10 @@ class WriterLock {
     bool covers(const char* name) const;
     // Writes `data` as the whole of the file this lock was taken for
     // (ReplacingFile, in place where the target alone carries the lock),
-    // only while the lock covers it. When it no longer does, nothing is
-    // written and the lock is Lost (ENOLCK); otherwise false, errno set, is
-    // the write's own failure, and the file that was there is as it was.
+    // only while the lock covers it, checked before the file is opened and
+    // again at the file opened. When it no longer does, nothing is written
+    // and the lock is Lost (ENOLCK); otherwise false, errno set, is the
+    // write's own failure, and the file that was there is as it was.
     bool write(const void* data, size_t size, ReplacingFile::Mode mode);
 
   private:
