@@ -32,10 +32,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FileSizeLimit.h"
 #include "OrdinaryUser.h"
+#include "SharedFolders.h"
 
 namespace tsltest {
 
@@ -308,13 +310,15 @@ inline void ExpectEachTargetKeepsItsAttributesAndLinks(const replaced::ExportTo&
     }
 }
 
-// A link in a shared folder (sticky and world-writable, as /tmp) is
-// followed only when it is the caller's own or the folder owner's, whatever
-// the system's setting: another user's link there may point anywhere the
-// caller may write. That holds for a link standing as a folder of the path
-// (shared/dir/cfg) as for one at its end. A link that is not followed is a
-// failed export (-9) that writes nothing anywhere. Other users' links take
-// root to make; without it those cases are skipped, and said so.
+// A link in a folder others may change (sticky and world-writable, as /tmp,
+// world-writable alone, shared through a group, or by an ACL) is followed
+// only when it is the caller's own or the folder owner's, whatever the
+// sticky bit and the system's setting say: another user's link there may
+// point anywhere the caller may write. That holds for a link standing as a
+// folder of the path (shared/dir/cfg) as for one at its end. A link that is
+// not followed is a failed export (-9) that writes nothing anywhere. Other
+// users' links take root to make; without it those cases are skipped, and
+// said so.
 inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo& exportTo,
                                                         const std::string& content) {
     using namespace replaced;
@@ -329,14 +333,15 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
         bool throughOwnLink;  // the export is given a link of the caller's to the planted one
         bool followed;
         bool asFolder = false;  // the link leads to the target's folder: the export names a file in it
+        const FolderKind* kind = nullptr;  // the folder laid so, in place of its mode and owner
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"another user's dangling link", 01777, self, kOther, false, false, false},
         {"another user's link to an existing file", 01777, self, kOther, true, false, false},
         {"another user's link behind one of the caller's", 01777, self, kOther, true, true, false},
         {"the caller's own link", 01777, kOther, self, true, false, true},
         {"the folder owner's link", 01777, kOther, kOther, false, false, true},
-        {"another user's link in a folder not sticky", 0777, self, kOther, true, false, true},
+        {"another user's link in a folder not sticky", 0777, self, kOther, true, false, false},
         {"another user's link in a sticky folder others may not write", 01775, self, kOther, true, false,
          true},
         {"another user's link as a folder of the path", 01777, self, kOther, true, false, false, true},
@@ -346,12 +351,19 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
          false, true},
         {"the caller's own link as a folder of the path", 01777, kOther, self, true, false, true, true},
         {"the folder owner's link as a folder of the path", 01777, kOther, kOther, false, false, true, true},
-        {"another user's link as a folder, in a folder not sticky", 0777, self, kOther, true, false, true,
+        {"another user's link as a folder, in a folder not sticky", 0777, self, kOther, true, false, false,
          true},
     };
+    // However the folder lets others in, at the end of the path or on the way.
+    const std::vector<FolderKind> kinds = FolderKinds();
+    for (const FolderKind& kind : kinds)
+        for (const bool asFolder : {false, true})
+            cases.push_back({kind.name, kind.mode, self, kAnotherUser, true, false, !kind.othersMayChange,
+                             asFolder, &kind});
     int skipped = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) +
+                     (c.kind && c.asFolder ? ", the link as a folder of the path" : ""));
         const bool needsRoot = c.folderOwner != self || c.linkOwner != self;
         if (needsRoot && self != 0) {
             ++skipped;
@@ -371,8 +383,12 @@ inline void ExpectLinksPlantedInSharedFoldersAreRefused(const replaced::ExportTo
         const fs::path link = shared / (c.asFolder ? "dir" : "cfg");
         fs::create_symlink(c.asFolder ? hidden : target, link);
         ASSERT_EQ(0, lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)));
-        ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)));
-        ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        if (c.kind) {
+            Lay(shared, *c.kind);
+        } else {
+            ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)));
+            ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        }
         const fs::path own = folder.path / "own";
         if (c.throughOwnLink) fs::create_symlink(link, own);
         const std::vector<std::string> before = Names(folder.path);
@@ -423,7 +439,8 @@ inline void ExpectAnotherUsersFileIsWrittenInPlace(const replaced::ExportTo& exp
     constexpr uid_t kOwner = 4321, kWriter = 65534;
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
-    ASSERT_EQ(0, chmod(folder.path.c_str(), 0777));
+    // The writer's own folder, which no one else may change.
+    ASSERT_EQ(0, chown(folder.path.c_str(), kWriter, kWriter));
     const fs::path file = folder.path / "cfg";
     WriteAll(file, std::string(5000, 'x'));
     ASSERT_EQ(0, chown(file.c_str(), kOwner, kOwner));
@@ -742,7 +759,8 @@ inline void ExpectAFailedWriteInPlaceLeavesTheOldFile(const replaced::ExportTo& 
         ASSERT_EQ(0, chmod(file.c_str(), 0640));
         if (k.kind == Kind::SecondName) fs::create_hard_link(file, second);
         if (k.kind == Kind::AnotherUsersFile) {
-            ASSERT_EQ(0, chmod(folder.path.c_str(), 0777));
+            // The writer's own folder, which no one else may change.
+            ASSERT_EQ(0, chown(folder.path.c_str(), kWriter, kWriter));
             ASSERT_EQ(0, chown(file.c_str(), kOwner, kOwner));
             ASSERT_EQ(0, chmod(file.c_str(), 0666));
         }
@@ -791,11 +809,12 @@ inline void ExpectAFailedWriteInPlaceLeavesTheOldFile(const replaced::ExportTo& 
         std::printf("note: no full file system tried here, the full disk was the file size limit only\n");
 }
 
-// Another user's file in a shared folder (sticky and world-writable, as
-// /tmp) is not written, whatever the system's fs.protected_regular says:
-// it may have been put there for the caller to overwrite. It is left as it
-// was, still its owner's, and the write is -9. The folder owner's file, the
-// caller's own and a file in a folder only some may write are written.
+// Another user's file in a folder others may change (sticky and
+// world-writable, as /tmp, and the other ways others may) is not written,
+// whatever the sticky bit and the system's fs.protected_regular say: it may
+// have been put there for the caller to overwrite. It is left as it was,
+// still its owner's, and the write is -9. The folder owner's file, the
+// caller's own and a file in a folder only its owner may write are written.
 // Other users' files take root to make; acting as an ordinary user takes a
 // write on the calling thread.
 inline void ExpectAnotherUsersFileInASharedFolderIsRefused(const replaced::ExportTo& exportTo,
@@ -820,7 +839,13 @@ inline void ExpectAnotherUsersFileInASharedFolderIsRefused(const replaced::Expor
         {"as root, another user's file in a sticky folder others may not write", kRoot, 01775, kRoot, kOther,
          true},
     };
-    for (const Case& c : cases) {
+    std::vector<std::pair<Case, const FolderKind*>> all;
+    for (const Case& c : cases) all.push_back({c, nullptr});
+    // However the folder lets others in.
+    const std::vector<FolderKind> kinds = FolderKinds();
+    for (const FolderKind& kind : kinds)
+        all.push_back({{kind.name, kRoot, kind.mode, kRoot, kOther, !kind.othersMayChange}, &kind});
+    for (const auto& [c, kind] : all) {
         SCOPED_TRACE(c.name);
         if (c.caller != kRoot && !onCallingThread) continue;
         Folder folder;
@@ -832,8 +857,12 @@ inline void ExpectAnotherUsersFileInASharedFolderIsRefused(const replaced::Expor
         WriteAll(file, previous);
         ASSERT_EQ(0, chown(file.c_str(), c.fileOwner, c.fileOwner));
         ASSERT_EQ(0, chmod(file.c_str(), 0666));
-        ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, c.folderOwner));
-        ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        if (kind) {
+            Lay(shared, *kind);
+        } else {
+            ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, c.folderOwner));
+            ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        }
         ASSERT_EQ(0, chmod(folder.path.c_str(), 0755));
         struct stat before;
         ASSERT_EQ(0, stat(file.c_str(), &before));

@@ -16,6 +16,8 @@
 #include <system_error>
 
 #include "Files/MoveAside.h"
+#include "Files/Owners.h"
+#include "Files/PathWalk.h"
 #include "Files/ReadingFile.h"
 #include "Files/WriterLock.h"
 #include "TslDev.h"
@@ -126,31 +128,45 @@ QString asideName(const QString& path, const char* why) {
 // What lies at the list's path, looked at without opening it: opening a
 // FIFO waits for a writer, and a device may do something on open.
 struct Found {
-    enum Kind { None, NotOwned, NotAFile, TooBig, File } kind = None;
+    // Unreachable: a link on the way that no reader or writer follows.
+    enum Kind { None, NotOwned, NotAFile, TooBig, File, Unreachable } kind = None;
     struct stat st {};
 };
 
+// The list's folders reached as every reader and writer of the files
+// library reaches them, so that "another user's" means what it means there.
 Found inspect(const QByteArray& name) {
+    using tsl::WalkedPath;
     Found found;
-    struct stat entry {};
-    // Nothing there, or a folder on the way that is no folder: a first start,
-    // as the list has always had it.
-    if (::lstat(name.constData(), &entry) != 0) return found;
-    // A list, or a link to one, that someone else put there may point this
-    // user's logins, password and all, at a host of theirs: it is not used.
-    if (entry.st_uid != geteuid()) {
+    const WalkedPath at(name.constData(), WalkedPath::Last::Kept);
+    if (!at.open()) {
+        // A folder on the way missing or no folder: a first start, as the
+        // list has always had it. Past a link that is not followed, only
+        // whether a list lies there is asked, to say why it is not used.
+        struct stat st {};
+        if (errno == EACCES && ::lstat(name.constData(), &st) == 0) found.kind = Found::Unreachable;
+        return found;
+    }
+    if (!at.exists()) return found;
+    // A list, or a link to one, that someone else may have put there may
+    // point this user's logins, password and all, at a host of theirs.
+    if (at.placedByAnother()) {
         found.kind = Found::NotOwned;
         return found;
     }
-    if (::stat(name.constData(), &found.st) != 0) {
+    const WalkedPath list(name.constData(), WalkedPath::Last::Followed);
+    if (!list.open() || !list.exists()) {
         // A link to nothing is no list yet; one that cannot be followed is
-        // unreadable.
-        found.kind = errno == ENOENT ? Found::None : Found::NotAFile;
+        // unreadable, or someone else's to point.
+        found.kind = list.open() || errno == ENOENT ? Found::None
+                     : errno == EACCES              ? Found::NotOwned
+                                                    : Found::NotAFile;
         return found;
     }
+    found.st = list.found();
     if (!S_ISREG(found.st.st_mode))
         found.kind = Found::NotAFile;
-    else if (found.st.st_uid != geteuid())
+    else if (found.st.st_uid != tsl::FileUser())
         found.kind = Found::NotOwned;
     else if (found.st.st_size > DeviceList::kMaxListBytes)
         found.kind = Found::TooBig;
@@ -165,7 +181,7 @@ bool readList(const QByteArray& name, const struct stat& seen, QByteArray& text)
     text.clear();
     tsl::ReadingFile file(name.constData(), DeviceList::kMaxListBytes);
     const struct stat& st = file.identity();
-    if (!file.open() || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino || st.st_uid != geteuid())
+    if (!file.open() || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino || st.st_uid != tsl::FileUser())
         return false;
     text.resize(static_cast<int>(file.size()));
     if (file.read(text.data(), static_cast<size_t>(text.size()))) return true;
@@ -177,11 +193,7 @@ bool readList(const QByteArray& name, const struct stat& seen, QByteArray& text)
 // or link of another user's stays theirs. What cannot be looked at is left
 // to the write, which says why it fails.
 QString notOurs(const QByteArray& name) {
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0) return QString();
-    if (st.st_uid == geteuid() &&
-        (!S_ISLNK(st.st_mode) || ::stat(name.constData(), &st) != 0 || st.st_uid == geteuid()))
-        return QString();
+    if (inspect(name).kind != Found::NotOwned) return QString();
     return QStringLiteral("it belongs to another user");
 }
 
@@ -225,7 +237,7 @@ void DeviceList::keepAside(const QString& path, const char* why, const QByteArra
         note.kept = aside;
     } else {
         std::lock_guard<std::mutex> lock(mutex_);
-        keepList_ = true;
+        keepAsIs(LoadNote::LeftAlone);
         note.kind = LoadNote::LeftAlone;
     }
     const QString what = QStringLiteral("the saved device list %1 cannot be taken as it stands (%2); ")
@@ -253,7 +265,7 @@ std::vector<Device> DeviceList::load(LoadNote* note) {
     if (found.kind == Found::NotOwned) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            keepList_ = true;
+            keepAsIs(LoadNote::NotOwned);
         }
         out.kind = LoadNote::NotOwned;
         tell(kLogWarn,
@@ -272,7 +284,7 @@ std::vector<Device> DeviceList::load(LoadNote* note) {
         // A list there that no lock keeps to one writer is only read, as
         // another's hold is; with none there yet, the next write asks again.
         readOnly = !holdLocked() && (lockRefused_ || found.kind != Found::None);
-        if (readOnly) keepList_ = true;
+        if (readOnly) keepAsIs(unheld_);
         unheld = unheld_;
         fault = lockFault_;
     }
@@ -349,6 +361,7 @@ bool DeviceList::holdLocked() {
             lockFault_ = lockPath;
             writeError_ = QStringLiteral("another running program holds it");
             break;
+        case WriterLock::State::Lost:  // never so when just taken
         case WriterLock::State::Foreign:
             unheld_ = LoadNote::Unlocked;
             lockFault_ = QStringLiteral("%1 is no lock file of this user's").arg(lockPath);
@@ -364,7 +377,7 @@ bool DeviceList::holdLocked() {
             return false;
     }
     lockRefused_ = true;
-    keepList_ = true;
+    keepAsIs(unheld_);
     return false;
 }
 
@@ -372,7 +385,13 @@ void DeviceList::releaseLocked() {
     lock_.reset();
     lockRefused_ = false;
     unheld_ = LoadNote::Whole;
+    unsaved_ = LoadNote::Whole;
     lockFault_.clear();
+}
+
+void DeviceList::keepAsIs(LoadNote::Kind why) {
+    keepList_ = true;
+    unsaved_ = why;
 }
 
 bool DeviceList::saveLocked(const std::vector<Device>& devices) {
@@ -382,11 +401,11 @@ bool DeviceList::saveLocked(const std::vector<Device>& devices) {
     const QString foreign = notOurs(QFile::encodeName(path_));
     if (!foreign.isEmpty()) {
         writeError_ = foreign;
+        unsaved_ = LoadNote::NotOwned;
         return false;
     }
-    if (!holdLocked()) return false;
-    if (!lock_->covers(QFile::encodeName(path_).constData())) {
-        writeError_ = QStringLiteral("its name no longer leads to the list this program holds");
+    if (!holdLocked()) {
+        unsaved_ = unheld_;
         return false;
     }
     QJsonObject top;
@@ -394,16 +413,64 @@ bool DeviceList::saveLocked(const std::vector<Device>& devices) {
     // Line ends as the list has always had them, so lists move between systems.
     QByteArray text = QJsonDocument(top).toJson(QJsonDocument::Indented);
     text.replace("\n", "\r\n");
-    // Written beside the list and renamed over it: a crash, a kill or a full
-    // disk leaves the previous list whole. It holds passwords in clear. A
-    // list that carries its own lock is written over in place, so the lock
-    // stays on the file every other program looks at.
-    QString why;
-    saved_ = wholefile::write(path_, text.constData(), static_cast<size_t>(text.size()), &why,
-                              wholefile::Mode::OwnerOnly,
-                              lock_->onTarget() ? wholefile::Commit::InPlace : wholefile::Commit::Replaced);
-    writeError_ = saved_ ? QString() : why;
-    return saved_;
+    // Written by the lock, only while it still holds the list: beside the
+    // list and renamed over it, so that a crash, a kill or a full disk
+    // leaves the previous list whole, or, where the list carries the lock
+    // itself, over it in place, so the lock stays on the file every other
+    // program looks at. It holds passwords in clear.
+    saved_ =
+        lock_->write(text.constData(), static_cast<size_t>(text.size()), tsl::ReplacingFile::Mode::OwnerOnly);
+    const int error = errno;
+    unsaved_ = LoadNote::Whole;
+    writeError_.clear();
+    if (saved_) return true;
+    if (lock_->state() != tsl::WriterLock::State::Lost) {
+        writeError_ = QString::fromStdString(std::generic_category().message(error));
+        return false;
+    }
+    // Another program may hold the list now: what this one writes from here
+    // on would undo that one's changes.
+    keepAsIs(LoadNote::Lost);
+    writeError_ = QStringLiteral("this program no longer holds it: its lock file %1 was removed or replaced")
+                      .arg(QFile::decodeName(lock_->path().c_str()));
+    tell(kLogError,
+         QStringLiteral("the saved device list %1: %2; it is not written again, and changes are not "
+                        "saved")
+             .arg(path_, writeError_));
+    return false;
+}
+
+QString DeviceList::noteText(const LoadNote& note) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return noteTextLocked(note);
+}
+
+QString DeviceList::noteTextLocked(const LoadNote& note) const {
+    const QString list = QFileInfo(path_).fileName();
+    auto u8 = [](const char* text) { return QString::fromUtf8(text); };
+    switch (note.kind) {
+        case LoadNote::Whole:
+            return QString();
+        case LoadNote::KeptAside:
+            return u8("设备列表%1有无法读取的内容，原文件已另存为%2！")
+                .arg(list, QFileInfo(note.kept).fileName());
+        case LoadNote::LeftAlone:
+            return u8("设备列表%1有无法读取的内容，原文件将保持不变，修改不会保存！").arg(list);
+        case LoadNote::NotOwned:
+            return u8("设备列表%1属于其他用户，未读取，修改不会保存！").arg(list);
+        case LoadNote::HeldElsewhere:
+            return u8("设备列表%1正由另一个运行中的程序使用，修改不会保存！").arg(list);
+        case LoadNote::Unlocked:
+            return u8("设备列表%1无法加锁，修改不会保存！").arg(list);
+        case LoadNote::Lost:
+            return u8("设备列表%1已不再由本程序锁定（锁文件被移走或替换），修改不会保存！").arg(list);
+    }
+    return QString();
+}
+
+QString DeviceList::unsavedText() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return saved_ ? QString() : noteTextLocked(LoadNote{unsaved_, QString()});
 }
 
 void DeviceList::setFilePath(const QString& path) {

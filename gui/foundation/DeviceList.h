@@ -29,7 +29,9 @@ class DeviceList {
     // never written. In all four the changes of this run are held until it
     // ends.
     struct LoadNote {
-        enum Kind { Whole, KeptAside, LeftAlone, NotOwned, HeldElsewhere, Unlocked } kind = Whole;
+        // Lost: never at start; the lock this program held was taken from
+        // it later (its lock file removed or replaced).
+        enum Kind { Whole, KeptAside, LeftAlone, NotOwned, HeldElsewhere, Unlocked, Lost } kind = Whole;
         QString kept;  // KeptAside: the path of the copy
     };
 
@@ -59,6 +61,13 @@ class DeviceList {
     // Whether the last write succeeded: a caller of a registry change asks
     // it to tell the user a change is held in memory only.
     bool saved() const;
+    // What a box says of a note: the start's, in the user's words; empty
+    // for Whole.
+    QString noteText(const LoadNote& note) const;
+    // Why the last write did not take place, in the words the box at start
+    // used for that reason (or, for a list lost later, the same kind of
+    // words); empty when it did, or when it failed at the disk.
+    QString unsavedText() const;
 
     // For tests and tools: where the list lives, and a list as at start,
     // "./devices.bin" with nothing read, held or written.
@@ -68,6 +77,9 @@ class DeviceList {
 
   private:
     bool saveLocked(const std::vector<Device>& devices);
+    QString noteTextLocked(const LoadNote& note) const;
+    // Never writes the list again this run, for the reason `why`.
+    void keepAsIs(LoadNote::Kind why);
     // Whether this process may write the list: it holds its lock. Another
     // program's hold, or something at the lock's name that is no lock of
     // this user's, keeps the list from being written for the rest of the
@@ -91,4 +103,6 @@ class DeviceList {
     QString lockFault_;
     bool saved_ = true;   // the last write succeeded
     QString writeError_;  // why it did not
+    LoadNote::Kind unsaved_ =
+        LoadNote::Whole;  // why, as the box at start says it; Whole for the disk's reasons
 };

@@ -9,12 +9,11 @@
 
 namespace wholefile {
 
-Target::Target(const QString& path, Mode mode, Commit commit) {
+Target::Target(const QString& path, Mode mode) {
     using tsl::ReplacingFile;
     file_ = std::make_unique<ReplacingFile>(
         QFile::encodeName(path).constData(),
-        mode == Mode::OwnerOnly ? ReplacingFile::Mode::OwnerOnly : ReplacingFile::Mode::Kept,
-        commit == Commit::InPlace ? ReplacingFile::Commit::InPlace : ReplacingFile::Commit::Replaced);
+        mode == Mode::OwnerOnly ? ReplacingFile::Mode::OwnerOnly : ReplacingFile::Mode::Kept);
     if (!file_->open()) error_ = errno;
 }
 
@@ -48,8 +47,8 @@ QString Target::why() const {
     return QString::fromStdString(std::generic_category().message(error_));
 }
 
-bool write(const QString& path, const char* data, size_t size, QString* why, Mode mode, Commit commit) {
-    Target target(path, mode, commit);
+bool write(const QString& path, const char* data, size_t size, QString* why, Mode mode) {
+    Target target(path, mode);
     const bool done = target.write(data, size);
     if (!done && why) *why = target.why();
     return done;

@@ -3,8 +3,8 @@
 // exports take (an owner-only temporary that takes the old file's owner,
 // ACL, attributes and mode before its first byte; in place where those
 // cannot be kept, the old content given up only once the new is whole and
-// has room; another user's link or file in a shared folder neither followed
-// nor written, wherever it stands in the path; nothing but a regular file
+// has room; another user's link or file in a folder others may change
+// neither followed nor written, wherever it stands in the path; nothing but a regular file
 // of an ordinary file system written, and never waited on; the target
 // replaced only while it is still the file found at the start).
 #pragma once
@@ -30,20 +30,13 @@ enum class Mode {
     OwnerOnly,
 };
 
-enum class Commit {
-    Replaced,  // written beside and renamed over it where it can be
-    // Over the existing file itself, which keeps its inode: a file whose
-    // open file carries the program's lock on it.
-    InPlace,
-};
-
 // A file to be replaced whole, judged when made (every folder of its path,
 // what lies at it, its owner and its place), so that a target that will be
 // refused is refused before anything of it is read or anything is asked of
 // a device; and replaced at the end only while it is still what was judged.
 class Target {
   public:
-    explicit Target(const QString& path, Mode mode = Mode::Kept, Commit commit = Commit::Replaced);
+    explicit Target(const QString& path, Mode mode = Mode::Kept);
     ~Target();
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
@@ -69,10 +62,9 @@ class Target {
 // Whether `data` is now the whole of the file at `path`; the file that was
 // there stays as it was when not. `why`, when given, gets the system's text
 // for the reason: among them EPERM's for another user's file in OwnerOnly
-// mode, EACCES's for another user's file or link in a sticky,
-// world-writable folder, EISDIR's for a folder and EINVAL's for a pipe,
-// device or socket.
-bool write(const QString& path, const char* data, size_t size, QString* why = nullptr, Mode mode = Mode::Kept,
-           Commit commit = Commit::Replaced);
+// mode, EACCES's for another user's file or link in a folder others may
+// change, EISDIR's for a folder and EINVAL's for a pipe, device or socket.
+bool write(const QString& path, const char* data, size_t size, QString* why = nullptr,
+           Mode mode = Mode::Kept);
 
 }  // namespace wholefile

@@ -20,6 +20,8 @@ Result read(const QString& path, qint64 limit, QByteArray& out) {
             break;
         case tsl::ReadingFile::Status::TooLarge:
             return Result::TooLong;
+        case tsl::ReadingFile::Status::PlacedByAnother:
+            return Result::PlacedByAnother;
         case tsl::ReadingFile::Status::NotOpened:
         case tsl::ReadingFile::Status::NotRegular:
             return Result::NotOpened;

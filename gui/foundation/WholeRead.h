@@ -12,6 +12,10 @@ enum class Result {
     Ok,
     NotOpened,  // missing, not allowed, or no regular file (pipe, device, socket, folder)
     TooLong,    // over the limit; nothing read
+    // Another user's file in a folder others may change, which may have been
+    // put there for this user to send: not read; it reads once moved to a
+    // folder of one's own.
+    PlacedByAnother,
 };
 
 // The whole file into `out` (emptied on any failure).

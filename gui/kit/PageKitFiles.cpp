@@ -32,4 +32,9 @@ ReadResult readWhole(const QString& path, qint64 limit, QByteArray& out) {
     return wholeread::read(path, limit, out);
 }
 
+QString placedByAnotherText() {
+    return QString::fromUtf8(
+        "该文件属于其他用户，且所在文件夹他人可改，未读取：请将它移到自己的文件夹后再选。");
+}
+
 }  // namespace kit

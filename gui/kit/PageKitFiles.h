@@ -37,5 +37,8 @@ using ReadResult = wholeread::Result;
 // The whole file when it is a regular file of at most `limit` bytes; a
 // pipe, device, socket or folder is NotOpened, at once.
 ReadResult readWhole(const QString& path, qint64 limit, QByteArray& out);
+// What the box of a file refused as PlacedByAnother says below its code:
+// how to have it read.
+QString placedByAnotherText();
 
 }  // namespace kit

@@ -55,9 +55,20 @@ bool confirmUnreadTable(QWidget* parent, const char* table) {
                     .arg(QString::fromUtf8(table)));
 }
 
+namespace {
+
+// A box's text about the list, and below it the reason the box at start
+// gave where the list is not written for one.
+QString withListReason(const char* text) {
+    const QString why = DeviceRegistry::instance().list().unsavedText();
+    return QString::fromUtf8(text) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
+}
+
+}  // namespace
+
 bool listSaved(QWidget* parent) {
     if (DeviceRegistry::instance().list().saved()) return true;
-    warn(parent, QString::fromUtf8("设备列表保存失败！"));
+    warn(parent, withListReason("设备列表保存失败！"));
     return false;
 }
 
@@ -71,7 +82,7 @@ void keepNewPassword(QWidget* parent, const std::string& device, const std::stri
     DeviceRegistry& registry = DeviceRegistry::instance();
     // A device no longer in the list has no saved password to change.
     if (registry.keepPassword(device, password) == 0 && !registry.list().saved()) {
-        warn(parent, QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
+        warn(parent, withListReason("设备密码已修改，但设备列表保存失败！"));
         return;
     }
     showSuccess(parent);

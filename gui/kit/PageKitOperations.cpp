@@ -62,11 +62,12 @@ Outcome Steps::take(const Check& check, int result) {
     return state_;
 }
 
-void Steps::fail(const Check& check, int code) {
+void Steps::fail(const Check& check, int code, const QString& why) {
     if (state_ != Outcome::Done) return;
     started_ = true;
     state_ = Outcome::Failed;
-    warn(page_, failureText(check.failure, code));
+    const QString text = failureText(check.failure, code);
+    warn(page_, why.isEmpty() ? text : text + QLatin1Char('\n') + why);
 }
 
 Outcome Steps::finish(const std::function<void()>& fill) {

@@ -4,6 +4,8 @@
 // orders its boxes or tests a result itself.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 #include "DeviceHeld.h"
@@ -105,8 +107,8 @@ class Steps {
     // behind a progress).
     Outcome take(const Check& check, int result);
     // Ends the press with that failure box (a refusal of the page's own),
-    // unless it has ended already.
-    void fail(const Check& check, int code);
+    // unless it has ended already; `why`, when given, is said below it.
+    void fail(const Check& check, int code, const QString& why = QString());
     // When every step succeeded: `fill`, then the success box.
     Outcome finish(const std::function<void()>& fill = {});
 

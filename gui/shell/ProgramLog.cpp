@@ -85,6 +85,7 @@ bool startProgramLog() {
             std::fprintf(stderr, "QtTessaly: running without a log: %s is no lock file of this user's\n",
                          lock->path().c_str());
             return false;
+        case WriterLock::State::Lost:  // never so when just taken
         case WriterLock::State::Unavailable:
             // Two programs' lines in one file, or one moving the file the
             // other writes, would lose more than a run without a log.

@@ -1,6 +1,5 @@
 #include "QtTessaly.h"
 
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMenu>
@@ -42,23 +41,6 @@ QString buildStamp() {
     for (int i = 0; i < 12; ++i)
         if (std::strncmp(date, months[i], 3) == 0) month = i + 1;
     return QString::asprintf("%04d/%02d/%02d %s", std::atoi(date + 7), month, std::atoi(date + 4), __TIME__);
-}
-
-QString listNoteText(const DeviceList::LoadNote& note) {
-    const QString list = QFileInfo(DeviceRegistry::instance().list().filePath()).fileName();
-    switch (note.kind) {
-        case DeviceList::LoadNote::KeptAside:
-            return u8("设备列表%1有无法读取的内容，原文件已另存为%2！")
-                .arg(list, QFileInfo(note.kept).fileName());
-        case DeviceList::LoadNote::NotOwned:
-            return u8("设备列表%1属于其他用户，未读取，修改不会保存！").arg(list);
-        case DeviceList::LoadNote::HeldElsewhere:
-            return u8("设备列表%1正由另一个运行中的程序使用，修改不会保存！").arg(list);
-        case DeviceList::LoadNote::Unlocked:
-            return u8("设备列表%1无法加锁，修改不会保存！").arg(list);
-        default:
-            return u8("设备列表%1有无法读取的内容，原文件将保持不变，修改不会保存！").arg(list);
-    }
 }
 
 }  // namespace
@@ -121,7 +103,8 @@ QtTessaly::QtTessaly(QWidget* parent) : QMainWindow(parent) {
     for (Device& device : DeviceRegistry::instance().list().load(&note)) appendRow(std::move(device), true);
     // Said once the window is up, over it.
     if (note.kind != DeviceList::LoadNote::Whole)
-        QTimer::singleShot(0, this, [this, note] { kit::warn(this, listNoteText(note)); });
+        QTimer::singleShot(
+            0, this, [this, note] { kit::warn(this, DeviceRegistry::instance().list().noteText(note)); });
 
     // A close asked for while a call waits on a device comes once the call has returned.
     kit::closeAfterWaits(this);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Owners.h"
 #include "Files/SizeLimit.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +67,14 @@ bool ParseOwnName(const std::string& name, const LogLocation& location, std::str
     return true;
 }
 
+// The folder as a message names it: "/opt/app/log/", not the
+// "/opt/app/./log//" the location is made of.
+std::string Spelled(const std::string& folder) {
+    std::string spelled = fs::path(folder).lexically_normal().string();
+    if (spelled.empty() || spelled.back() != '/') spelled += '/';
+    return spelled;
+}
+
 }  // namespace
 
 LogLocation ResolveLogLocation(const char* callerPath, const char* folder, const char* fileName) {
@@ -81,7 +90,10 @@ LogLocation ResolveLogLocation(const char* callerPath, const char* folder, const
 }
 
 LogFiles::LogFiles(LogLocation location, LogClock clock, int64_t archiveLimit)
-    : location_(std::move(location)), clock_(std::move(clock)), archiveLimit_(archiveLimit) {}
+    : location_(std::move(location)),
+      shownFolder_(Spelled(location_.folder)),
+      clock_(std::move(clock)),
+      archiveLimit_(archiveLimit) {}
 
 LogFiles::~LogFiles() {
     Close();
@@ -129,7 +141,7 @@ void LogFiles::Write(const char* data, size_t length) {
     // Once for each file: the disk may fill again days after the file that
     // first found it full has rolled, under the same name.
     if (!out_.writeFaultSaid) {
-        const std::string what = "cannot write " + location_.folder + out_.name;
+        const std::string what = "cannot write " + shownFolder_ + out_.name;
         ReportLogFault(fits ? ErrnoText(what, error)
                             : what +
                                   ": past the file size limit; its records are dropped until the next file");
@@ -150,7 +162,7 @@ void LogFiles::TellOnce(const std::string& what) {
 // that cannot be moved stays where it is, untouched; so does anything but a
 // regular file of this user, which is not even opened.
 void LogFiles::ArchiveExisting(const std::string& name) {
-    const std::string path = location_.folder + name;
+    const std::string path = shownFolder_ + name;
     const int fd = folder_.OpenForReading(name);
     if (fd < 0) {
         const int error = errno;
@@ -185,7 +197,7 @@ void LogFiles::ArchiveExisting(const std::string& name) {
     char date[64], stamp[96];
     snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
     snprintf(stamp, sizeof stamp, "%s%02d%02d%02d", date, hour, minute, second);
-    const std::string dir = location_.folder + date;
+    const std::string dir = shownFolder_ + date;
     const OwnFolder dated = folder_.Sub(date, true);
     if (!dated.open()) {
         TellOnce(dated.status() == OwnFolder::Status::Shared
@@ -237,7 +249,7 @@ void LogFiles::PruneArchives() {
     for (const OwnFolder::Entry& entry : logFolder) {
         const std::string& name = entry.name;
         if (name.size() != 8 || name.find_first_not_of("0123456789") != std::string::npos ||
-            !S_ISDIR(entry.st.st_mode) || entry.st.st_uid != ::geteuid())
+            !S_ISDIR(entry.st.st_mode) || entry.st.st_uid != FileUser())
             continue;
         const OwnFolder dated = folder_.Sub(name, false);
         if (dated.open()) collect(dated.List(), name);
@@ -256,7 +268,7 @@ void LogFiles::PruneArchives() {
         full = true;
         const OwnFolder dated = a.folder.empty() ? OwnFolder() : folder_.Sub(a.folder, false);
         const OwnFolder& holder = a.folder.empty() ? folder_ : dated;
-        const std::string path = location_.folder + (a.folder.empty() ? "" : a.folder + "/") + a.name;
+        const std::string path = shownFolder_ + (a.folder.empty() ? "" : a.folder + "/") + a.name;
         if (!holder.Remove(a.name)) {
             if (errno != ENOENT) TellOnce(ErrnoText("cannot remove " + path, errno));
         } else if (!a.folder.empty()) {
@@ -273,12 +285,12 @@ void LogFiles::OpenLogFile() {
     folder_ = OwnFolder::Make(location_.folder);
     if (folder_.status() == OwnFolder::Status::Shared) {
         TellOnce(
-            "not logging: " + location_.folder +
+            "not logging: " + shownFolder_ +
             " may be changed by another user (it is theirs, or others may write it and it is not sticky)");
         return;
     }
     if (!folder_.open()) {
-        TellOnce(ErrnoText("cannot create " + location_.folder, errno));
+        TellOnce(ErrnoText("cannot create " + shownFolder_, errno));
         return;
     }
     // After a roll from a file that had to take another name, that one is
@@ -297,7 +309,7 @@ void LogFiles::OpenLogFile() {
         fd = folder_.Create(name);
     }
     if (fd < 0) {
-        TellOnce(ErrnoText("cannot open " + location_.folder + name, errno));
+        TellOnce(ErrnoText("cannot open " + shownFolder_ + name, errno));
     } else {
         out_.fd = fd;
         out_.name = name;

@@ -67,6 +67,7 @@ class LogFiles {
     int64_t Now() const { return ClockNow(clock_); }
 
     const LogLocation location_;
+    const std::string shownFolder_;  // the folder as messages name it
     const LogClock clock_;
     const int64_t archiveLimit_;
 

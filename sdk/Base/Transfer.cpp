@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Base/Device.h"
+#include "Base/Logger.h"
 #include "Files/ReadingFile.h"
 #include "Files/ReplacingFile.h"
 
@@ -81,6 +82,15 @@ uint32_t GetU32(const uint8_t* p) {
     return v;
 }
 
+// Whether the file the caller named was opened; one another user may have
+// put there for this process to send is refused, and the log says how to
+// have it sent.
+bool Opened(const ReadingFile& file, const char* path) {
+    if (file.status() == ReadingFile::Status::PlacedByAnother)
+        LOG_ERROR("not read: %s: %s", path, ReadingFile::kPlacedByAnother);
+    return file.open();
+}
+
 }  // namespace
 
 int32_t StartUpgrade(Device& device, const char* path, const TransferProgress& progress) {
@@ -90,7 +100,7 @@ int32_t StartUpgrade(Device& device, const char* path, const TransferProgress& p
     // empty one is no firmware, and a file whose size is not known (a pipe,
     // a device) cannot be announced either.
     ReadingFile file(path, UINT32_MAX);
-    if (!file.open() || file.size() == 0) return Finish(progress, h, ERR_FILE_OPEN);
+    if (!Opened(file, path) || file.size() == 0) return Finish(progress, h, ERR_FILE_OPEN);
     const uint32_t size = static_cast<uint32_t>(file.size());
 
     // Cleared before the start request, so a stop pressed meanwhile counts.
@@ -174,7 +184,8 @@ int32_t ImportConfigFile(Device& device, const char* path, const TransferProgres
         // The whole file is held in memory: one that cannot be a
         // configuration is refused before it is read.
         ReadingFile file(path, kMaxImportSize);
-        if (!file.open() || file.size() % kConfigBlockSize != 0) return Finish(progress, h, ERR_FILE_OPEN);
+        if (!Opened(file, path) || file.size() % kConfigBlockSize != 0)
+            return Finish(progress, h, ERR_FILE_OPEN);
         content.resize(static_cast<size_t>(file.size()));
         if (!file.read(content.data(), content.size())) return Finish(progress, h, ERR_FILE_OPEN);
     }

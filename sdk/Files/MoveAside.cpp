@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "Files/NoReplace.h"
 #include "Files/PathWalk.h"
 
 namespace tsl {
@@ -17,11 +18,9 @@ bool MoveAside(const char* from, const char* to) {
         errno = source.exists() ? EISDIR : ENOENT;
         return false;
     }
-    // Moved, a link another user put in a shared folder would be the
-    // program's own to use from then on.
-    struct stat folder {};
-    if (!source.folderStat(folder)) return false;
-    if (S_ISLNK(source.found().st_mode) && !OwnedWhereItLies(folder, source.found().st_uid)) {
+    // Moved, a link another user put in a folder others may change would be
+    // the program's own to use from then on.
+    if (source.placedByAnother()) {
         errno = EACCES;
         return false;
     }
@@ -32,8 +31,8 @@ bool MoveAside(const char* from, const char* to) {
         return false;
     }
     // Whatever came to lie at `to` since it was looked at stays.
-    return ::renameat2(source.folder(), source.name().c_str(), target.folder(), target.name().c_str(),
-                       RENAME_NOREPLACE) == 0;
+    return RenameWithoutReplacing(source.folder(), source.name().c_str(), target.folder(),
+                                  target.name().c_str());
 }
 
 }  // namespace tsl

@@ -8,19 +8,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "Files/NoReplace.h"
+#include "Files/Owners.h"
 #include "Files/PathWalk.h"
 
 namespace tsl {
 
 namespace {
-
-// Whether users besides the owner may add, rename or remove names in a
-// folder: a group other than this process's own, or everyone, may write it,
-// and the sticky bit does not keep each name to its owner.
-bool OthersMayChange(const struct stat& st) {
-    if (st.st_mode & S_ISVTX) return false;
-    return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid());
-}
 
 void CloseKeepingErrno(int fd) {
     const int error = errno;
@@ -32,28 +26,37 @@ void CloseKeepingErrno(int fd) {
 
 OwnFolder OwnFolder::Make(const std::string& path) {
     // Every folder on the way reached as the files library reaches any:
-    // another user's link in a shared folder is not followed to a folder
-    // of this user's, to have the log written there.
+    // another user's link in a folder others may change is not followed to
+    // a folder of this user's, to have the log written there.
     const WalkedPath where(path.c_str(), WalkedPath::Last::Followed, WalkedPath::Folders::Made);
     if (!where.open()) return {};
-    if (!where.exists() && ::mkdirat(where.folder(), where.name().c_str(), 0700) != 0 && errno != EEXIST)
+    if (!where.exists() && (!HoldsOrdinaryFiles(where.folder()) ||
+                            (::mkdirat(where.folder(), where.name().c_str(), 0700) != 0 && errno != EEXIST)))
         return {};
     const int fd =
         ::openat(where.folder(), where.name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
-    // Another user's folder is theirs to change at will, whatever its mode.
-    return Checked(fd, false);
+    if (!HoldsOrdinaryFiles(fd)) {
+        CloseKeepingErrno(fd);
+        return {};
+    }
+    // Another user's folder is theirs to change at will, whatever its mode;
+    // one the administrator keeps is as safe as one's own.
+    return Checked(fd, true);
 }
 
-OwnFolder OwnFolder::Checked(int fd, bool ownerOnly) {
+OwnFolder OwnFolder::Checked(int fd, bool rootsToo) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         CloseKeepingErrno(fd);
         return {};
     }
-    const bool usable = ownerOnly ? st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH))
-                                  : (st.st_uid == ::geteuid() || st.st_uid == 0) && !OthersMayChange(st);
-    if (!usable) {
+    // Whoever else may change the folder could swap a name checked here for
+    // something else before it is used; where only each owner may remove or
+    // rename their own names (the sticky bit), a name someone adds is only
+    // ever met as what it is, never taken for one of ours.
+    const bool owned = st.st_uid == FileUser() || (rootsToo && st.st_uid == 0);
+    if (!owned || (OthersMayChange(fd) && !(st.st_mode & S_ISVTX))) {
         ::close(fd);
         errno = EACCES;
         return OwnFolder(-1, Status::Shared);
@@ -81,11 +84,11 @@ OwnFolder OwnFolder::Sub(const std::string& name, bool create) const {
     if (create && ::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST) return {};
     const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
-    return Checked(fd, true);
+    return Checked(fd, false);
 }
 
 bool OwnFolder::IsOwnRegular(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    return S_ISREG(st.st_mode) && st.st_uid == FileUser();
 }
 
 // Looked at before anything opens or touches it: a device is not even
@@ -123,18 +126,7 @@ int OwnFolder::Create(const std::string& name) const {
 }
 
 bool OwnFolder::Move(const std::string& name, const OwnFolder& to, const std::string& toName) const {
-    if (!LooksOwnRegular(name)) return false;
-    if (::renameat2(fd_, name.c_str(), to.fd_, toName.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without no-replace renames: a name free now is still
-    // free at the rename, unless another user adds it in between, which
-    // only a sticky shared folder allows (a dated folder of the log never).
-    struct stat st {};
-    if (::fstatat(to.fd_, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(fd_, name.c_str(), to.fd_, toName.c_str()) == 0;
+    return LooksOwnRegular(name) && RenameWithoutReplacing(fd_, name.c_str(), to.fd_, toName.c_str());
 }
 
 bool OwnFolder::Remove(const std::string& name) const {
@@ -144,7 +136,7 @@ bool OwnFolder::Remove(const std::string& name) const {
 bool OwnFolder::RemoveFolder(const std::string& name) const {
     struct stat st {};
     if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (!S_ISDIR(st.st_mode) || st.st_uid != FileUser()) {
         errno = S_ISDIR(st.st_mode) ? EPERM : ENOTDIR;
         return false;
     }

@@ -4,9 +4,9 @@
 // read, moved or removed; anything else under one of their names (a pipe
 // that would hold a reader for good, a device, a link, another user's file)
 // is left as it is. Whoever else may change the folder could swap a checked
-// name for something else before it is used, so a folder another user owns
-// or may write (unless only each owner may remove their own names there, as
-// the sticky bit asks) is not used at all.
+// name for something else before it is used, so a folder another user owns,
+// or one others may change (Owners.h) unless only each owner may remove or
+// rename their own names there (the sticky bit), is not used at all.
 #pragma once
 
 #include <sys/stat.h>
@@ -31,7 +31,8 @@ class OwnFolder {
 
     // Makes `path` and every folder missing above it 0700, and opens it.
     // Links on the way, the last one included, are followed where no one
-    // else could have put them (PathWalk); another's is EACCES.
+    // else could have put them (PathWalk); another's is EACCES. Nothing is
+    // made, and nothing opened, on a file system of the kernel's (EINVAL).
     // Shared unless this user or the administrator (root) owns it: a folder
     // the administrator keeps for everyone, sticky, is as safe as one's own.
     static OwnFolder Make(const std::string& path);
@@ -49,8 +50,7 @@ class OwnFolder {
     bool open() const { return status_ == Status::Open; }
 
     // The folder `name` in this one, made 0700 when `create` and missing;
-    // never a link, and Shared unless this user owns it and no one else may
-    // write it.
+    // never a link, and Shared unless this user owns it, by the same rule.
     OwnFolder Sub(const std::string& name, bool create) const;
 
     // A regular file of this user, opened for reading without waiting on
@@ -77,7 +77,9 @@ class OwnFolder {
 
   private:
     OwnFolder(int fd, Status status) : fd_(fd), status_(status) {}
-    static OwnFolder Checked(int fd, bool ownerOnly);
+    // Open where this user (or, `rootsToo`, root) owns the folder and no one
+    // else may take names from it; Shared otherwise.
+    static OwnFolder Checked(int fd, bool rootsToo);
     bool LooksOwnRegular(const std::string& name) const;
 
     int fd_ = -1;

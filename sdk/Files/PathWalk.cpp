@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -10,6 +9,8 @@
 #include <cerrno>
 #include <deque>
 #include <vector>
+
+#include "Files/Owners.h"
 
 namespace tsl {
 
@@ -83,6 +84,14 @@ bool ReadLinkAt(int folder, const std::string& name, std::string& to) {
     }
 }
 
+// Whether `fd` lies on the file system of /dev, where the kernel keeps its
+// device nodes: not the root's, where /dev is a plain folder.
+bool OnTheDevicesFileSystem(int fd) {
+    struct stat devices, root, st;
+    return ::stat("/dev", &devices) == 0 && ::stat("/", &root) == 0 && devices.st_dev != root.st_dev &&
+           ::fstat(fd, &st) == 0 && st.st_dev == devices.st_dev;
+}
+
 // -1, the folder closed and errno kept.
 int Fail(int fd) {
     const int error = errno;
@@ -93,23 +102,13 @@ int Fail(int fd) {
 
 }  // namespace
 
-uid_t FileUser() {
-    // Asking with an id no one can have changes nothing.
-    return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
-}
-
-// The kernel's guard for shared folders such as /tmp, kept whatever the
-// system's setting: in a sticky, world-writable folder, where anyone may put
-// a link or a file for the caller to follow or write through, only what
-// this user or the folder's owner put there is.
-bool OwnedWhereItLies(const struct stat& folder, uid_t owner) {
-    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-    return owner == FileUser() || (folder.st_mode & kShared) != kShared || folder.st_uid == owner;
-}
-
 bool HoldsOrdinaryFiles(int fd) {
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0) return false;
+    if (OnTheDevicesFileSystem(fd)) {
+        errno = EINVAL;
+        return false;
+    }
     // Numbers the headers may lack.
     constexpr unsigned long kConfigfs = 0x62656570, kFusectl = 0x65735543;
     switch (static_cast<unsigned long>(fs.f_type)) {
@@ -166,10 +165,8 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
         const bool there = ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (!there && errno != ENOENT) return Fail(fd);
         if (there && S_ISLNK(st.st_mode) && (!isLast || last == Last::Followed)) {
-            struct stat folder {};
             std::string to;
-            if (::fstat(fd, &folder) != 0) return Fail(fd);
-            if (!OwnedWhereItLies(folder, st.st_uid)) {
+            if (PutThereByAnother(fd, st.st_uid)) {
                 errno = EACCES;
                 return Fail(fd);
             }
@@ -199,8 +196,10 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
             folderPath_ = spelled.path();
             return fd;
         }
-        if (!there &&
-            (folders == Folders::Existing || (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST)))
+        // A folder made where the kernel keeps its state is one of its
+        // things: under a cgroup folder, a cgroup.
+        if (!there && (folders == Folders::Existing || !HoldsOrdinaryFiles(fd) ||
+                       (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST)))
             return Fail(fd);
         // A link put at the name since it was looked at is not followed
         // here: it is no folder to O_NOFOLLOW.
@@ -223,12 +222,8 @@ WalkedPath::~WalkedPath() {
     if (folder_ >= 0) ::close(folder_);
 }
 
-bool WalkedPath::folderStat(struct stat& st) const {
-    if (folder_ < 0) {
-        errno = EBADF;
-        return false;
-    }
-    return ::fstat(folder_, &st) == 0;
+bool WalkedPath::placedByAnother() const {
+    return exists_ && PutThereByAnother(folder_, found_.st_uid);
 }
 
 }  // namespace tsl

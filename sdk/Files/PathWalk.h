@@ -3,10 +3,11 @@
 // at the last name is then reached through the folder found, never by the
 // path again: a name changed after its check is not followed. A link is
 // followed only where no one else could have put it for this process to
-// follow: in a shared folder (sticky and world-writable, as /tmp), only a
-// link of this user's or of the folder's owner, whatever the system's
-// fs.protected_symlinks says. The same rule judges a file a writer would
-// write there, so every reader and writer of the files library keeps it.
+// follow: in a folder others may change (Owners.h), only a link of this
+// user's or of the folder's owner, whatever the sticky bit and the system's
+// fs.protected_symlinks say. The same rule judges a file a reader would read
+// or a writer write there, so every reader and writer of the files library
+// keeps it.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,17 +16,12 @@
 
 namespace tsl {
 
-// The user whose files these are to the kernel: the effective one, unless
-// this thread acts as another for files.
-uid_t FileUser();
-
-// Whether something owned by `owner` in the folder `folder` was put there by
-// this user or the folder's owner, or lies where no one else may put it.
-bool OwnedWhereItLies(const struct stat& folder, uid_t owner);
-
 // Whether the file system of `fd` keeps files on a disk (or in memory, as
 // tmpfs does) rather than making them up as the kernel's settings and state
-// (proc, sysfs, debugfs, cgroup and the like), where a write sets something.
+// (proc, sysfs, debugfs, cgroup and the like), where a write sets something
+// and a folder made is a thing of the kernel's (a cgroup). The file system
+// of /dev, the kernel's device nodes, counts as one of those too, though it
+// calls itself tmpfs. False with errno EINVAL.
 bool HoldsOrdinaryFiles(int fd);
 
 class WalkedPath {
@@ -34,7 +30,8 @@ class WalkedPath {
     // last name is where the chain ends (possibly nothing yet). Kept: the
     // last name is what it is, a link too.
     enum class Last { Followed, Kept };
-    // Made: a missing folder on the way is made 0700.
+    // Made: a missing folder on the way is made 0700, never on a file
+    // system of the kernel's (HoldsOrdinaryFiles: EINVAL).
     enum class Folders { Existing, Made };
 
     // open() is false with errno set: ENOENT or ENOTDIR for a folder on the
@@ -55,10 +52,11 @@ class WalkedPath {
     // name itself, a link not followed).
     bool exists() const { return exists_; }
     const struct stat& found() const { return found_; }
+    // Whether what lay at the name may have been put there by someone else
+    // for this user (Owners.h): another user's, in a folder others may change.
+    bool placedByAnother() const;
     // The path ended in "/": only a folder may lie at its last name.
     bool namesAFolder() const { return namesAFolder_; }
-    // The folder as it is now: false with errno set when it cannot be looked at.
-    bool folderStat(struct stat& st) const;
     // How the folder was reached, the links on the way followed: the name a
     // message can give of it ("/" or "." where the walk started, as the path).
     const std::string& folderPath() const { return folderPath_; }

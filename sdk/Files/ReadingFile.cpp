@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "Files/Owners.h"
 #include "Files/PathWalk.h"
 
 namespace tsl {
@@ -46,6 +47,11 @@ ReadingFile::ReadingFile(const char* path, uint64_t limit) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return;
     }
+    if (where.placedByAnother()) {
+        status_ = Status::PlacedByAnother;
+        errno = EACCES;
+        return;
+    }
     fd_ = ::openat(where.folder(), where.name().c_str(),
                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) {
@@ -58,6 +64,14 @@ ReadingFile::ReadingFile(const char* path, uint64_t limit) {
         ::close(fd_);
         fd_ = -1;
         errno = error;
+        return;
+    }
+    // Another's file put at the name since it was looked at.
+    if (PutThereByAnother(where.folder(), st.st_uid)) {
+        status_ = Status::PlacedByAnother;
+        ::close(fd_);
+        fd_ = -1;
+        errno = EACCES;
         return;
     }
     // Whatever the kernel makes up as it is read (proc, sysfs) is no file a

@@ -1,12 +1,15 @@
 #include "Files/ReplacingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +17,8 @@
 #include <new>
 #include <vector>
 
+#include "Files/NoReplace.h"
+#include "Files/Owners.h"
 #include "Files/PathWalk.h"
 #include "Files/SizeLimit.h"
 
@@ -30,9 +35,11 @@ constexpr char kDefaultAcl[] = "system.posix_acl_default";
 // link where the temporary will be. getrandom waits only before the kernel's
 // pool is first ready, early in boot; should it fail, the exclusive create
 // still refuses anything planted.
+constexpr size_t kTagLength = 12;
+
 std::string RandomTag() {
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[12] = {};
+    unsigned char bytes[kTagLength] = {};
     [[maybe_unused]] const ssize_t n = getrandom(bytes, sizeof bytes, 0);
     std::string tag;
     for (unsigned char b : bytes) tag += kAlphabet[b % (sizeof kAlphabet - 1)];
@@ -40,7 +47,8 @@ std::string RandomTag() {
 }
 
 // Whether what lies at the target may be written; errno says why not.
-bool MayWrite(const struct stat& folder, const struct stat& st, ReplacingFile::Mode mode) {
+bool MayWrite(const WalkedPath& where, ReplacingFile::Mode mode) {
+    const struct stat& st = where.found();
     if (!S_ISREG(st.st_mode)) {
         // A pipe, device or socket holds no backup: a pipe nobody reads
         // would hold the write for good, a device may be hardware.
@@ -51,7 +59,7 @@ bool MayWrite(const struct stat& folder, const struct stat& st, ReplacingFile::M
         errno = EPERM;
         return false;
     }
-    if (!OwnedWhereItLies(folder, st.st_uid)) {
+    if (where.placedByAnother()) {
         errno = EACCES;
         return false;
     }
@@ -82,19 +90,20 @@ mode_t CurrentUmask() {
 
 // The name /proc gives an open file: through it an unnamed file is linked
 // into its folder (linkat's AT_EMPTY_PATH would need no /proc, but a
-// privilege), and the attributes of a file or folder opened only as a place
-// (O_PATH) are read, following it to what was opened.
+// privilege). Nothing else goes through /proc: a system without it names a
+// file beside the target instead.
 std::string ProcEntry(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// One extended attribute's value; false when it is not there (any more).
-bool Attribute(const std::string& path, const char* name, std::vector<char>& value) {
+// One extended attribute's value, read through an open file (not one opened
+// only as a place); false when it is not there (any more).
+bool Attribute(int fd, const char* name, std::vector<char>& value) {
     for (;;) {
-        const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
         if (size < 0) return false;
         value.resize(static_cast<size_t>(size));
-        const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<size_t>(got));
             return true;
@@ -112,14 +121,14 @@ bool NoAttributesHere(int error) {
 // group would get what only named users had. One the temporary took from
 // its folder's default ACL goes when the old file had none. The others
 // (user.*, security.*, trusted.*) only where this process may set them.
-bool CopyAttributes(const std::string& from, int to, bool keepAcl) {
+bool CopyAttributes(int from, int to, bool keepAcl) {
     std::vector<char> names;
     for (;;) {
-        const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+        const ssize_t size = ::flistxattr(from, nullptr, 0);
         if (size < 0 && !NoAttributesHere(errno)) return false;
         names.resize(size > 0 ? static_cast<size_t>(size) : 0);
         if (names.empty()) break;
-        const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+        const ssize_t got = ::flistxattr(from, names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<size_t>(got));
             break;
@@ -145,20 +154,31 @@ bool CopyAttributes(const std::string& from, int to, bool keepAcl) {
     return aclCopied || ::fremovexattr(to, kAccessAcl) == 0 || NoAttributesHere(errno);
 }
 
+// Owner-only: 0600 and no ACL, whatever the file had, so that no one else
+// reads what is written into it from its first byte on. Its owner, who
+// writes it, may always do that.
+bool NarrowToOwner(int fd) {
+    if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
+    return ::fchmod(fd, 0600) == 0;
+}
+
 // The temporary takes the old file's owner and group, its extended
 // attributes and then its mode: a change of owner clears the set-id bits,
 // and with an ACL the mode's group bits set the ACL's mask, which is then
 // the old one. False where the owner, the group or the ACL cannot be kept:
 // the file is then written in place rather than widened or given away.
+// Owner-only, the file is this user's and no one else's to read, so its
+// group and ACL do not matter: only its other attributes come along.
+// `from` is the old file, opened to be read or written.
 bool TakeOver(int fd, int from, const struct stat& old, ReplacingFile::Mode mode) {
+    if (mode == ReplacingFile::Mode::OwnerOnly) return CopyAttributes(from, fd, false) && NarrowToOwner(fd);
     struct stat now;
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
     if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid) return false;
-    const bool kept = mode == ReplacingFile::Mode::Kept;
-    if (!CopyAttributes(ProcEntry(from), fd, kept)) return false;
-    return ::fchmod(fd, kept ? old.st_mode & 07777 : 0600) == 0;
+    if (!CopyAttributes(from, fd, true)) return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
 uint16_t U16(const char* p) {
@@ -228,25 +248,35 @@ bool Inherit(std::vector<char> acl, InheritedAcl& out) {
     return true;
 }
 
+// The folder's default ACL, read through the folder itself; false when it
+// has none, or cannot be read (a folder the user may write but not list).
+bool DefaultAcl(int folder, std::vector<char>& acl) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool read = Attribute(fd, kDefaultAcl, acl);
+    ::close(fd);
+    return read;
+}
+
 // A new target gets what any new file in its folder gets: 0666 under the
 // umask, or under the folder's default ACL where it has one (the
 // temporary, made 0600, took that ACL narrowed to 0600).
 bool TakeNewFileMode(int fd, int folder, ReplacingFile::Mode mode) {
-    if (mode == ReplacingFile::Mode::OwnerOnly) {
-        if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAttributesHere(errno)) return false;
-        return ::fchmod(fd, 0600) == 0;
-    }
+    if (mode == ReplacingFile::Mode::OwnerOnly) return NarrowToOwner(fd);
     std::vector<char> folderAcl;
     InheritedAcl inherited;
-    if (!Attribute(ProcEntry(folder), kDefaultAcl, folderAcl) || !Inherit(std::move(folderAcl), inherited))
+    if (!DefaultAcl(folder, folderAcl) || !Inherit(std::move(folderAcl), inherited))
         return ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
     if (!inherited.acl.empty())
         return ::fsetxattr(fd, kAccessAcl, inherited.acl.data(), inherited.acl.size(), 0) == 0;
     return ::fchmod(fd, inherited.mode) == 0;
 }
 
+// A folder the user may not write, one on a read-only file system, and one
+// out of inodes (or over the user's quota of them) take no new file: a file
+// that can be written is written in place there, as nothing else would.
 bool RefusesNewFiles(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
+    return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
 }
 
 enum class Room {
@@ -304,8 +334,9 @@ bool WriteFullyAt(int fd, const char* p, size_t size, off_t at) {
 // that set no room aside may find that only when the part is put on disk,
 // so there it is, before any old byte is touched. A smaller content is
 // written over the start and the rest cut off, which takes no room. Only a
-// failing disk, or a crash, between the first overwritten byte and the last
-// can leave a mix.
+// kill of the process, a crash or a failing disk between the first
+// overwritten byte and the last can leave a mix, which is why a file is
+// written in place only where nothing else can write it.
 bool WriteOver(int fd, const std::string& content, off_t oldSize, Room room) {
     const off_t size = static_cast<off_t>(content.size());
     if (size > oldSize) {
@@ -321,8 +352,67 @@ bool WriteOver(int fd, const std::string& content, off_t oldSize, Room room) {
            (size >= oldSize || ::ftruncate(fd, size) == 0);
 }
 
+constexpr char kTemporaryPrefix[] = ".tessaly-";
+constexpr char kTemporarySuffix[] = ".part";
+
 std::string TemporaryName() {
-    return ".tessaly-" + RandomTag() + ".part";
+    return kTemporaryPrefix + RandomTag() + kTemporarySuffix;
+}
+
+// Whether `name` is one TemporaryName gives.
+bool IsTemporaryName(const char* name) {
+    const size_t size = std::strlen(name), prefix = sizeof kTemporaryPrefix - 1,
+                 suffix = sizeof kTemporarySuffix - 1, tag = kTagLength;
+    if (size != prefix + tag + suffix || std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
+        std::strcmp(name + prefix + tag, kTemporarySuffix) != 0)
+        return false;
+    return std::all_of(name + prefix, name + prefix + tag,
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A temporary is held, by a lock on it, for as long as its writer lives:
+// the lock is the kernel's, so it ends with the writer however the writer
+// ends, and a temporary nobody holds was left by a writer that was killed.
+// Where the file system takes no lock, nobody can tell, and none is ever
+// taken for left behind.
+bool HoldAsWritten(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+// Removes this user's temporaries in `folder` that no writer holds: left by
+// writers killed before they were done, on a file system that makes no
+// unnamed files each the size of what it wrote. Another user's, a name
+// that is no temporary of ours, and a file with other names are kept.
+void RemoveLeftTemporaries(int folder) {
+    const int error = errno;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        errno = error;
+        return;
+    }
+    const uid_t user = FileUser();
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        struct stat st, now;
+        if (!IsTemporaryName(name) || ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != user || st.st_nlink != 1)
+            continue;
+        constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(folder, name, O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES) fd = ::openat(folder, name, O_WRONLY | kFlags);
+        if (fd < 0) continue;
+        // Held while it is removed, and removed only while the name is
+        // still the file held: a writer that made it meanwhile finds it gone
+        // at its own hold and makes another.
+        if (::fstat(fd, &now) == 0 && SameFile(now, st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st))
+            ::unlinkat(folder, name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    errno = error;
 }
 
 bool WithoutUnnamedFiles(int error) {
@@ -337,7 +427,9 @@ int CreateTemporary(int folder, std::string& name) {
     name.clear();
     int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        if (::access(ProcEntry(fd).c_str(), F_OK) == 0) return fd;
+        // Held too: the hidden name it takes on its way over the target
+        // is no one's to remove.
+        if (::access(ProcEntry(fd).c_str(), F_OK) == 0 && HoldAsWritten(fd)) return fd;
         ::close(fd);
     } else if (!WithoutUnnamedFiles(errno)) {
         return -1;
@@ -346,11 +438,18 @@ int CreateTemporary(int folder, std::string& name) {
         const std::string candidate = TemporaryName();
         fd = ::openat(folder, candidate.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        if (fd < 0) {
+            if (errno != EEXIST) break;
+            continue;
+        }
+        // Another writer's cleaning may have found it before it was held.
+        struct stat made, there;
+        if (HoldAsWritten(fd) && ::fstat(fd, &made) == 0 &&
+            ::fstatat(folder, candidate.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(made, there)) {
             name = candidate;
             return fd;
         }
-        if (errno != EEXIST) break;
+        ::close(fd);
     }
     return -1;
 }
@@ -364,27 +463,6 @@ bool StillThere(int folder, const std::string& name, const struct stat& checked)
         return true;
     errno = EAGAIN;
     return false;
-}
-
-// Gives a named file the target's name only while nothing is there: a
-// file put there by anyone since the start is never replaced (EEXIST). A
-// file system without no-replace renames takes a second name, which
-// replaces nothing either, and drops the first; one without hard links
-// too is asked just before a plain rename.
-bool NameNew(int folder, const std::string& from, const std::string& to) {
-    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
-        ::unlinkat(folder, from.c_str(), 0);
-        return true;
-    }
-    if (errno == EEXIST) return false;
-    struct stat st;
-    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
 // Gives the unnamed file the target's name. A target new at the start is
@@ -422,7 +500,7 @@ void SyncFolder(int folder) {
 }  // namespace
 
 ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
-    : where_(target, WalkedPath::Last::Followed) {
+    : where_(target, WalkedPath::Last::Followed), mode_(mode) {
     if (!where_.open()) return;
     const int folder = where_.folder();
     // Nothing is written where the kernel keeps its settings, whatever lies
@@ -434,8 +512,7 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
         return;
     }
     if (exists) {
-        struct stat folderNow;
-        if (!where_.folderStat(folderNow) || !MayWrite(folderNow, where_.found(), mode)) return;
+        if (!MayWrite(where_, mode)) return;
         // Looked at through a handle of its own from now on, so that what
         // is kept or checked is this file, whatever the name leads to later.
         target_ = ::openat(folder, where_.name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -460,9 +537,10 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
         errno = ENOENT;
         return;
     }
+    RemoveLeftTemporaries(folder);
     fd_ = CreateTemporary(folder, temporary_);
     if (fd_ >= 0) {
-        if (exists ? TakeOver(fd_, target_, checked_, mode) : TakeNewFileMode(fd_, folder, mode)) return;
+        if (exists ? takeOverOld() : TakeNewFileMode(fd_, folder, mode)) return;
         abandon();
         if (exists) openInPlace();
         return;
@@ -472,18 +550,46 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
     if (exists && RefusesNewFiles(errno)) openInPlace();
 }
 
-// Keeps the file's inode, owner, ACL and links. Opened now, so that a file
-// that cannot be written fails before anything is asked of a device, but
-// touched only at the commit: until then the content is held here.
-void ReplacingFile::openInPlace() {
-    const int fd =
-        ::openat(where_.folder(), where_.name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
+int ReplacingFile::reopen(int access) const {
+    const int fd = ::openat(where_.folder(), where_.name().c_str(),
+                            access | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
     // The file opened must be the one judged, not one put in its place since.
     struct stat now;
     if (::fstat(fd, &now) != 0 || !SameFile(now, checked_)) {
         ::close(fd);
         errno = EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
+// The old file's attributes are read through the file itself, opened for
+// reading or, where the user may only write it, for writing; not through
+// /proc, which a system may lack.
+bool ReplacingFile::takeOverOld() {
+    int old = reopen(O_RDONLY);
+    if (old < 0 && errno == EACCES) old = reopen(O_WRONLY);
+    if (old < 0) return false;
+    const bool taken = TakeOver(fd_, old, checked_, mode_);
+    const int error = errno;
+    ::close(old);
+    errno = error;
+    return taken;
+}
+
+// Keeps the file's inode and links, and, unless owner-only, its owner and
+// ACL. Opened now, so that a file that cannot be written fails before
+// anything is asked of a device, but touched only at the commit: until then
+// the content is held here. Owner-only, it is narrowed to its owner at
+// once, before a byte of the new content reaches it.
+void ReplacingFile::openInPlace() {
+    const int fd = reopen(O_WRONLY);
+    if (fd < 0) return;
+    if (mode_ == Mode::OwnerOnly && !NarrowToOwner(fd)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
         return;
     }
     fd_ = fd;
@@ -524,15 +630,10 @@ bool ReplacingFile::readOld(uint64_t limit, std::string& bytes) const {
     }
     if (target_ < 0) return true;  // a new target holds nothing yet
     // Read only where the name still leads to the very file judged.
-    const int fd = ::openat(where_.folder(), where_.name().c_str(),
-                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int fd = reopen(O_RDONLY);
     if (fd < 0) return false;
     struct stat st;
     bool done = ::fstat(fd, &st) == 0;
-    if (done && !SameFile(st, checked_)) {
-        errno = EAGAIN;
-        done = false;
-    }
     if (done && static_cast<uint64_t>(st.st_size) > limit) {
         errno = EFBIG;
         done = false;
@@ -589,12 +690,18 @@ bool ReplacingFile::commit() {
         done = done && NameUnnamed(fd_, folder, name, checked);
     } else {
         // Closed first: the last error a file system keeps for the close
-        // is seen before the file takes the name.
+        // is seen before the file takes the name. A second descriptor of
+        // it holds it meanwhile, so no one takes it for left behind.
+        const int held = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         if (::close(fd_) != 0) done = false;
         fd_ = -1;
         done = done && (checked ? StillThere(folder, name, *checked) &&
                                       ::renameat(folder, temporary_.c_str(), folder, name.c_str()) == 0
-                                : NameNew(folder, temporary_, name));
+                                // Never over a file put at a name that was free.
+                                : RenameWithoutReplacing(folder, temporary_.c_str(), folder, name.c_str()));
+        const int error = errno;
+        if (held >= 0) ::close(held);
+        errno = error;
     }
     if (done) {
         temporary_.clear();

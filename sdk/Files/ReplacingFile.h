@@ -5,12 +5,15 @@
 // while it writes leaves the folder as it was (a kill between the two calls
 // that name the whole file and move it over an existing target leaves a
 // hidden name); elsewhere it is a hidden file beside the target from the
-// start. It is at no moment open to anyone the old one shut
+// start. Such hidden files of this user's that no live writer holds (each
+// writer holds its own by a lock) are removed at the next write in their
+// folder. It is at no moment open to anyone the old one shut
 // out: it is made owner-only and takes the old file's owner, group,
 // extended attributes (its ACL among them) and mode before its first byte.
 // Where those cannot all be kept, or a rename would split the file's hard
 // links, the target is written in place instead, as it is where its folder
-// takes no new file: the content is then held in memory and written over
+// takes no new file (one the user may not write, a read-only one, one out
+// of inodes): the content is then held in memory and written over
 // the old only at the commit, once the file has grown to the new size, so
 // a full disk leaves the old bytes. Only a regular file is written, nothing
 // opened for it can block, and no write goes past the process's file size
@@ -32,7 +35,10 @@ namespace tsl {
 class ReplacingFile {
   public:
     // Kept: the old file's mode and ACL, or what a new file gets. OwnerOnly:
-    // 0600 and no ACL, whatever was there, for a file that holds passwords.
+    // 0600 and no ACL, whatever was there, for a file that holds passwords,
+    // on every road from before its first byte of content: a file written
+    // in place is narrowed when it is opened. Its group then does not
+    // matter, and never sends the write in place.
     enum class Mode { Kept, OwnerOnly };
     // Replaced: beside and renamed over it, in place only where it must be.
     // InPlace: always in place, and only an existing target, so it keeps
@@ -46,7 +52,7 @@ class ReplacingFile {
     // (PathWalk), and what lies at it is judged, and later written or
     // replaced, through the folder found. errno holds the reason when it
     // could not: EACCES for a link on the way or at the end, or a file, in a
-    // shared folder (sticky and world-writable) whose owner is neither this
+    // folder others may change (Owners.h) whose owner is neither this
     // process's user nor the folder's, which is not followed or written;
     // EISDIR for a folder and EINVAL for anything else that is not a regular
     // file (a pipe, device or socket) or for a place where the kernel keeps
@@ -58,6 +64,8 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool open() const { return fd_ >= 0; }
+    // Where the target's path led: the folder reached and the name there.
+    const WalkedPath& where() const { return where_; }
     // Nothing lay at the target when it was judged.
     bool isNew() const { return target_ < 0; }
     // False with errno set; EFBIG where the temporary would pass the
@@ -72,16 +80,23 @@ class ReplacingFile {
     // only while its name is still free (EEXIST), an existing one replaced
     // or written only while its name still leads to the same file (EAGAIN).
     // False: the temporary is gone and the target untouched; errno holds
-    // the reason. Written in place, the target is mixed only where the disk
-    // fails after it has grown.
+    // the reason. Written in place, the target is mixed only where the
+    // process is killed, the system crashes or the disk fails while the new
+    // content goes over the old, once the file has grown.
     bool commit();
     void abandon();
 
   private:
+    // The file judged, opened again by its name in the folder reached with
+    // `access` (O_RDONLY, O_WRONLY), only while the name still leads to it
+    // (EAGAIN otherwise); never through a link, never waiting.
+    int reopen(int access) const;
+    bool takeOverOld();
     void openInPlace();
     bool commitInPlace();
 
     WalkedPath where_;
+    Mode mode_;
     int target_ = -1;         // the existing target, as a place (O_PATH); -1 for a new one
     struct stat checked_ {};  // of the existing target, as judged
     std::string

@@ -63,6 +63,7 @@ WriterLock::WriterLock(const char* target, Place place) {
         error_ = ENOENT;
         return;
     }
+    given_ = target;
     Spot spot;
     if (!Find(target, spot)) {
         error_ = errno;
@@ -131,17 +132,55 @@ WriterLock::State WriterLock::takeTarget() {
     return State::Held;
 }
 
-bool WriterLock::covers(const char* name) const {
-    Spot spot;
-    if (!held() || !Find(name, spot)) return false;
+bool WriterLock::lockFileStillHeld() const {
+    if (fd_ < 0) return true;
     struct stat there, mine;
-    const bool sameFolder = ::fstat(spot.folder, &there) == 0 && ::fstat(folder_, &mine) == 0 &&
-                            SameFile(there, mine) && spot.name == name_;
-    const bool sameFile = targetFd_ < 0 || fd_ >= 0 ||
-                          (::fstatat(spot.folder, spot.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           ::fstat(targetFd_, &mine) == 0 && SameFile(there, mine));
+    return ::fstat(fd_, &mine) == 0 &&
+           ::fstatat(folder_, (name_ + ".lock").c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(there, mine);
+}
+
+bool WriterLock::holdsAt(int folder, const std::string& name) const {
+    struct stat there, mine;
+    if (name != name_ || ::fstat(folder, &there) != 0 || ::fstat(folder_, &mine) != 0 ||
+        !SameFile(there, mine))
+        return false;
+    return targetFd_ < 0 || fd_ >= 0 ||
+           (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstat(targetFd_, &mine) == 0 && SameFile(there, mine));
+}
+
+bool WriterLock::covers(const char* name) const {
+    // Removed, the lock file holds no one back: a second program makes its
+    // own and takes the file.
+    if (!held() || !lockFileStillHeld()) return false;
+    Spot spot;
+    if (!Find(name, spot)) return false;
+    const bool holds = holdsAt(spot.folder, spot.name);
     ::close(spot.folder);
-    return sameFolder && sameFile;
+    return holds;
+}
+
+bool WriterLock::write(const void* data, size_t size, ReplacingFile::Mode mode) {
+    if (!held() || !lockFileStillHeld()) return lost();
+    // Through the name the lock was taken for, which must lead where it
+    // holds, also as the file is opened.
+    ReplacingFile file(given_.c_str(), mode,
+                       onTarget() ? ReplacingFile::Commit::InPlace : ReplacingFile::Commit::Replaced);
+    if (!file.open()) return false;
+    if (!holdsAt(file.where().folder(), file.where().name())) return lost();
+    return file.write(data, size) && file.commit();
+}
+
+bool WriterLock::lost() {
+    if (held()) {
+        letGo();
+        if (targetFd_ >= 0) ::close(targetFd_);
+        targetFd_ = -1;
+        state_ = State::Lost;
+    }
+    errno = ENOLCK;
+    return false;
 }
 
 WriterLock::State WriterLock::takeAt(bool& made) {

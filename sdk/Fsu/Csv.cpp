@@ -126,6 +126,8 @@ Table Load(const std::string& path, const Bounds& bounds) {
             throw std::runtime_error(ErrorText("cannot open", path, errno));
         case ReadingFile::Status::NotRegular:
             throw std::runtime_error("cannot open " + path + ": not a regular file");
+        case ReadingFile::Status::PlacedByAnother:
+            throw std::runtime_error("cannot open " + path + ": " + ReadingFile::kPlacedByAnother);
         case ReadingFile::Status::TooLarge:
             throw OutOfBounds(path + " is larger than " + std::to_string(bounds.bytes) + " bytes");
     }

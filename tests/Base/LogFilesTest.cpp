@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "FileSizeLimit.h"
 #include "LoggerFixture.h"
+#include "SharedFolders.h"
 
 namespace {
 
@@ -237,6 +239,8 @@ TEST_F(LoggerTest, LogsOnlyWhereNoOtherUserMayChangeTheFolder) {
         uid_t owner;
         gid_t group;
         bool logs;
+        std::string acl = "";
+        bool needsRoot = false;
     } cases[] = {
         {"own, others may read", 0755, me, getegid(), true},
         {"everyone may write, sticky", 01777, me, getegid(), true},
@@ -244,10 +248,15 @@ TEST_F(LoggerTest, LogsOnlyWhereNoOtherUserMayChangeTheFolder) {
         {"another group may write", 0770, me, other, false},
         {"another user's, everyone may write, sticky", 01777, other, other, false},
         {"another user's, only they may write", 0755, other, other, false},
+        {"a write ACL for another user", 0755, me, getegid(), false, tsltest::FolderAcl(7, other, 7, 5, 5)},
+        {"a read ACL for another user", 0755, me, getegid(), true, tsltest::FolderAcl(7, other, 5, 5, 5)},
+        // Root's own group, named like root and with no member listed.
+        {"its owner's own group may write", 0775, me, 0, true, "", true},
+        {"a group of several may write", 02775, me, tsltest::kGroupOfSeveral, false, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if ((c.owner != me || c.group != getegid()) && me != 0) {
+        if ((c.owner != me || c.group != getegid() || c.needsRoot) && me != 0) {
             printf("skipped without root, which alone can give a folder to another user: %s\n", c.name);
             continue;
         }
@@ -255,6 +264,10 @@ TEST_F(LoggerTest, LogsOnlyWhereNoOtherUserMayChangeTheFolder) {
         fs::create_directory(LogDir());
         ASSERT_EQ(0, chown(LogDir().c_str(), c.owner, c.group));
         ASSERT_EQ(0, chmod(LogDir().c_str(), c.mode));
+        if (!c.acl.empty()) {
+            ASSERT_EQ(0,
+                      setxattr(LogDir().c_str(), "system.posix_acl_access", c.acl.data(), c.acl.size(), 0));
+        }
         testing::internal::CaptureStderr();
         {
             auto logger = Start();
@@ -317,6 +330,8 @@ TEST_F(LoggerTest, FolderThatCannotBeCreated) {
     }
     std::string diagnostics = testing::internal::GetCapturedStderr();
     EXPECT_EQ(0u, diagnostics.find("Tessaly: cannot create ")) << diagnostics;
+    // The folder named as a user would name it, not as it was put together.
+    EXPECT_NE(std::string::npos, diagnostics.find(" " + LogDir().string() + "/:")) << diagnostics;
     EXPECT_EQ('\n', diagnostics.empty() ? 0 : diagnostics.back()) << diagnostics;
     EXPECT_EQ("a file where the folder should be", ReadFile(LogDir()));
 }

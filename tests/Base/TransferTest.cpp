@@ -28,6 +28,7 @@
 #include "FileSizeLimit.h"
 #include "NotRegularFiles.h"
 #include "ReplacedTargets.h"
+#include "SharedFolders.h"
 #include "SimFixture.h"
 
 using namespace std::chrono_literals;
@@ -838,21 +839,31 @@ TEST(ConfigImport, Stop) {
     EXPECT_EQ((std::vector<int>{2500, -13}), values);
 }
 
-// What is no regular file is refused at once by every read, in both forms:
-// -9, and the device hears nothing.
-TEST(Transfers, ReadsRefuseWhatIsNoRegularFile) {
-    using Start = int (*)(int, const char*, std::function<void(int, int)>);
-    const struct {
-        const char* name;
-        Start start;
-        bool async;
-        uint32_t cmd;  // the first request the transfer would send
-    } forms[] = {
+namespace {
+
+// The transfers that read a file the caller names, in both forms.
+struct ReadForm {
+    const char* name;
+    int (*start)(int, const char*, std::function<void(int, int)>);
+    bool async;
+    uint32_t cmd;  // the first request the transfer sends
+};
+
+std::vector<ReadForm> ReadForms() {
+    return {
         {"import", TSL_NET_DEV_ImportConfigFile, false, 1046},
         {"import, asynchronous", TSL_NET_DEV_ImportConfigFileAsync, true, 1046},
         {"upgrade", TSL_NET_DEV_StartUpgrade, false, 1029},
         {"upgrade, asynchronous", TSL_NET_DEV_StartUpgradeAsync, true, 1029},
     };
+}
+
+}  // namespace
+
+// What is no regular file is refused at once by every read, in both forms:
+// -9, and the device hears nothing.
+TEST(Transfers, ReadsRefuseWhatIsNoRegularFile) {
+    const std::vector<ReadForm> forms = ReadForms();
     SimLogin dev(100);
     tsltest::replaced::Folder folder;
     const tsltest::NotRegularFiles files(folder.path.string());
@@ -877,6 +888,35 @@ TEST(Transfers, ReadsRefuseWhatIsNoRegularFile) {
             EXPECT_EQ(-9, status);
             EXPECT_EQ(std::vector<int>{-9}, progress.WaitForEnd());
             EXPECT_TRUE(dev.server->RequestsFor(form.cmd).empty());
+        }
+    }
+}
+
+// A file another user may have put where others may change the folder (an
+// upgrade planted in /tmp) is neither read nor sent, in both forms: -9, and
+// the device hears nothing. Where only its owner may change the folder, the
+// same file goes through. Another user's file takes root to make.
+TEST(Transfers, ReadsRefuseAnotherUsersFileWhereOthersMayChangeTheFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's file takes root to make";
+    const std::vector<ReadForm> forms = ReadForms();
+    SimLogin dev(100);
+    std::vector<std::unique_ptr<Progress>> kept;
+    for (const tsltest::FolderKind& kind : tsltest::FolderKinds()) {
+        tsltest::replaced::Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        const std::filesystem::path file = folder.path / "fw.bin";
+        tsltest::replaced::WriteAll(file, std::string(1028, 'f'));
+        ASSERT_EQ(0, chown(file.c_str(), tsltest::kAnotherUser, tsltest::kAnotherUser));
+        ASSERT_EQ(0, chmod(file.c_str(), 0644));
+        tsltest::Lay(folder.path, kind);
+        for (const auto& form : forms) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + form.name);
+            dev.server->ClearRequests();
+            Progress& progress = *kept.emplace_back(std::make_unique<Progress>());
+            int status = form.start(dev.handle, file.c_str(), progress.Callback());
+            if (form.async && status == 0) status = progress.WaitForEnd().back();
+            EXPECT_EQ(kind.othersMayChange ? -9 : 0, status);
+            EXPECT_EQ(kind.othersMayChange, dev.server->RequestsFor(form.cmd).empty());
         }
     }
 }

@@ -2,10 +2,15 @@
 // way judged as the last name is, for readers as for writers and for the
 // log's folder; and nothing written where the kernel keeps its settings.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/magic.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +26,7 @@
 #include "Files/ReplacingFile.h"
 #include "Files/WriterLock.h"
 #include "ReplacedTargets.h"
+#include "SharedFolders.h"
 
 namespace {
 
@@ -30,11 +36,22 @@ using tsltest::replaced::Names;
 using tsltest::replaced::ReadAll;
 using tsltest::replaced::WriteAll;
 
+const std::string kOwnContent = "the caller's own";
+
+// In `folder`: "own", a folder of the caller's closed to others that holds
+// "cfg", and "shared" beside it, for a test to open to others.
+void LayOwnAndShared(const fs::path& folder) {
+    fs::create_directory(folder / "own");
+    ASSERT_EQ(0, chmod((folder / "own").c_str(), 0700));
+    WriteAll(folder / "own" / "cfg", kOwnContent);
+    fs::create_directory(folder / "shared");
+}
+
 // A link standing as a folder of the path, in a shared folder (sticky and
-// world-writable, as /tmp), leading to a folder of the caller's: followed
-// by no reader, writer or folder maker unless the caller or the shared
-// folder's owner put it there, whatever fs.protected_symlinks says. Other
-// users' links take root to make.
+// world-writable, as /tmp, or world-writable alone), leading to a folder of
+// the caller's: followed by no reader, writer or folder maker unless the
+// caller or the shared folder's owner put it there, whatever the sticky bit
+// and fs.protected_symlinks say. Other users' links take root to make.
 TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
     constexpr uid_t kOther = 4321;
     const uid_t self = geteuid();
@@ -50,7 +67,7 @@ TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
         {"the caller's own link", 01777, kOther, self, true},
         {"the caller's own link in a shared folder of the caller's", 01777, self, self, true},
         {"the folder owner's link", 01777, kOther, kOther, true},
-        {"another user's link in a folder not sticky", 0777, self, kOther, true},
+        {"another user's link in a folder not sticky", 0777, self, kOther, false},
     };
     int skipped = 0;
     for (const Case& c : cases) {
@@ -61,13 +78,9 @@ TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
         }
         Folder folder;
         ASSERT_FALSE(folder.path.empty());
-        const fs::path own = folder.path / "own";
-        fs::create_directory(own);
-        ASSERT_EQ(0, chmod(own.c_str(), 0700));
-        const std::string previous = "the caller's own";
-        WriteAll(own / "cfg", previous);
-        const fs::path shared = folder.path / "shared";
-        fs::create_directory(shared);
+        LayOwnAndShared(folder.path);
+        const fs::path own = folder.path / "own", shared = folder.path / "shared";
+        const std::string& previous = kOwnContent;
         const fs::path dir = shared / "dir";
         fs::create_symlink(own, dir);
         ASSERT_EQ(0, lchown(dir.c_str(), c.linkOwner, static_cast<gid_t>(-1)));
@@ -102,6 +115,63 @@ TEST(PathWalk, ALinkOnTheWayIsFollowedOnlyWhereNoOneElseCouldHavePutIt) {
     if (skipped > 0) std::printf("note: %d cases skipped: making another user's link takes root\n", skipped);
 }
 
+// Whether others may change a folder is one rule, which every road asks:
+// in a folder another user may add names to, however it lets them (world or
+// group write, sticky or not, an ACL), that user's link is followed by no
+// reader, writer or folder maker, that user's file is neither read nor
+// written over, and the log keeps out unless only each owner may take a
+// name away there (sticky); where no one but the owner may (its own group,
+// an ACL that only lets read), all go on.
+TEST(PathWalk, OneRuleSaysWhereAnotherUserMayHavePutAName) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's link or file takes root to make";
+    for (const tsltest::FolderKind& kind : tsltest::FolderKinds()) {
+        SCOPED_TRACE(kind.name);
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        LayOwnAndShared(folder.path);
+        const fs::path own = folder.path / "own", shared = folder.path / "shared";
+        const std::string& previous = kOwnContent;
+        const fs::path link = shared / "link", dir = shared / "dir", theirs = shared / "theirs";
+        fs::create_symlink(own / "cfg", link);
+        fs::create_symlink(own, dir);
+        WriteAll(theirs, "theirs");
+        for (const fs::path& planted : {link, dir, theirs})
+            ASSERT_EQ(0, lchown(planted.c_str(), tsltest::kAnotherUser, tsltest::kAnotherUser));
+        ASSERT_EQ(0, chmod(theirs.c_str(), 0666));
+        tsltest::Lay(shared, kind);
+        const std::vector<std::string> before = Names(folder.path);
+        const bool taken = !kind.othersMayChange;
+
+        for (const fs::path& source : {link, theirs, dir / "cfg"}) {
+            SCOPED_TRACE("read " + source.string());
+            const tsl::ReadingFile read(source.c_str(), 1024);
+            EXPECT_EQ(taken, read.open());
+            if (!taken) {
+                EXPECT_EQ(EACCES, errno);
+            }
+        }
+        EXPECT_EQ(taken ? tsl::ReadingFile::Status::Open : tsl::ReadingFile::Status::PlacedByAnother,
+                  tsl::ReadingFile(theirs.c_str(), 1024).status());
+        for (const fs::path& target : {link, theirs, dir / "cfg", dir / "new"}) {
+            SCOPED_TRACE("write " + target.string());
+            const tsl::ReplacingFile written(target.c_str());
+            EXPECT_EQ(taken, written.open());
+            if (!taken) {
+                EXPECT_EQ(EACCES, errno);
+            }
+        }
+        EXPECT_EQ(taken, tsl::NothingAt((dir / "new").c_str()));
+        EXPECT_EQ(taken, tsl::OwnFolder::Make((dir / "log").string()).open());
+        if (taken) fs::remove(own / "log");
+        // The log's folder itself: whoever may take a name from it could
+        // swap a checked one.
+        EXPECT_EQ(taken || (kind.mode & S_ISVTX), tsl::OwnFolder::Make(shared.string()).open());
+        EXPECT_EQ(before, Names(folder.path)) << "nothing made or moved anywhere";
+        EXPECT_EQ(previous, ReadAll(own / "cfg"));
+        EXPECT_EQ("theirs", ReadAll(theirs));
+    }
+}
+
 // A name moved aside is moved as it stands, never over what lies at the new
 // name, and never when it is a link another user put in a shared folder.
 TEST(PathWalk, AMoveAsideReplacesNothingAndMovesNoOneElsesLink) {
@@ -131,32 +201,89 @@ TEST(PathWalk, AMoveAsideReplacesNothingAndMovesNoOneElsesLink) {
 
 // A file of the kernel's settings takes what is written as the setting:
 // refused before any byte, where the file lies and whatever it says of
-// itself. /proc/self/comm, this process's own name, is one any user may
-// write; a child's, so the test's own stays whatever happens.
+// itself, on both roads (also the one that writes a file in place, as a
+// held list is), and also where it is bound over an ordinary file's name in
+// an ordinary folder. /proc/self/comm, this process's own name, is one any
+// user may write; a child's, so the test's own stays whatever happens.
+// Binding it takes root and a mount namespace of the child's own.
 TEST(PathWalk, NothingIsWrittenWhereTheKernelKeepsItsSettings) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path bound = folder.path / "cfg";
+    WriteAll(bound, "ordinary");
+    const bool binds = geteuid() == 0;
+    enum : int { kWritten = 1, kNamed = 2, kNoBinding = 4 };
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        prctl(PR_SET_NAME, "tsl-walk-child");
+        std::vector<std::string> targets = {"/proc/self/comm", "/proc/thread-self/comm"};
         int failed = 0;
-        for (const char* path : {"/proc/self/comm", "/proc/thread-self/comm"}) {
-            tsl::ReplacingFile out(path);
-            if (out.open() || errno != EINVAL) failed |= 1;
-            if (out.open()) {
-                (void)out.write("renamed", 7);
-                (void)out.commit();
+        if (binds && unshare(CLONE_NEWNS) == 0 &&
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("/proc/self/comm", bound.c_str(), nullptr, MS_BIND, nullptr) == 0)
+            targets.push_back(bound.string());
+        else
+            failed |= kNoBinding;
+        prctl(PR_SET_NAME, "tsl-walk-child");
+        for (const std::string& target : targets) {
+            for (const auto commit :
+                 {tsl::ReplacingFile::Commit::Replaced, tsl::ReplacingFile::Commit::InPlace}) {
+                tsl::ReplacingFile out(target.c_str(), tsl::ReplacingFile::Mode::Kept, commit);
+                if (out.open() || errno != EINVAL) failed |= kWritten;
+                if (out.open()) {
+                    (void)out.write("renamed", 7);
+                    (void)out.commit();
+                }
             }
         }
         char name[16] = {};
         prctl(PR_GET_NAME, name);
-        if (std::strcmp(name, "tsl-walk-child") != 0) failed |= 2;
+        if (std::strcmp(name, "tsl-walk-child") != 0) failed |= kNamed;
         _exit(failed);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status) & 1) << "a writer opened a file of /proc";
-    EXPECT_EQ(0, WEXITSTATUS(status) & 2) << "the process's name was written";
+    EXPECT_EQ(0, WEXITSTATUS(status) & kWritten) << "a writer opened a file of /proc";
+    EXPECT_EQ(0, WEXITSTATUS(status) & kNamed) << "the process's name was written";
+    EXPECT_EQ("ordinary", ReadAll(bound));
+    if (WEXITSTATUS(status) & kNoBinding)
+        std::printf(
+            "note: a file of /proc bound over an ordinary name takes root and a mount namespace; "
+            "not tried\n");
+}
+
+// A folder made where the kernel keeps its state is one of its things: under
+// a cgroup folder a cgroup, in /dev a folder among its device nodes. The
+// log's folder is made nowhere there, neither on the way nor at its end.
+TEST(PathWalk, NoFolderIsMadeWhereTheKernelKeepsItsState) {
+    if (geteuid() != 0) GTEST_SKIP() << "making a folder under a cgroup or in /dev takes root";
+    std::vector<fs::path> places = {"/dev"};
+    for (const char* candidate : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified", "/sys/fs/cgroup/pids",
+                                  "/sys/fs/cgroup/cpu", "/sys/fs/cgroup/memory"}) {
+        struct statfs fs {};
+        if (statfs(candidate, &fs) == 0 &&
+            (fs.f_type == CGROUP_SUPER_MAGIC || fs.f_type == CGROUP2_SUPER_MAGIC)) {
+            places.push_back(candidate);
+            break;
+        }
+    }
+    if (places.size() == 1) std::printf("note: no cgroup folder here; /dev alone is tried\n");
+    const std::string name = "tsl-walk-" + std::to_string(getpid());
+    for (const fs::path& place : places) {
+        SCOPED_TRACE(place.string());
+        const fs::path made = place / name;
+        for (const fs::path& log : {made / "log", made}) {
+            SCOPED_TRACE(log.string());
+            EXPECT_FALSE(tsl::OwnFolder::Make(log.string()).open());
+            EXPECT_EQ(EINVAL, errno);
+            const bool there = fs::exists(made);
+            // Whatever a failure made goes again.
+            ::rmdir((made / "log").c_str());
+            ::rmdir(made.c_str());
+            EXPECT_FALSE(there) << "a folder was made";
+        }
+    }
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/MoveAside.h"
 #include "Files/ReplacingFile.h"
 #include "ReplacedTargets.h"
 
@@ -203,10 +206,10 @@ TEST(ReplacingFile, AKillAtAnyMomentBeforeTheCommitLeavesTheFolderAsItWas) {
     }
 }
 
-// Makes every open of an unnamed file fail from now on as it does on a
-// file system that makes none (EOPNOTSUPP): a filter on this process's
-// system calls, which it keeps for good, so for a child only.
-bool RefuseUnnamedFiles() {
+// Puts a filter on this process's system calls, which it keeps for good, so
+// for a child only: `calls` picks out the calls of this machine's own kind
+// and ends in a verdict for each.
+bool FilterSystemCalls(const std::vector<sock_filter>& calls) {
 #if defined(__x86_64__)
     constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -214,11 +217,22 @@ bool RefuseUnnamedFiles() {
 #else
     return false;
 #endif
-    sock_filter filter[] = {
+    std::vector<sock_filter> filter = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    filter.insert(filter.end(), calls.begin(), calls.end());
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// Makes every open of an unnamed file fail from now on as it does on a
+// file system that makes none (EOPNOTSUPP).
+bool RefuseUnnamedFiles() {
+    return FilterSystemCalls({
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         // The flags' low word (little-endian), of which O_TMPFILE's own bit.
@@ -226,10 +240,17 @@ bool RefuseUnnamedFiles() {
         BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+    });
+}
+
+// Makes every rename that asks to replace nothing fail from now on as on a
+// file system (or kernel) that cannot refuse one (EINVAL).
+bool RefuseNoReplaceRenames() {
+    return FilterSystemCalls({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    });
 }
 
 bool HiddenTemporaryIn(const fs::path& folder) {
@@ -275,6 +296,147 @@ TEST(ReplacingFile, WithoutUnnamedFilesAHiddenTemporaryReplacesTheTarget) {
     }
 }
 
+// The hidden temporaries in a folder, by name.
+std::vector<std::string> HiddenTemporaries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".tessaly-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A writer in a child that makes no unnamed files, stopped once `blocks`
+// blocks of a replacing write are in; its hidden temporary is then there.
+// Killed by the test; killed() waits for its end.
+class StoppedWriter {
+  public:
+    StoppedWriter(const fs::path& file, size_t blocks) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        std::fflush(nullptr);
+        child_ = fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            const std::string content = Pattern(blocks * kBlock, 'w');
+            char said = 'n';
+            if (RefuseUnnamedFiles()) {
+                tsl::ReplacingFile out(file.c_str());
+                if (out.open() && out.write(content.data(), content.size())) said = 'y';
+                if (::write(ready[1], &said, 1) != 1) _exit(1);
+                for (;;) pause();
+            }
+            _exit(::write(ready[1], &said, 1) == 1 ? 0 : 1);
+        }
+        ::close(ready[1]);
+        pollfd wait{ready[0], POLLIN, 0};
+        char said = 0;
+        stopped_ = poll(&wait, 1, 10000) == 1 && ::read(ready[0], &said, 1) == 1 && said == 'y';
+        ::close(ready[0]);
+    }
+    ~StoppedWriter() { killed(); }
+    StoppedWriter(const StoppedWriter&) = delete;
+    StoppedWriter& operator=(const StoppedWriter&) = delete;
+
+    bool stopped() const { return stopped_; }
+    void killed() {
+        if (child_ <= 0) return;
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+        child_ = -1;
+    }
+
+  private:
+    pid_t child_ = -1;
+    bool stopped_ = false;
+};
+
+// Where the file system makes no unnamed files, a writer killed midway
+// leaves its hidden temporary behind, as large as what it wrote. The next
+// write in that folder removes every such temporary of this user's that no
+// running writer holds; one a writer still writes, another user's, and
+// names that only look like one are kept.
+TEST(ReplacingFile, TemporariesLeftByKilledWritersGoAtTheNextWrite) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path file = Lay(folder.path, Road::Renamed, std::string(1500, 'o'));
+    StoppedWriter live(file, 2);
+    if (!live.stopped()) GTEST_SKIP() << "no system call filter here";
+    const std::vector<std::string> held = HiddenTemporaries(folder.path);
+    ASSERT_EQ(1u, held.size());
+    {
+        StoppedWriter killed(file, 5);
+        ASSERT_TRUE(killed.stopped());
+        killed.killed();
+    }
+    ASSERT_EQ(2u, HiddenTemporaries(folder.path).size()) << "the killed writer's temporary is left";
+    std::vector<std::string> kept = {".tessaly-short.part", ".tessaly-AAAAAAAAAAAA.part.bak",
+                                     ".tessaly-LLLLLLLLLLLL.part", ".tessaly-HHHHHHHHHHHH.part"};
+    for (size_t i = 0; i < 2; ++i) WriteAll(folder.path / kept[i], "look-alike");
+    fs::create_symlink(file, folder.path / kept[2]);
+    WriteAll(folder.path / "second", "two names");
+    fs::create_hard_link(folder.path / "second", folder.path / kept[3]);
+    if (geteuid() == 0) {
+        kept.push_back(".tessaly-theirsAAAAAA.part");
+        WriteAll(folder.path / kept.back(), "theirs");
+        ASSERT_EQ(0, chown((folder.path / kept.back()).c_str(), 4321, 4321));
+    } else {
+        std::printf("note: another user's temporary takes root to make; that case is skipped\n");
+    }
+    kept.insert(kept.end(), held.begin(), held.end());
+    std::sort(kept.begin(), kept.end());
+
+    const std::string content = Pattern(3 * kBlock, 'a');
+    ASSERT_EQ(0, Replace(file, content));
+    EXPECT_EQ(kept, HiddenTemporaries(folder.path));
+    EXPECT_TRUE(content == ReadAll(file));
+}
+
+// Where no rename can be asked to replace nothing, a name is still never
+// moved over another: a new file written beside its target, and anything
+// moved aside (a FIFO, a folder), take a name only while it is free, and a
+// file put there meanwhile stays as it was.
+TEST(ReplacingFile, NoNameIsMovedOverAnotherWhereRenamesCannotRefuse) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path fresh = folder.path / "fresh", taken = folder.path / "taken";
+    const fs::path fifo = folder.path / "list", aside = folder.path / "list.aside";
+    const fs::path dir = folder.path / "dir", dirAside = folder.path / "dir.aside";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    fs::create_directory(dir);
+    WriteAll(aside, "kept before");
+    const std::string content = Pattern(kBlock, 'a');
+    enum : int { kNoFilter = 100 };
+    const int status = InChild([&]() -> int {
+        if (!RefuseUnnamedFiles() || !RefuseNoReplaceRenames()) return kNoFilter;
+        int failed = 0;
+        {
+            tsl::ReplacingFile out(fresh.c_str());
+            if (!out.open() || !out.write(content.data(), content.size()) || !out.commit()) failed |= 1;
+        }
+        {
+            tsl::ReplacingFile out(taken.c_str());
+            if (!out.open() || !out.write(content.data(), content.size())) failed |= 2;
+            WriteAll(taken, "theirs");
+            if (out.commit() || errno != EEXIST) failed |= 4;
+        }
+        if (tsl::MoveAside(fifo.c_str(), aside.c_str()) || errno != EEXIST) failed |= 8;
+        if (!tsl::MoveAside(dir.c_str(), dirAside.c_str())) failed |= 16;
+        return failed;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system call filter here";
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_TRUE(content == ReadAll(fresh));
+    EXPECT_EQ("theirs", ReadAll(taken));
+    EXPECT_EQ("kept before", ReadAll(aside));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(dirAside));
+    EXPECT_EQ((std::vector<std::string>{"dir.aside", "fresh", "list", "list.aside", "taken"}),
+              Names(folder.path));
+}
+
 // A file whose open file carries a lock keeps its inode through a commit
 // in place, where a rename could have been made; with nothing there, nothing
 // is made.
@@ -304,6 +466,141 @@ TEST(ReplacingFile, AnInPlaceCommitKeepsTheFileAndMakesNone) {
     EXPECT_FALSE(out.open());
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(std::vector<std::string>{"cfg"}, Names(folder.path));
+}
+
+// A file written owner-only (it holds passwords) is 0600 without an ACL
+// before the first byte of its new content is written, on every road: one
+// written in place (it has a second name, or its open file carries a lock)
+// is narrowed as it is opened; one whose group the user is not in is
+// replaced all the same, owner-only, as is any file where no /proc is
+// mounted, whose attributes are read through the file itself. A file kept
+// as it was (not owner-only) is replaced there too, mode and ACL and all.
+// No other user reads the file once the write has begun. The writer is an
+// ordinary user; another user, a group and a mount namespace take root.
+TEST(ReplacingFile, AnOwnerOnlyFileIsTheOwnersAloneOnEveryRoad) {
+    using tsltest::replaced::Acl;
+    using tsltest::replaced::Attribute;
+    using tsltest::replaced::kAccessAcl;
+    using Mode = tsl::ReplacingFile::Mode;
+    using Commit = tsl::ReplacingFile::Commit;
+    namespace r = tsltest::replaced;
+    if (geteuid() != 0) GTEST_SKIP() << "another user, a group and a mount namespace take root";
+    constexpr uid_t kReader = 4321;
+    constexpr gid_t kForeignGroup = 4323;
+    const uid_t writer = tsltest::kNobody;
+    struct Case {
+        const char* name;
+        Mode mode;
+        Commit commit;
+        bool secondName;
+        gid_t group;  // of the file before
+        bool withoutProc;
+        bool inPlace;  // the road it must take
+    };
+    const Case cases[] = {
+        {"a second name", Mode::OwnerOnly, Commit::Replaced, true, writer, false, true},
+        {"a lock on the file", Mode::OwnerOnly, Commit::InPlace, false, writer, false, true},
+        {"a group the user is not in", Mode::OwnerOnly, Commit::Replaced, false, kForeignGroup, false, false},
+        {"no /proc", Mode::OwnerOnly, Commit::Replaced, false, writer, true, false},
+        {"no /proc, kept as it was", Mode::Kept, Commit::Replaced, false, writer, true, false},
+    };
+    const std::string readable =
+        Acl({{r::kUserObj, 6}, {r::kUser, 4, kReader}, {r::kGroupObj, 4}, {r::kMask, 4}, {r::kOther, 4}});
+    const std::string content = Pattern(3 * kBlock, 'a');
+    enum : int { kDone = 0, kNoNamespace = 100, kNoUser, kNotOpened, kWideWhileWritten, kNotWritten };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        ASSERT_EQ(0, chown(folder.path.c_str(), writer, writer));
+        ASSERT_EQ(0, chmod(folder.path.c_str(), 0755));
+        const fs::path file = folder.path / "cfg";
+        WriteAll(file, std::string(1500, 'o'));
+        ASSERT_EQ(0, chown(file.c_str(), writer, c.group));
+        ASSERT_EQ(0, chmod(file.c_str(), 0644));
+        ASSERT_TRUE(tsltest::replaced::SetAttribute(file, kAccessAcl, readable)) << strerror(errno);
+        if (c.secondName) fs::create_hard_link(file, folder.path / "second");
+        struct stat before {};
+        ASSERT_EQ(0, stat(file.c_str(), &before));
+        const int status = InChild([&]() -> int {
+            if (c.withoutProc && (unshare(CLONE_NEWNS) != 0 ||
+                                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                  umount2("/proc", MNT_DETACH) != 0 || access("/proc/self/fd", F_OK) == 0))
+                return kNoNamespace;
+            if (!tsltest::BecomeOrdinaryUser()) return kNoUser;
+            tsl::ReplacingFile out(file.c_str(), c.mode, c.commit);
+            if (!out.open()) return kNotOpened;
+            struct stat now {};
+            char acl[256];
+            if (c.inPlace && (::stat(file.c_str(), &now) != 0 || (now.st_mode & 07777) != 0600 ||
+                              ::getxattr(file.c_str(), kAccessAcl, acl, sizeof acl) >= 0))
+                return kWideWhileWritten;
+            if (!out.write(content.data(), content.size()) || !out.commit()) return kNotWritten;
+            return kDone;
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace without /proc here";
+        EXPECT_EQ(kDone, WEXITSTATUS(status));
+        if (WEXITSTATUS(status) != kDone) continue;
+        struct stat after {};
+        ASSERT_EQ(0, stat(file.c_str(), &after));
+        EXPECT_TRUE(content == ReadAll(file));
+        EXPECT_EQ(c.inPlace, after.st_ino == before.st_ino) << (c.inPlace ? "not in place" : "not replaced");
+        EXPECT_EQ(writer, after.st_uid);
+        if (c.mode == Mode::Kept) {
+            EXPECT_EQ(before.st_mode, after.st_mode);
+            EXPECT_EQ(std::optional<std::string>(readable), Attribute(file, kAccessAcl));
+            continue;
+        }
+        EXPECT_EQ(0600u, after.st_mode & 07777u);
+        EXPECT_EQ(std::nullopt, Attribute(file, kAccessAcl));
+        const int read = InChild([&] {
+            return syscall(SYS_setgroups, 0, nullptr) == 0 &&
+                           syscall(SYS_setresgid, kReader, kReader, kReader) == 0 &&
+                           syscall(SYS_setresuid, kReader, kReader, kReader) == 0 &&
+                           ::open(file.c_str(), O_RDONLY | O_CLOEXEC) < 0 && errno == EACCES
+                       ? 0
+                       : 1;
+        });
+        EXPECT_TRUE(WIFEXITED(read) && WEXITSTATUS(read) == 0) << "another user read the file";
+    }
+}
+
+// A folder out of inodes takes no new file: an existing file is written in
+// place there, as in a folder the user may not write, and a new one fails
+// with the disk's reason. A file system of few inodes takes root to mount.
+TEST(ReplacingFile, AFolderOutOfInodesHasItsFilesWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system of few inodes takes root";
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    if (::mount("tmpfs", folder.path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=256k,nr_inodes=8,mode=0700") != 0)
+        GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{folder.path};
+    const fs::path file = folder.path / "cfg";
+    WriteAll(file, std::string(1500, 'o'));
+    struct stat before {};
+    ASSERT_EQ(0, stat(file.c_str(), &before));
+    for (int i = 0;; ++i) {
+        const int fd = ::open((folder.path / ("filler-" + std::to_string(i))).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            ASSERT_EQ(ENOSPC, errno);
+            break;
+        }
+        ::close(fd);
+    }
+    const std::string content = Pattern(3 * kBlock, 'a');
+    EXPECT_EQ(0, Replace(file, content));
+    struct stat after {};
+    ASSERT_EQ(0, stat(file.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "written in place";
+    EXPECT_TRUE(content == ReadAll(file));
+    EXPECT_EQ(ENOSPC, Replace(folder.path / "new", content));
+    EXPECT_FALSE(fs::exists(folder.path / "new"));
 }
 
 // A small ext2 volume mounted from an image file, for the object's life:

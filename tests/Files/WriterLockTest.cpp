@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -245,6 +246,43 @@ TEST_F(WriterLockTest, AFolderThatTakesNoNewFileHasItsListsLockOnTheListItself) 
     EXPECT_EQ(failed, 0) << "the step that failed";
     EXPECT_TRUE(fs::is_empty(runtime));
     EXPECT_FALSE(fs::exists(list + ".lock"));
+}
+
+std::string contentOf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A lock file removed under its holder (by hand, by a cleaner) holds no one
+// back: a second program makes its own and takes the file, also after the
+// first's writes replaced the file the first held it by. The first then
+// writes nothing more (its lock is Lost), and as it ends it removes nothing
+// of the second's, whose writes survive.
+TEST_F(WriterLockTest, ALockFileRemovedUnderItsHolderEndsItsWritesAndKeepsTheNextHolders) {
+    using Mode = tsl::ReplacingFile::Mode;
+    for (Place place : {Place::Beside, Place::BesideOrOnTarget}) {
+        SCOPED_TRACE(place == Place::Beside ? "beside" : "beside and on the file");
+        const std::string list = path(place == Place::Beside ? "beside.bin" : "both.bin");
+        touch(list);
+        auto first = std::make_unique<WriterLock>(list.c_str(), place);
+        ASSERT_TRUE(first->held());
+        ASSERT_TRUE(first->write("first", 5, Mode::OwnerOnly));
+        EXPECT_TRUE(first->covers(list.c_str()));
+        ASSERT_EQ(0, unlink((list + ".lock").c_str()));
+        EXPECT_FALSE(first->covers(list.c_str()));
+
+        WriterLock second(list.c_str(), place);
+        ASSERT_TRUE(second.held());
+        EXPECT_FALSE(first->write("stale", 5, Mode::OwnerOnly));
+        EXPECT_EQ(ENOLCK, errno);
+        EXPECT_EQ(State::Lost, first->state());
+        EXPECT_TRUE(second.write("second", 6, Mode::OwnerOnly));
+
+        first.reset();
+        EXPECT_TRUE(fs::exists(list + ".lock")) << "the second's lock file is kept";
+        EXPECT_EQ(State::HeldElsewhere, WriterLock(list.c_str(), place).state());
+        EXPECT_EQ("second", contentOf(list));
+    }
 }
 
 // Two names of one file meet at one lock, whichever each program was given.

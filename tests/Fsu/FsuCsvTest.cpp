@@ -23,6 +23,7 @@
 #include "FsuTest.h"
 #include "NotRegularFiles.h"
 #include "ReplacedTargets.h"
+#include "SharedFolders.h"
 
 using namespace fsutest;
 using tsltest::BytesOf;
@@ -541,6 +542,27 @@ TEST_F(FsuCsv, WhatIsNoRegularFileIsRefusedAtOnce) {
             [&] { status = TSL_NET_FSU_ModbusImportCsv(sim.handle, file.path.c_str()); });
         EXPECT_EQ(-9, status);
         EXPECT_EQ(0u, OperationCount(*sim.server));
+    }
+}
+
+// A table another user may have put where others may change the folder is
+// not read: -9, and nothing is sent; where only the folder's owner may, it
+// is imported. Another user's file takes root to make.
+TEST_F(FsuCsv, AnotherUsersTableWhereOthersMayChangeTheFolderIsNotRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's file takes root to make";
+    const std::string table = HeaderLine({"h"}) + "x,0,0,0,0,0,0,0,0,0,0,0,,,0,0,0,,,,,0,0,0,0,0,0,0,0,0\r\n";
+    for (const tsltest::FolderKind& kind : tsltest::FolderKinds()) {
+        SCOPED_TRACE(kind.name);
+        sim.server->ClearRequests();
+        const fs::path shared = dir / "shared";
+        fs::remove_all(shared);
+        fs::create_directory(shared);
+        const std::string path = (shared / "table.csv").string();
+        Write(path, table);
+        ASSERT_EQ(0, chown(path.c_str(), tsltest::kAnotherUser, tsltest::kAnotherUser));
+        tsltest::Lay(shared, kind);
+        EXPECT_EQ(kind.othersMayChange ? -9 : 0, TSL_NET_FSU_ModbusImportCsv(sim.handle, path.c_str()));
+        EXPECT_EQ(kind.othersMayChange, OperationCount(*sim.server) == 0);
     }
 }
 

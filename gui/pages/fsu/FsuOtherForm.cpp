@@ -127,6 +127,8 @@ void FsuOtherForm::on_uploadButton_clicked() {
             return steps.fail(kit::BelowZeroTight, kit::kFileNotOpened);
         case kit::ReadResult::TooLong:
             return steps.fail(kit::BelowZeroTight, kFileTooLong);
+        case kit::ReadResult::PlacedByAnother:
+            return steps.fail(kit::BelowZeroTight, kit::kFileNotOpened, kit::placedByAnotherText());
         case kit::ReadResult::Ok:
             break;
     }

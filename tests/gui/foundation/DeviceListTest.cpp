@@ -102,6 +102,15 @@ int startProgramStep() {
     return startProgram(note) * 10 + note.kind;
 }
 
+// A forked program's start that then adds the device "first": how it holds
+// the list.
+int startAddingFirst() {
+    DeviceList::LoadNote note;
+    startProgram(note);
+    DeviceRegistry::instance().add(record("first"));
+    return note.kind;
+}
+
 // A shared folder (sticky and world-writable, as /tmp), where another user
 // may put a link, and a folder of the caller's closed to others.
 void makeSharedAndPrivate(const QString& shared, const QString& hidden) {
@@ -721,13 +730,7 @@ TEST_F(ListTest, AnotherUsersListIsNeitherReadNorWritten) {
 // copy over the first's changes.
 TEST_F(ListTest, TheSecondProgramOnAListNeverWritesIt) {
     const QString list = path("devices.bin");
-    guitest::ForkedProgram first({[] {
-                                      DeviceList::LoadNote note;
-                                      startProgram(note);
-                                      DeviceRegistry::instance().add(record("first"));
-                                      return note.kind;
-                                  },
-                                  [] {
+    guitest::ForkedProgram first({startAddingFirst, [] {
                                       DeviceRegistry::instance().add(record("after the second read"));
                                       return DeviceRegistry::instance().list().saved() ? 0 : 1;
                                   }});
@@ -743,6 +746,39 @@ TEST_F(ListTest, TheSecondProgramOnAListNeverWritesIt) {
     EXPECT_EQ(first.finish(), 0);
     EXPECT_EQ(keysOf(list), (QStringList{"after the second read", "first"}));
     EXPECT_FALSE(QFileInfo::exists(list + ".lock")) << "let go as the first ended";
+}
+
+// The list's lock file removed under the program that holds the list (by
+// hand, by a cleaner) lets a second program take the list: the first writes
+// nothing more from then on and says why, so the second's list survives
+// both programs' changes and ends.
+TEST_F(ListTest, AListWhoseLockFileWasRemovedIsNeverWrittenAgainByItsFirstHolder) {
+    const QString list = path("devices.bin");
+    const QString said = path("first.stderr");
+    guitest::ForkedProgram first({startAddingFirst,
+                                  [] {
+                                      DeviceRegistry::instance().add(record("after the lock went"));
+                                      DeviceList& list = DeviceRegistry::instance().list();
+                                      return list.saved() || !list.unsavedText().contains("锁文件") ? 1 : 0;
+                                  }},
+                                 said);
+    ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
+    ASSERT_TRUE(QFile::remove(list + ".lock"));
+
+    guitest::ForkedProgram second({startProgramStep, [] {
+                                       DeviceRegistry::instance().add(record("second"));
+                                       return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                   }});
+    EXPECT_EQ(second.step(), 1 * 10 + DeviceList::LoadNote::Whole) << "it reads what the first wrote";
+    ASSERT_EQ(second.step(), 0);
+    const QByteArray written = fileBytes(list);
+    EXPECT_EQ(first.step(), 0) << "said unsaved, and why";
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(fileBytes(list), written) << "the second's list survives the first's change and end";
+    EXPECT_TRUE(fileBytes(said).contains("no longer holds it")) << fileBytes(said).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(list + ".lock")) << "the second's lock file is kept";
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_EQ(keysOf(list), (QStringList{"first", "second"}));
 }
 
 TEST_F(ListTest, ALockLeftByAProgramThatDiedIsTakenOver) {
@@ -831,7 +867,8 @@ TEST_F(ListTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
     writeFile(list, "{}");
     for (const QString& made : {list, runtime})
         ASSERT_EQ(0, chown(QFile::encodeName(made).constData(), user, static_cast<gid_t>(-1)));
-    ASSERT_EQ(0, chmod(QFile::encodeName(list).constData(), 0600));
+    // Open to others before: written in place, it is the owner's alone.
+    ASSERT_EQ(0, chmod(QFile::encodeName(list).constData(), 0644));
     ASSERT_EQ(0, chmod(QFile::encodeName(runtime).constData(), 0700));
     // The test's own folder, which the ordinary user must enter; root's
     // folder is closed to it already, anyone else's is closed here.
@@ -863,6 +900,7 @@ TEST_F(ListTest, TheSecondProgramNeverWritesAListInAFolderTheUserCannotWrite) {
     ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
     ASSERT_EQ(first.step(), 0) << "written in place";
     EXPECT_EQ(statOf(list).st_ino, inode);
+    EXPECT_EQ(statOf(list).st_mode & 07777, 0600u);
     EXPECT_FALSE(QFileInfo::exists(list + ".lock"));
 
     QByteArray written;

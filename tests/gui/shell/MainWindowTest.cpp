@@ -461,7 +461,8 @@ TEST_F(MainWindow, AListTheExitCannotRewriteIsCopiedOnceAndNamedAtEveryStart) {
 }
 
 // What the window says at a start over a list it may not use as it stands,
-// and that a change made there is said unsaved and never reaches the list.
+// and that a change made there is said unsaved, for the reason the start
+// gave, and never reaches the list.
 TEST_F(MainWindow, AListThatIsNoFileAnothersOrHeldIsSaidAtStart) {
     const QByteArray text =
         R"({"门禁A": {"name": "门禁A", "ip": "127.0.0.1", "port": 9100, "type": 100, "username": "admin",
@@ -549,7 +550,8 @@ TEST_F(MainWindow, AListThatIsNoFileAnothersOrHeldIsSaidAtStart) {
 
         EXPECT_EQ(DeviceRegistry::instance().add(Device{"新设备", "127.0.0.1", 9101, 100, "admin", "pw"}), 0);
         EXPECT_FALSE(kit::listSaved(window.get()));
-        EXPECT_EQ(prompt.take().text, QString::fromUtf8("设备列表保存失败！"));
+        // The reason the start gave, again: the box at start is long gone.
+        EXPECT_EQ(prompt.take().text, QString::fromUtf8("设备列表保存失败！\n") + c.said);
         window.reset();
         QFile kept(path("devices.bin"));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

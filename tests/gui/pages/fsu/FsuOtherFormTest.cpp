@@ -14,7 +14,9 @@
 #include "FsuStructFile.h"
 #include "GuiHarness.h"
 #include "NotRegularFiles.h"
+#include "PageKitFiles.h"
 #include "PageKitRecords.h"
+#include "SharedFolders.h"
 #include "TslFsu.h"
 
 using guitest::Box;
@@ -162,6 +164,23 @@ TEST_F(FsuOtherFormTest, UploadRefusesWhatIsNoRegularFileAtOnce) {
         EXPECT_EQ(afterDialog().text, u("执行失败！ret = -9,文件打开失败"));
         EXPECT_EQ(sent(s), 0u);
     }
+}
+
+// A structure file another user may have put in a folder others may change
+// (as /tmp) is not read, and the box says how to have it read.
+TEST_F(FsuOtherFormTest, UploadRefusesAnotherUsersFileWhereOthersMayChangeTheFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's file takes root to make";
+    SimUnit& s = addDevice(102);
+    const QString shared = path("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    const QString file = shared + "/struct.json";
+    writeFile(file, kStructFile);
+    ASSERT_EQ(0, chown(QFile::encodeName(file).constData(), tsltest::kAnotherUser, tsltest::kAnotherUser));
+    ASSERT_EQ(0, chmod(QFile::encodeName(shared).constData(), 01777));
+    prompt.files = {file};
+    click(page.get(), "uploadButton");
+    EXPECT_EQ(afterDialog().text, u("执行失败！ret = -9,文件打开失败\n") + kit::placedByAnotherText());
+    EXPECT_EQ(sent(s), 0u);
 }
 
 TEST_F(FsuOtherFormTest, UploadRoadsThatStillSendTheFile) {
