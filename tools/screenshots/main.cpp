@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ConfigBackupDialog.h"
@@ -46,11 +47,11 @@ class QuietPrompt : public Prompt {
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 };
 
-// The device a page is shown with: the type whose function button opens it;
-// the common pages with the access controller.
+// The device a page is shown with: the family whose function button opens
+// it; the common pages with the first family's.
 int typeOfPage(int page) {
-    const int type = pageButton(page).type;
-    return type != 0 ? type : TSL_DEVICE_ACC;
+    const std::optional<Family> family = pageButton(page).family;
+    return family ? tsl::TypeCode(*family) : kFirstType;
 }
 
 std::string deviceName(int type) {
