@@ -20,42 +20,14 @@ QStringList utf8List(std::initializer_list<const char*> texts) {
 
 // Texts a device fills are read by the detected rule: a device that writes
 // GBK shows its text, and whatever the bytes, the cell holds valid text.
+QString deviceText(const void* field, size_t width) {
+    return text(field, width, TextRule::Detected);
+}
 template <size_t N>
 QString deviceText(const char (&field)[N]) {
-    return text(field, TextRule::Detected);
-}
-
-// The FSU and UIT events share their layout.
-template <class Record>
-QStringList channelEventCells(const Record& e) {
-    const int code = load<int32_t>(KIT_CFIELD(e, eventCode));
-    return {QString::number(code),
-            eventCodeText(code),
-            timeText(e.time),
-            QString::number(e.channel),
-            QString::number(e.channelIndex),
-            sourceTypeText(load<int32_t>(KIT_CFIELD(e, sourceType))),
-            floatText(loadFloat(KIT_CFIELD(e, value))),
-            floatText(loadFloat(KIT_CFIELD(e, threshold)))};
+    return deviceText(field, N);
 }
 }  // namespace
-
-QStringList eventHeaders(EventFamily family) {
-    switch (family) {
-        case EventFamily::Acc:
-            return utf8List({"事件号", "事件类型", "触发时间", "门号", "卡号", "动作"});
-        case EventFamily::IoT:
-            return utf8List({"事件号", "事件类型", "触发时间", "触发通道"});
-        case EventFamily::Fsu:
-        case EventFamily::Uit:
-            return utf8List(
-                {"事件号", "事件类型", "触发时间", "触发通道", "通道中索引", "事件类型", "当前值", "阈值"});
-        case EventFamily::Fpr:
-            return utf8List({"事件号", "事件类型", "触发时间", "人员编号", "是否胁迫", "通道号",
-                             "门锁门磁状态", "开门类型"});
-    }
-    return {};
-}
 
 QString eventCodeText(int code) {
     return QString::fromLocal8Bit(DeviceRegistry::eventText(code).c_str());
@@ -71,40 +43,50 @@ QString directionText(qint64 direction) {
     return QString();
 }
 
-QStringList eventCells(const Np_AccEventInfo& e) {
-    const int code = load<int32_t>(KIT_CFIELD(e, eventCode));
-    return {QString::number(code),     eventCodeText(code),  timeText(e.time),
-            QString::number(e.doorNo), deviceText(e.cardNo), directionText(e.direction)};
+QStringList columnHeaders(const Column* columns, size_t count) {
+    QStringList headers;
+    for (size_t i = 0; i < count; ++i) headers << QString::fromUtf8(columns[i].header);
+    return headers;
 }
 
-QStringList eventCells(const Np_LinkageEventInfo& e) {
-    const int code = load<int32_t>(KIT_CFIELD(e, eventCode));
-    return {QString::number(code), eventCodeText(code), timeText(e.time), QString::number(e.channel)};
+namespace {
+QString cellText(const Column& c, const unsigned char* record) {
+    const unsigned char* field = record + c.offset;
+    switch (c.cell) {
+        case Cell::Integer:
+            return QString::number(load<int32_t>(field));
+        case Cell::Byte:
+            return QString::number(*field);
+        case Cell::EventText:
+            return eventCodeText(load<int32_t>(field));
+        case Cell::Time:
+            return timeText(load<Np_Time>(field));
+        case Cell::Text:
+            return text(field, c.size, TextRule::Utf8);
+        case Cell::DeviceText:
+            return deviceText(field, c.size);
+        case Cell::Direction:
+            return directionText(*field);
+        case Cell::SourceType:
+            return sourceTypeText(load<int32_t>(field));
+        case Cell::Decimal:
+            return floatText(loadFloat(field));
+        case Cell::Empty:
+            return QString();
+    }
+    return QString();
 }
+}  // namespace
 
-QStringList eventCells(const Np_FsuEventInfo& e) {
-    return channelEventCells(e);
-}
-
-QStringList eventCells(const Np_UitEventInfo& e) {
-    return channelEventCells(e);
-}
-
-QStringList eventCells(const Np_FprEventInfo& e) {
-    // The reader sends no event code text and no time: its trigger byte
-    // stands in the time column as a number.
-    return {QString::number(e.eventNo),     QString(),
-            QString::number(e.triggerTime), text(e.personNo),
-            QString::number(e.duress),      QString::number(e.channel),
-            QString::number(e.lockState),   QString::number(e.openType)};
-}
-
-bool logHasUser(int deviceType) {
-    return deviceType == TSL_DEVICE_FSU || deviceType == TSL_DEVICE_UIT;
+QStringList columnCells(const Column* columns, size_t count, const void* record) {
+    QStringList cells;
+    for (size_t i = 0; i < count; ++i)
+        cells << cellText(columns[i], static_cast<const unsigned char*>(record));
+    return cells;
 }
 
 QStringList logHeaders(int deviceType) {
-    if (logHasUser(deviceType)) return utf8List({"Ip地址", "日志类型", "触发时间", "操作用户", "内容"});
+    if (logNamesUser(deviceType)) return utf8List({"Ip地址", "日志类型", "触发时间", "操作用户", "内容"});
     return utf8List({"Ip地址", "日志类型", "触发时间", "内容"});
 }
 
@@ -118,13 +100,12 @@ QString logTypeText(qint64 type) {
 QStringList logCells(const Np_LogInfo& r, int deviceType) {
     QStringList cells{deviceText(r.ipAddress), logTypeText(load<int32_t>(KIT_CFIELD(r, logType))),
                       timeText(r.time)};
-    if (logHasUser(deviceType)) cells << deviceText(r.userName);
+    if (logNamesUser(deviceType)) cells << deviceText(r.userName);
     cells << deviceText(r.content);
     return cells;
 }
 
-void setHeaders(QStandardItemModel* model, EventFamily family) {
-    const QStringList headers = eventHeaders(family);
+void setHeaders(QStandardItemModel* model, const QStringList& headers) {
     model->setColumnCount(headers.size());
     model->setHorizontalHeaderLabels(headers);
 }
@@ -141,8 +122,8 @@ QList<QStandardItem*> rowItems(const QStringList& cells) {
 
 // ---------------------------------------------------------------- live rows
 
-NewestRows::NewestRows(EventFamily family, int room) : room_(room) {
-    setHeaders(&model_, family);
+NewestRows::NewestRows(const QStringList& headers, int room) : room_(room) {
+    setHeaders(&model_, headers);
 }
 
 void NewestRows::add(const std::vector<QStringList>& rows) {

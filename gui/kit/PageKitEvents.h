@@ -1,9 +1,9 @@
 // Device events and log records as table rows: the column headers and cell
-// texts of each family's events and of the device log (shared by the live
-// event page, the log and event query page and its workbook export), and the
-// live queue that carries pushed records from SDK threads to the GUI thread
-// without letting a fast device flood it, with the live feed that shows
-// pushed events in a table through it.
+// texts of each family's events, as its traits name its columns, and of the
+// device log (shared by the live event page, the log and event query page and
+// its workbook export), and the live queue that carries pushed records from
+// SDK threads to the GUI thread without letting a fast device flood it, with
+// the live feeds that show pushed events in a table through it.
 #pragma once
 
 #include <QPointer>
@@ -15,26 +15,23 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "CallbackRelay.h"
 #include "DeviceHeld.h"
-#include "TslAcc.h"
+#include "DeviceTypes.h"
 #include "TslDev.h"
-#include "TslFpr.h"
-#include "TslFsu.h"
-#include "TslIoT.h"
-#include "TslUit.h"
 
 namespace kit {
 
 // ---------------------------------------------------------------- texts
 
-enum class EventFamily { Acc, IoT, Fsu, Fpr, Uit };
-
-QStringList eventHeaders(EventFamily family);
 // The registry's text of an event code (its digits when it has none).
 QString eventCodeText(int code);
 // "1-设备" ... "5-MODBUS", "UNKNOWN" for anything else.
@@ -42,23 +39,31 @@ QString sourceTypeText(qint64 code);
 // "进" for 1, "出" for 2, empty for anything else.
 QString directionText(qint64 direction);
 
-// One row of cells, in the order of eventHeaders.
-QStringList eventCells(const Np_AccEventInfo& e);
-QStringList eventCells(const Np_LinkageEventInfo& e);
-QStringList eventCells(const Np_FsuEventInfo& e);
-QStringList eventCells(const Np_UitEventInfo& e);
-QStringList eventCells(const Np_FprEventInfo& e);
+// A table's headers, and one record's cells under them.
+QStringList columnHeaders(const Column* columns, size_t count);
+QStringList columnCells(const Column* columns, size_t count, const void* record);
+
+// The headers of family F's events, and one event's row under them.
+template <Family F>
+QStringList eventHeaders() {
+    const auto& columns = EventsOf<F>::columns;
+    return columnHeaders(columns, std::size(columns));
+}
+template <Family F>
+QStringList eventCells(const typename EventsOf<F>::Record& event) {
+    const auto& columns = EventsOf<F>::columns;
+    return columnCells(columns, std::size(columns), &event);
+}
 
 // The device log: the operating user's column only for the device types
-// that record one.
-bool logHasUser(int deviceType);
+// whose log names one.
 QStringList logHeaders(int deviceType);
 // "系统操作", "配置", "事件"; "Unknown" for anything else.
 QString logTypeText(qint64 type);
 QStringList logCells(const Np_LogInfo& r, int deviceType);
 
-// Rows of text items, with the headers of `family`.
-void setHeaders(QStandardItemModel* model, EventFamily family);
+// Rows of text items, under `headers`.
+void setHeaders(QStandardItemModel* model, const QStringList& headers);
 QList<QStandardItem*> rowItems(const QStringList& cells);
 
 // ---------------------------------------------------------------- live rows
@@ -66,7 +71,7 @@ QList<QStandardItem*> rowItems(const QStringList& cells);
 // A model that shows at most `room` rows, newest on top.
 class NewestRows {
   public:
-    NewestRows(EventFamily family, int room);
+    NewestRows(const QStringList& headers, int room);
     QStandardItemModel* model() { return &model_; }
     // Rows in arrival order; only the newest `room` of old and new stay.
     void add(const std::vector<QStringList>& rows);
@@ -156,16 +161,17 @@ class LiveQueue {
     std::function<void()> drain_;
 };
 
-// One family's live table, holding the events of the device it was last
+// Family F's live table, holding the events of the device it was last
 // subscribed for and no other's; the drain turns each batch into rows in
 // one go.
-template <class Record>
+template <Family F>
 class LiveFeed {
   public:
+    using Record = typename EventsOf<F>::Record;
     static constexpr int kRoom = 100;
 
-    LiveFeed(EventFamily family, CallbackRelay::Handle relay)
-        : queue_(kRoom, std::move(relay), [this] { drain(); }), rows_(family, kRoom) {}
+    explicit LiveFeed(CallbackRelay::Handle relay)
+        : queue_(kRoom, std::move(relay), [this] { drain(); }), rows_(eventHeaders<F>(), kRoom) {}
 
     // For the SDK; it may outlive the feed.
     std::function<void(int, Record)> callback() const { return queue_.callback(); }
@@ -186,7 +192,7 @@ class LiveFeed {
   private:
     void drain() {
         std::vector<QStringList> rows;
-        for (const Record& record : queue_.take(device_.handle)) rows.push_back(eventCells(record));
+        for (const Record& record : queue_.take(device_.handle)) rows.push_back(eventCells<F>(record));
         if (rows.empty()) return;
         rows_.add(rows);
         if (view_ && view_->model() == rows_.model()) view_->resizeColumnsToContents();
@@ -196,6 +202,39 @@ class LiveFeed {
     NewestRows rows_;
     QPointer<QTableView> view_;
     DeviceTag device_;
+};
+
+// A live feed for every family that pushes events, each made with the
+// owner's relay.
+class LiveFeeds {
+    struct None {
+        explicit None(const CallbackRelay::Handle&) {}
+    };
+    template <Family F>
+    using FeedOf = std::conditional_t<kPushesEvents<F>, LiveFeed<F>, None>;
+
+  public:
+    explicit LiveFeeds(const CallbackRelay::Handle& relay)
+        : LiveFeeds(relay, std::make_index_sequence<tsl::kFamilyCount>()) {}
+
+    template <Family F>
+    LiveFeed<F>& of() {
+        return std::get<tsl::PlaceOf(F)>(feeds_);
+    }
+    // fn(feed) for every feed, in the list's order.
+    template <class Fn>
+    void forEach(Fn&& fn) {
+        tsl::ForEachFamily([&](auto family) {
+            constexpr Family F = decltype(family)::value;
+            if constexpr (kPushesEvents<F>) fn(of<F>());
+        });
+    }
+
+  private:
+    template <size_t... N>
+    LiveFeeds(const CallbackRelay::Handle& relay, std::index_sequence<N...>) : feeds_(((void)N, relay)...) {}
+
+    tsl::PerFamily<FeedOf> feeds_;
 };
 
 }  // namespace kit

@@ -14,15 +14,15 @@ constexpr std::array<PageButton, kPageCount> buttonsOf(std::index_sequence<I...>
 }
 constexpr std::array<PageButton, kPageCount> kPageButtons = buttonsOf(std::make_index_sequence<kPageCount>());
 
-// Every button names one of the six types and one of the seven places, and
-// no two pages claim the same button.
+// Every button names one of the seven places, and no two pages claim the
+// same button.
 constexpr bool buttonsAreSound() {
     for (int i = 0; i < kPageCount; ++i) {
         const PageButton& a = kPageButtons[i];
-        if (a.type == 0) continue;
-        if (!knownType(a.type) || a.place < 1 || a.place > kFunctionButtonCount || !a.text) return false;
+        if (!a.family) continue;
+        if (a.place < 1 || a.place > kFunctionButtonCount || !a.text) return false;
         for (int j = i + 1; j < kPageCount; ++j)
-            if (kPageButtons[j].type == a.type && kPageButtons[j].place == a.place) return false;
+            if (kPageButtons[j].family == a.family && kPageButtons[j].place == a.place) return false;
     }
     return true;
 }
@@ -39,7 +39,7 @@ constexpr std::array<FunctionButtons, kTypeCount> buttonsByType() {
     for (FunctionButtons& buttons : all) buttons = spareButtons();
     for (int page = 0; page < kPageCount; ++page) {
         const PageButton& b = kPageButtons[page];
-        if (b.type != 0) all[b.type - kFirstType][b.place - 1] = {b.text, page};
+        if (b.family) all[tsl::PlaceOf(*b.family)][b.place - 1] = {b.text, page};
     }
     return all;
 }

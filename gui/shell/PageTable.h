@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 
@@ -38,11 +39,11 @@ class QStackedWidget;
 
 constexpr int kFunctionButtonCount = 7;
 
-// The function button that opens a page: the device type whose buttons carry
-// it, its place among them (1 to 7) and its label. Type 0: no function button
+// The function button that opens a page: the family whose buttons carry it,
+// its place among them (1 to 7) and its label. No family: no function button
 // opens the page (the fixed buttons above them do, or nothing).
 struct PageButton {
-    int type = 0;
+    std::optional<Family> family;
     int place = 0;
     const char* text = nullptr;
 };
@@ -56,26 +57,26 @@ struct PageRow {
 inline constexpr std::tuple kPageTable{
     PageRow<NetworkConfigForm>{},
     PageRow<PlanConfigForm>{},
-    PageRow<AccCardConfigForm>{{TSL_DEVICE_ACC, 1, "卡权限配置"}},
-    PageRow<AccChannelConfigForm>{{TSL_DEVICE_ACC, 2, "门信息配置"}},
-    PageRow<AccMultiConfigForm>{{TSL_DEVICE_ACC, 3, "组合联动配置"}},
-    PageRow<AccControlForm>{{TSL_DEVICE_ACC, 4, "控制"}},
-    PageRow<AccParamsConfigForm>{{TSL_DEVICE_ACC, 5, "设备信息"}},
+    PageRow<AccCardConfigForm>{{Family::Acc, 1, "卡权限配置"}},
+    PageRow<AccChannelConfigForm>{{Family::Acc, 2, "门信息配置"}},
+    PageRow<AccMultiConfigForm>{{Family::Acc, 3, "组合联动配置"}},
+    PageRow<AccControlForm>{{Family::Acc, 4, "控制"}},
+    PageRow<AccParamsConfigForm>{{Family::Acc, 5, "设备信息"}},
     PageRow<LogQueryForm>{},
     PageRow<EventSubscribeForm>{},
-    PageRow<IotWorkmodeForm>{{TSL_DEVICE_IOT, 3, "工作模式配置"}},
-    PageRow<IotStateForm>{{TSL_DEVICE_IOT, 1, "端口状态"}},
-    PageRow<IotConfigForm>{{TSL_DEVICE_IOT, 2, "端口配置"}},
-    PageRow<IotModbusForm>{{TSL_DEVICE_IOT, 4, "Modbus配置"}},
-    PageRow<FsuBaseForm>{{TSL_DEVICE_FSU, 1, "基础配置"}},
-    PageRow<FsuModbusForm>{{TSL_DEVICE_FSU, 2, "Modbus配置"}},
-    PageRow<FsuEmuForm>{{TSL_DEVICE_FSU, 3, "模拟量/RS485/联动"}},
-    PageRow<FsuAlarmForm>{{TSL_DEVICE_FSU, 4, "报警设置"}},
-    PageRow<FsuOtherForm>{{TSL_DEVICE_FSU, 5, "杂项"}},
-    PageRow<IotLoraWorkmodeForm>{{TSL_DEVICE_IOT, 5, "Lora工作模式配置"}},
-    PageRow<FsuInfoForm>{{TSL_DEVICE_NTP, 1, "基础信息"}},
-    PageRow<AccCardReadConfigForm>{{TSL_DEVICE_ACC, 6, "读卡器地址配置"}},
-    PageRow<UitServerInfo>{{TSL_DEVICE_UIT, 1, "基础配置"}},
+    PageRow<IotWorkmodeForm>{{Family::IoT, 3, "工作模式配置"}},
+    PageRow<IotStateForm>{{Family::IoT, 1, "端口状态"}},
+    PageRow<IotConfigForm>{{Family::IoT, 2, "端口配置"}},
+    PageRow<IotModbusForm>{{Family::IoT, 4, "Modbus配置"}},
+    PageRow<FsuBaseForm>{{Family::Fsu, 1, "基础配置"}},
+    PageRow<FsuModbusForm>{{Family::Fsu, 2, "Modbus配置"}},
+    PageRow<FsuEmuForm>{{Family::Fsu, 3, "模拟量/RS485/联动"}},
+    PageRow<FsuAlarmForm>{{Family::Fsu, 4, "报警设置"}},
+    PageRow<FsuOtherForm>{{Family::Fsu, 5, "杂项"}},
+    PageRow<IotLoraWorkmodeForm>{{Family::IoT, 5, "Lora工作模式配置"}},
+    PageRow<FsuInfoForm>{{Family::Ntp, 1, "基础信息"}},
+    PageRow<AccCardReadConfigForm>{{Family::Acc, 6, "读卡器地址配置"}},
+    PageRow<UitServerInfo>{{Family::Uit, 1, "基础配置"}},
 };
 
 using PageTable = std::remove_const_t<decltype(kPageTable)>;

@@ -225,8 +225,8 @@ void QtTessaly::onDeviceSelected() {
     }
     // A page of another family would act on this device with the other's
     // records: the network page, which every family has, takes its place.
-    const int family = pageButton(ui.stackedWidget->currentIndex()).type;
-    if (family != 0 && family != buttonType_) showPage(PageIndex<NetworkConfigForm>);
+    const std::optional<Family> family = pageButton(ui.stackedWidget->currentIndex()).family;
+    if (family && tsl::TypeCode(*family) != buttonType_) showPage(PageIndex<NetworkConfigForm>);
 }
 
 void QtTessaly::onFunctionButton(int button) {

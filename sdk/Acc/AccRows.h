@@ -13,10 +13,14 @@
 
 namespace tsl {
 
-struct AccFamily : FamilyTag<100> {};
+struct AccFamily : FamilyTag<TypeCode(Family::Acc)> {};
 
 // Pushed events are its only behaviour of its own.
 using AccDevice = EventDevice<AccFamily, Np_AccEventInfo>;
+template <>
+struct DeviceOf<Family::Acc> {
+    using type = AccDevice;
+};
 
 #pragma pack(push, 1)
 // Cards travel in lists: the get reply has room for five, add and modify

@@ -20,4 +20,9 @@ class FprDevice : public EventDevice<FprFamily, Np_FprEventInfo> {
     static constexpr uint32_t kEventCommand = 1800;
 };
 
+template <>
+struct DeviceOf<Family::Fpr> {
+    using type = FprDevice;
+};
+
 }  // namespace tsl

@@ -5,11 +5,12 @@
 
 #include "Base/CommonRecords.h"
 #include "Base/Request.h"
+#include "Families/FamilyList.h"
 #include "TslFpr.h"
 
 namespace tsl {
 
-struct FprFamily : FamilyTag<104> {};
+struct FprFamily : FamilyTag<TypeCode(Family::Fpr)> {};
 
 TSL_NO_SECRETS(Np_FprChannelControl);
 TSL_NO_SECRETS(Np_FprDeviceFixInfo);

@@ -57,4 +57,9 @@ class FsuDevice : public EventDevice<FsuFamily, Np_FsuEventInfo> {
     CallbackSlot<DataCallback<Np_FsuOutputData>> outputData_;
 };
 
+template <>
+struct DeviceOf<Family::Fsu> {
+    using type = FsuDevice;
+};
+
 }  // namespace tsl

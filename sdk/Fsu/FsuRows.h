@@ -8,11 +8,12 @@
 #include "Base/CommonRecords.h"
 #include "Base/Credentials.h"
 #include "Base/Request.h"
+#include "Families/FamilyList.h"
 #include "TslFsu.h"
 
 namespace tsl {
 
-struct FsuFamily : FamilyTag<102> {};
+struct FsuFamily : FamilyTag<TypeCode(Family::Fsu)> {};
 
 template <>
 struct SecretsOf<Np_FsuUserData> {

@@ -10,10 +10,14 @@
 
 namespace tsl {
 
-struct IoTFamily : FamilyTag<101> {};
+struct IoTFamily : FamilyTag<TypeCode(Family::IoT)> {};
 
 // Pushed events are its only behaviour of its own.
 using IoTDevice = EventDevice<IoTFamily, Np_LinkageEventInfo>;
+template <>
+struct DeviceOf<Family::IoT> {
+    using type = IoTDevice;
+};
 
 TSL_NO_SECRETS(Np_IoTAlarmIoInfo);
 TSL_NO_SECRETS(Np_IoTEventList);

@@ -10,22 +10,11 @@
 namespace tsl {
 
 std::shared_ptr<Device> CreateFamilyDevice(int type, const char* ip, uint32_t port) {
-    switch (type) {
-        case AccFamily::kType:
-            return std::make_shared<AccDevice>(ip, port);
-        case IoTFamily::kType:
-            return std::make_shared<IoTDevice>(ip, port);
-        case FsuFamily::kType:
-            return std::make_shared<FsuDevice>(ip, port);
-        case NtpFamily::kType:
-            return std::make_shared<NtpDevice>(ip, port);
-        case FprFamily::kType:
-            return std::make_shared<FprDevice>(ip, port);
-        case UitFamily::kType:
-            return std::make_shared<UitDevice>(ip, port);
-        default:
-            return nullptr;
-    }
+    std::shared_ptr<Device> device;
+    WithFamily(type, [&](auto family) {
+        device = std::make_shared<typename DeviceOf<decltype(family)::value>::type>(ip, port);
+    });
+    return device;
 }
 
 }  // namespace tsl

@@ -11,8 +11,8 @@ using namespace tsl;
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_Login(int deviceType, const char* ip, int port, const char* user,
                                            const char* password, int timeoutMs, Np_LoginInfo* info) {
     try {
-        // The factory is the one list of families: a type it does not make
-        // is refused here, before anything is sent.
+        // A type no family of the list has is refused here, before anything
+        // is sent.
         std::shared_ptr<Device> device = CreateFamilyDevice(deviceType, ip, static_cast<uint32_t>(port));
         if (!device) return ERR_DEVICE_TYPE;
         // Cut to 16 bits, 65536 + p would log in on port p.

@@ -11,9 +11,13 @@
 
 namespace tsl {
 
-struct NtpFamily : FamilyTag<103> {};
+struct NtpFamily : FamilyTag<TypeCode(Family::Ntp)> {};
 
 using NtpDevice = FamilyDevice<NtpFamily>;
+template <>
+struct DeviceOf<Family::Ntp> {
+    using type = NtpDevice;
+};
 
 TSL_NO_SECRETS(Np_NtpLocationInfo);
 

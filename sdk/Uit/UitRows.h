@@ -10,10 +10,14 @@
 
 namespace tsl {
 
-struct UitFamily : FamilyTag<105> {};
+struct UitFamily : FamilyTag<TypeCode(Family::Uit)> {};
 
 // Pushed events are its only behaviour of its own.
 using UitDevice = EventDevice<UitFamily, Np_UitEventInfo>;
+template <>
+struct DeviceOf<Family::Uit> {
+    using type = UitDevice;
+};
 
 TSL_NO_SECRETS(Np_UitEventList);
 TSL_NO_SECRETS(Np_UitManufInfo);

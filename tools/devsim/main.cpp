@@ -18,23 +18,28 @@
 
 #include "DevSim.h"
 #include "Discovery.h"
+#include "Families/FamilyList.h"
 #include "Plausible.h"
 
 namespace {
+
+constexpr int32_t kFirstType = tsl::TypeCode(tsl::kFamilies.front());
+constexpr int32_t kLastType = tsl::TypeCode(tsl::kFamilies.back());
 
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: tessaly-devsim [--type CODE]... [--all] [--port BASE] [--user NAME]\n"
                  "                      [--password TEXT] [--seconds N]\n"
-                 "  --type CODE      a device of this type code (repeatable; default 100)\n"
-                 "  --all            one device of each type 100 to 105\n"
+                 "  --type CODE      a device of this type code (repeatable; default %d)\n"
+                 "  --all            one device of each type %d to %d\n"
                  "  --port BASE      port of the first device, the next ones count up (default 9100;\n"
                  "                   0: a free port each)\n"
                  "  --user NAME      login user name (default admin)\n"
                  "  --password TEXT  login password (default admin123)\n"
                  "  --seconds N      stop after N seconds (default: run until SIGINT/SIGTERM)\n"
                  "The devices push events to a subscribed connection every 2 to 3 seconds, and a\n"
-                 "search (UDP port 7000) sent from this machine finds them.\n");
+                 "search (UDP port 7000) sent from this machine finds them.\n",
+                 kFirstType, kFirstType, kLastType);
 }
 
 bool ParseNumber(const char* text, double low, double high, double& out) {
@@ -71,7 +76,7 @@ int main(int argc, char** argv) {
             }
             types.push_back(static_cast<uint32_t>(number));
         } else if (arg == "--all") {
-            for (uint32_t t = 100; t <= 105; ++t) types.push_back(t);
+            for (tsl::Family family : tsl::kFamilies) types.push_back(tsl::TypeCode(family));
         } else if (arg == "--port") {
             if (!ParseNumber(value("--port"), 0, 65535, basePort)) {
                 std::fprintf(stderr, "tessaly-devsim: bad port\n");
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (types.empty()) types.push_back(100);
+    if (types.empty()) types.push_back(kFirstType);
     const unsigned base = static_cast<unsigned>(basePort);
     if (base != 0 && base + types.size() - 1 > 65535) {
         std::fprintf(stderr, "tessaly-devsim: too many devices for base port %u\n", base);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ConfigBackupDialog.h"
@@ -46,11 +47,11 @@ class QuietPrompt : public Prompt {
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 };
 
-// The device a page is shown with: the type whose function button opens it;
-// the common pages with the access controller.
+// The device a page is shown with: the family whose function button opens
+// it; the common pages with the first family's.
 int typeOfPage(int page) {
-    const int type = pageButton(page).type;
-    return type != 0 ? type : TSL_DEVICE_ACC;
+    const std::optional<Family> family = pageButton(page).family;
+    return family ? tsl::TypeCode(*family) : kFirstType;
 }
 
 std::string deviceName(int type) {
@@ -111,12 +112,12 @@ void showFoundDevices(QtTessaly& window) {
     std::vector<Np_SearchInfo> list(3);
     std::memset(list.data(), 0, list.size() * sizeof(Np_SearchInfo));
     const char* names[] = {"一号门禁", "机房动环", "物联网关"};
-    const uint32_t types[] = {TSL_DEVICE_ACC, TSL_DEVICE_FSU, TSL_DEVICE_IOT};
+    const Family families[] = {Family::Acc, Family::Fsu, Family::IoT};
     for (int i = 0; i < 3; ++i) {
         Np_SearchInfo& r = list[i];
         std::snprintf(r.serialNumber, sizeof r.serialNumber, "TS2024%06d", 1201 + i);
         std::snprintf(r.deviceName, sizeof r.deviceName, "%s", names[i]);
-        std::snprintf(r.deviceTypeName, sizeof r.deviceTypeName, "%s", kTypeNames[types[i] - kFirstType]);
+        std::snprintf(r.deviceTypeName, sizeof r.deviceTypeName, "%s", kTypeNames[tsl::PlaceOf(families[i])]);
         std::snprintf(r.firmwareVersion, sizeof r.firmwareVersion, "V2.1.%d", i);
         r.port = 6500;
         std::snprintf(r.mac, sizeof r.mac, "02:5a:00:00:10:%02x", i + 1);
@@ -126,7 +127,7 @@ void showFoundDevices(QtTessaly& window) {
         r.activated = i != 2;
         std::snprintf(r.client1, sizeof r.client1, "192.168.1.100");
         std::snprintf(r.hardwareVersion, sizeof r.hardwareVersion, "HW-%d", 3 + i);
-        r.deviceType = types[i];
+        r.deviceType = tsl::TypeCode(families[i]);
     }
     QtTessaly::fillSearchModel(*model, list.data(), static_cast<int>(list.size()));
     view->resizeColumnsToContents();  // as a search does
@@ -135,7 +136,7 @@ void showFoundDevices(QtTessaly& window) {
 void saveDialogs(const QDir& out) {
     Device found;
     found.name = found.ip = "192.168.1.22";
-    found.type = TSL_DEVICE_IOT;
+    found.type = tsl::TypeCode(Family::IoT);
     DeviceAddDialog add(false, found);
     add.setActivateMode();
     add.show();

@@ -1,5 +1,5 @@
 // The page of event subscription and live event tables: one table per device
-// family, newest event on top, at most 100 rows.
+// family that pushes events, newest event on top, at most 100 rows.
 #pragma once
 
 #include <QWidget>
@@ -16,6 +16,7 @@ class EventSubscribeForm : public QWidget {
 
   public Q_SLOTS:
     // One event each, on the GUI thread; rows are drawn on the next turn.
+    // By name, as the page has always offered them: a feed needs none.
     void acc_slot(const Np_AccEventInfo& event);
     void iot_slot(const Np_LinkageEventInfo& event);
     void fsu_slot(const Np_FsuEventInfo& event);
@@ -28,19 +29,12 @@ class EventSubscribeForm : public QWidget {
     void on_unsubButton_clicked();
 
   private:
-    enum class Mode { RealTime, Full };
-    void subscribe(Mode mode);
+    void subscribe(bool full);
     void showCurrentDevice();
-    template <class Record, class Setter>
-    void subscribeWith(kit::LiveFeed<Record>& feed, Setter set);
 
     // Every SDK callback reaches the page through this relay, cut first in
     // the destructor; the feeds' queues outlive the page in the SDK's hands.
     CallbackRelay relay_;
-    kit::LiveFeed<Np_AccEventInfo> acc_;
-    kit::LiveFeed<Np_LinkageEventInfo> iot_;
-    kit::LiveFeed<Np_FsuEventInfo> fsu_;
-    kit::LiveFeed<Np_FprEventInfo> fpr_;
-    kit::LiveFeed<Np_UitEventInfo> uit_;
+    kit::LiveFeeds feeds_;
     Ui::EventSubscribeFormClass ui;
 };

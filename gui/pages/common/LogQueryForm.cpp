@@ -25,11 +25,6 @@ constexpr int kPageSize = 5;
 constexpr int kNoType = 0;     // no device is current
 constexpr int kNoDevice = -1;  // what the SDK answers for handle 0
 
-bool hasEvents(int type) {
-    return type == TSL_DEVICE_ACC || type == TSL_DEVICE_IOT || type == TSL_DEVICE_FSU ||
-           type == TSL_DEVICE_UIT;
-}
-
 struct Head {
     uint32_t total;
     uint32_t pageNo;
@@ -46,9 +41,6 @@ int pageCount(uint32_t total) {
     return static_cast<int>(std::ceil(total / static_cast<double>(kPageSize)));
 }
 
-// Every event family's cells, as the live tables show them.
-const auto eventRow = [](const auto& record) { return kit::eventCells(record); };
-
 template <class List, class Cells>
 std::vector<QStringList> rowsOf(const List& list, Cells cells) {
     std::vector<QStringList> rows;
@@ -57,41 +49,42 @@ std::vector<QStringList> rowsOf(const List& list, Cells cells) {
     return rows;
 }
 
+// fn(family) for the family of `kind` when it stores events a query reads.
+template <class Fn>
+void withStoredEvents(int kind, Fn fn) {
+    tsl::WithFamily(kind, [&](auto family) {
+        if constexpr (kStoresEvents<decltype(family)::value>) fn(family);
+    });
+}
+
+template <Family F, class Lists>
+const StoredPageOf<F>& pageOf(const Lists& l) {
+    return std::get<tsl::PlaceOf(F)>(l.events);
+}
+template <Family F, class Lists>
+StoredPageOf<F>& pageOf(Lists& l) {
+    return std::get<tsl::PlaceOf(F)>(l.events);
+}
+
 // The rows of the page a list holds, as the table shows them.
 template <class Lists>
 std::vector<QStringList> pageRows(int kind, const Lists& l, int deviceType) {
-    switch (kind) {
-        case LogQueryForm::kLogKind:
-            return rowsOf(l.log, [deviceType](const Np_LogInfo& r) { return kit::logCells(r, deviceType); });
-        case TSL_DEVICE_ACC:
-            return rowsOf(l.acc, eventRow);
-        case TSL_DEVICE_IOT:
-            return rowsOf(l.iot, eventRow);
-        case TSL_DEVICE_FSU:
-            return rowsOf(l.fsu, eventRow);
-        case TSL_DEVICE_UIT:
-            return rowsOf(l.uit, eventRow);
-        default:
-            return {};
-    }
+    if (kind == LogQueryForm::kLogKind)
+        return rowsOf(l.log, [deviceType](const Np_LogInfo& r) { return kit::logCells(r, deviceType); });
+    std::vector<QStringList> rows;
+    withStoredEvents(kind, [&](auto family) {
+        constexpr Family F = decltype(family)::value;
+        rows = rowsOf(pageOf<F>(l), [](const auto& record) { return kit::eventCells<F>(record); });
+    });
+    return rows;
 }
 
 template <class Lists>
 Head headOf(int kind, const Lists& l) {
-    switch (kind) {
-        case LogQueryForm::kLogKind:
-            return headOf(l.log);
-        case TSL_DEVICE_ACC:
-            return headOf(l.acc);
-        case TSL_DEVICE_IOT:
-            return headOf(l.iot);
-        case TSL_DEVICE_FSU:
-            return headOf(l.fsu);
-        case TSL_DEVICE_UIT:
-            return headOf(l.uit);
-        default:
-            return {0, 0, 0};
-    }
+    if (kind == LogQueryForm::kLogKind) return headOf(l.log);
+    Head head{0, 0, 0};
+    withStoredEvents(kind, [&](auto family) { head = headOf(pageOf<decltype(family)::value>(l)); });
+    return head;
 }
 
 // The workbook's rows leave out the event number the table shows first.
@@ -103,17 +96,13 @@ xlsx::Row exportRow(int kind, const QStringList& cells) {
 }
 
 xlsx::Row exportHeader(int kind, int deviceType) {
-    switch (kind) {
-        case TSL_DEVICE_ACC:
-            return exportRow(kind, kit::eventHeaders(kit::EventFamily::Acc));
-        case TSL_DEVICE_IOT:
-            return {"事件类型", "触发时间", "."};
-        case TSL_DEVICE_FSU:
-        case TSL_DEVICE_UIT:
-            return exportRow(kind, kit::eventHeaders(kit::EventFamily::Fsu));
-        default:
-            return exportRow(LogQueryForm::kLogKind, kit::logHeaders(deviceType));
-    }
+    xlsx::Row header = exportRow(LogQueryForm::kLogKind, kit::logHeaders(deviceType));
+    withStoredEvents(kind, [&](auto family) {
+        constexpr Family F = decltype(family)::value;
+        const auto& own = StoredEventsOf<F>::exportHeaders;
+        header = own.empty() ? exportRow(kind, kit::eventHeaders<F>()) : xlsx::Row(own.begin(), own.end());
+    });
+    return header;
 }
 
 // "./<device>_<seconds>_log.xlsx": characters that cannot stand in a file
@@ -135,13 +124,13 @@ LogQueryForm::LogQueryForm(QWidget* parent) : QWidget(parent) {
     ui.beginDateTimeEdit->setDateTime(QDateTime(today, QTime(0, 0, 0)));
     ui.endDateTimeEdit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
     kit::addItems(ui.typeComboBox, {{"日志", 0}, {"事件", 1}});
-    logModel_.setHorizontalHeaderLabels(kit::logHeaders(TSL_DEVICE_ACC));
-    fsuLogModel_.setHorizontalHeaderLabels(kit::logHeaders(TSL_DEVICE_FSU));
-    uitLogModel_.setHorizontalHeaderLabels(kit::logHeaders(TSL_DEVICE_UIT));
-    kit::setHeaders(&accModel_, kit::EventFamily::Acc);
-    kit::setHeaders(&iotModel_, kit::EventFamily::IoT);
-    kit::setHeaders(&fsuModel_, kit::EventFamily::Fsu);
-    kit::setHeaders(&uitModel_, kit::EventFamily::Uit);
+    tsl::ForEachFamily([this](auto family) {
+        constexpr Family F = decltype(family)::value;
+        Models& models = models_[tsl::PlaceOf(F)];
+        models.log.setHorizontalHeaderLabels(kit::logHeaders(tsl::TypeCode(F)));
+        if constexpr (kStoresEvents<F>) kit::setHeaders(&models.events, kit::eventHeaders<F>());
+    });
+    otherLogModel_.setHorizontalHeaderLabels(kit::logHeaders(kNoType));
     // Rows keep the device's order until the user sorts by a column.
     ui.tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     ui.tableView->setSortingEnabled(true);
@@ -168,27 +157,20 @@ Np_EventQuery LogQueryForm::query(int page) const {
 }
 
 int LogQueryForm::fetch(int handle, int kind, const Np_EventQuery& q, Lists& l) {
-    switch (kind) {
-        case kLogKind:
-            return TSL_NET_DEV_GetLog(handle, q, &l.log);
-        case TSL_DEVICE_ACC:
-            return TSL_NET_Acc_GetEvent(handle, q, &l.acc);
-        case TSL_DEVICE_IOT:
-            return TSL_NET_IoT_GetEvent(handle, q, &l.iot);
-        case TSL_DEVICE_FSU:
-            return TSL_NET_FSU_GetEvent(handle, q, &l.fsu);
-        case TSL_DEVICE_UIT:
-            return TSL_NET_UIT_GetEvent(handle, q, &l.uit);
-        default:
-            return kNoDevice;
-    }
+    if (kind == kLogKind) return TSL_NET_DEV_GetLog(handle, q, &l.log);
+    int result = kNoDevice;
+    withStoredEvents(kind, [&](auto family) {
+        constexpr Family F = decltype(family)::value;
+        result = StoredEventsOf<F>::fetch(handle, q, &pageOf<F>(l));
+    });
+    return result;
 }
 
 void LogQueryForm::on_queryButton_clicked() {
     readTimes();
     const int kind =
         ui.typeComboBox->currentIndex() == 0 ? kLogKind : DeviceRegistry::instance().currentType();
-    if (kind != kLogKind && kind != kNoType && !hasEvents(kind)) {
+    if (kind != kLogKind && kind != kNoType && !storesEvents(kind)) {
         showNothing();  // a type that stores no events
         kit::showSuccess(this);
         return;
@@ -205,7 +187,7 @@ void LogQueryForm::on_queryButton_clicked() {
 
 void LogQueryForm::queryPage(int page) {
     const bool current = shownKind == kLogKind ||
-                         (hasEvents(shownKind) && shownKind == DeviceRegistry::instance().currentType());
+                         (storesEvents(shownKind) && shownKind == DeviceRegistry::instance().currentType());
     if (!current) {
         kit::warn(this, QString::fromUtf8("请重新查询!"));
         return;
@@ -253,7 +235,7 @@ void LogQueryForm::on_exportButton_clicked() {
     const int type = registry.currentType();
     const bool events = ui.typeComboBox->currentIndex() == 1;
     const int kind = events ? type : kLogKind;
-    if (events && type != kNoType && !hasEvents(type)) return;
+    if (events && type != kNoType && !storesEvents(type)) return;
     const std::string path = exportPath(registry.currentName(), events);
     xlsx::Rows rows{exportHeader(kind, type)};
 
@@ -338,44 +320,23 @@ void LogQueryForm::showNothing() {
 }
 
 void LogQueryForm::fill(int kind) {
-    switch (kind) {
-        case kLogKind:
-            return fillLogTable();
-        case TSL_DEVICE_ACC:
-            return fillAccEventTable();
-        case TSL_DEVICE_IOT:
-            return fillIotEventTable();
-        case TSL_DEVICE_FSU:
-            return fillFsuEventTable();
-        case TSL_DEVICE_UIT:
-            return fillUitEventTable();
-        default:
-            return;
-    }
+    if (kind == kLogKind)
+        fillLogTable();
+    else
+        fillEventTable(kind);
 }
 
 void LogQueryForm::fillLogTable() {
     const int type = DeviceRegistry::instance().currentType();
-    QStandardItemModel& model = type == TSL_DEVICE_FSU   ? fsuLogModel_
-                                : type == TSL_DEVICE_UIT ? uitLogModel_
-                                                         : logModel_;
+    const std::optional<Family> family = tsl::FamilyOf(type);
+    QStandardItemModel& model = family ? models_[tsl::PlaceOf(*family)].log : otherLogModel_;
     showPage(kLogKind, model, pageRows(kLogKind, table_, type));
 }
 
-void LogQueryForm::fillAccEventTable() {
-    showPage(TSL_DEVICE_ACC, accModel_, pageRows(TSL_DEVICE_ACC, table_, TSL_DEVICE_ACC));
-}
-
-void LogQueryForm::fillIotEventTable() {
-    showPage(TSL_DEVICE_IOT, iotModel_, pageRows(TSL_DEVICE_IOT, table_, TSL_DEVICE_IOT));
-}
-
-void LogQueryForm::fillFsuEventTable() {
-    showPage(TSL_DEVICE_FSU, fsuModel_, pageRows(TSL_DEVICE_FSU, table_, TSL_DEVICE_FSU));
-}
-
-void LogQueryForm::fillUitEventTable() {
-    showPage(TSL_DEVICE_UIT, uitModel_, pageRows(TSL_DEVICE_UIT, table_, TSL_DEVICE_UIT));
+void LogQueryForm::fillEventTable(int type) {
+    withStoredEvents(type, [&](auto family) {
+        showPage(type, models_[tsl::PlaceOf(family)].events, pageRows(type, table_, type));
+    });
 }
 
 void LogQueryForm::showPage(int kind, QStandardItemModel& model, const std::vector<QStringList>& rows) {

@@ -7,13 +7,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
-#include "TslAcc.h"
+#include "DeviceTypes.h"
 #include "TslDev.h"
-#include "TslFsu.h"
-#include "TslIoT.h"
-#include "TslUit.h"
 #include "ui_LogQueryForm.h"
 
 class LogQueryForm : public QWidget {
@@ -39,10 +37,12 @@ class LogQueryForm : public QWidget {
     // One list of each kind: the page last fetched.
     struct Lists {
         Np_LogList log;
-        Np_AccEventList acc;
-        Np_IoTEventList iot;
-        Np_FsuEventList fsu;
-        Np_UitEventList uit;
+        tsl::PerFamily<StoredPageOf> events;
+    };
+    // A family's tables: its log's, and its stored events' where it has them.
+    struct Models {
+        QStandardItemModel log;
+        QStandardItemModel events;
     };
 
     void readTimes();
@@ -57,14 +57,13 @@ class LogQueryForm : public QWidget {
     void showNothing();
     void fill(int kind);
     void fillLogTable();
-    void fillAccEventTable();
-    void fillIotEventTable();
-    void fillFsuEventTable();
-    void fillUitEventTable();
+    void fillEventTable(int type);
     void showPage(int kind, QStandardItemModel& model, const std::vector<QStringList>& rows);
 
-    // Models first: the form's view shows them.
-    QStandardItemModel logModel_, fsuLogModel_, uitLogModel_, accModel_, iotModel_, fsuModel_, uitModel_;
+    // Models first: the form's view shows them. A type no family has shows
+    // its log in the last.
+    std::array<Models, kTypeCount> models_;
+    QStandardItemModel otherLogModel_;
     Ui::LogQueryFormClass ui;
     int shownKind = kNothingShown;
     Np_Time queryStart{};

@@ -36,7 +36,8 @@ std::vector<PageCase> pageCasesOf(std::index_sequence<I...>) {
     return {PageCase{
         std::tuple_element_t<I, PageTable>::Page::staticMetaObject.className(), int(I),
         // The pages of every type (no function button) on an access controller.
-        std::get<I>(kPageTable).button.type ? std::get<I>(kPageTable).button.type : TSL_DEVICE_ACC,
+        std::get<I>(kPageTable).button.family ? tsl::TypeCode(*std::get<I>(kPageTable).button.family)
+                                              : TSL_DEVICE_ACC,
         [] { return std::unique_ptr<QWidget>(new typename std::tuple_element_t<I, PageTable>::Page); }}...};
 }
 

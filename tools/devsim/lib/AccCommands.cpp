@@ -1,10 +1,15 @@
 // Access controllers (type 100): doors, rules, cards and card groups, card
-// readers and the event log.
+// readers and the event log, and the events a controller pushes.
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "DevSim.h"
+#include "Families/FamilyList.h"
+#include "LiveEvents.h"
 #include "SimState.h"
 
 namespace devsim {
@@ -134,7 +139,66 @@ void AddCardHandlers(SimDevice& d) {
     });
 }
 
-const bool registered = RegisterFamily(100, [](SimDevice& d) {
+// ------------------------------------------------------------ events
+
+constexpr size_t kAccEventSize = 64;
+// Card record fields the controller checks at a swipe.
+constexpr size_t kCardTypeAt = 33, kCardValidToAt = 42, kCardRightsAt = 94;
+constexpr uint8_t kBlacklistCard = 5;
+
+Bytes AccEvent(const Bytes& time, int32_t code, uint8_t door, const std::string& card, uint8_t direction) {
+    Bytes e(kAccEventSize, 0);
+    PutU32(e.data(), static_cast<uint32_t>(code));
+    std::copy(time.begin(), time.end(), e.begin() + 4);
+    e[12] = door;
+    std::memcpy(e.data() + 13, card.data(), std::min(card.size(), kCardNoSize - 1));
+    e[45] = direction;
+    return e;
+}
+
+// What the controller makes of a swipe of a card it holds.
+int32_t SwipeCode(const Bytes& card, uint8_t door, const Bytes& now) {
+    if (card.size() > kCardRightsAt + 32) {
+        if (card[kCardTypeAt] == kBlacklistCard) return 69;
+        if (TimeOrder(card.data() + kCardValidToAt) != 0 &&
+            TimeOrder(card.data() + kCardValidToAt) < TimeOrder(now.data()))
+            return 6;
+        if (door >= 1 && door <= 16 && card[kCardRightsAt + 2 * (door - 1)] == 0 &&
+            card[kCardRightsAt + 2 * (door - 1) + 1] == 0)
+            return 7;
+    }
+    return 1;
+}
+
+EventSource AccSource(SimDevice* d) {
+    Script script;
+    return [d, script](int mode) {
+        const auto [routine, n] = script.Next(mode);
+        const Bytes now = DeviceTime(*d);
+        const std::vector<uint8_t> doors = Channels(*d, "accChannel", 1);
+        std::vector<Bytes> cards = d->Keys("accCard");
+        // Each door in turn sees a few events: a swipe in, the exit button,
+        // a swipe out, a card it does not know.
+        const uint8_t door = Pick(doors, n / 4);
+        Bytes event;
+        if (routine) {
+            event = AccEvent(now, n % 2 == 0 ? 20 : 21, door, "", 0);  // door sensor open, closed
+        } else if (n % 4 == 1 || (cards.empty() && n % 4 != 3)) {
+            event = AccEvent(now, 12, door, "", 2);
+        } else if (n % 4 == 3) {
+            event = AccEvent(now, 5, door, "10004" + std::to_string(82211 + n % 7 * 1313), 1);
+        } else {
+            const Bytes& key = Pick(cards, n / 4 + n % 4);
+            const std::optional<Bytes> card = d->GetRecord("accCard", key);
+            const std::string number(key.begin(), key.end());
+            event =
+                AccEvent(now, SwipeCode(card.value_or(Bytes{}), door, now), door, number, n % 4 == 0 ? 1 : 2);
+        }
+        return std::vector<Pushed>{{kEventCommand, event}};
+    };
+}
+
+const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Acc), [](SimDevice& d) {
     using R = CommandRule;
     struct Line {
         uint32_t cmd;
@@ -176,6 +240,7 @@ const bool registered = RegisterFamily(100, [](SimDevice& d) {
     };
     for (const Line& line : table) d.SetRule(line.cmd, line.rule);
     AddCardHandlers(d);
+    d.SetEventSource(AccSource(&d));
 });
 
 }  // namespace

@@ -40,19 +40,21 @@
 // its 1036 with 0 (mode: request byte 0, 1 basic, 2 full) until a 1037 it
 // answers with 0, or the connection's end. While it is, the device's event
 // source is asked every interval (give or take a fifth) for the messages to
-// push to it. The families with events (100, 101, 102, 104, 105) have a
-// source from the start (see LiveEvents.cpp); SetLiveEvents({true}) keeps a
-// device silent whatever is subscribed, as tests that count pushes need.
+// push to it. A family with events sets its source with its rules (see
+// LiveEvents.h); SetLiveEvents({true}) keeps a device silent whatever is
+// subscribed, as tests that count pushes need.
 //
-// Adding a device family: put its rules in a file of its own under lib/ and
-// register them once per type code; every SimDevice of that type runs the
+// Adding a device family: put its rules, and its event source if it has
+// events, in a file of its own under lib/ and register them once for its
+// type code (Families/FamilyList.h); every SimDevice of that type runs the
 // function after the common set, so a family may also replace common rules:
 //
-//   namespace { const bool registered = devsim::RegisterFamily(100, [](devsim::SimDevice& d) {
-//       using R = devsim::CommandRule;
-//       d.SetRule(2006, {R::Record, 65, "accChannel", 0, 1});
-//       d.SetRule(2007, {R::Store, 0, "accChannel", 0, 1});
-//   }); }
+//   namespace { const bool registered = devsim::RegisterFamily(tsl::TypeCode(tsl::Family::Acc),
+//       [](devsim::SimDevice& d) {
+//           using R = devsim::CommandRule;
+//           d.SetRule(2006, {R::Record, 65, "accChannel", 0, 1});
+//           d.SetRule(2007, {R::Store, 0, "accChannel", 0, 1});
+//       }); }
 //
 // The library is built so that every file of it is linked into its users,
 // which is what lets such a file register itself.

@@ -5,16 +5,22 @@
 // share their commands: a write goes to the store its length names; a read
 // answers the device information unless a test sets the rule of
 // FprCommand(9) to {Record, 20, "fprFixInfo"}.
+//
+// While a connection is subscribed, a reader pushes its users' entries.
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "DevSim.h"
+#include "Families/FamilyList.h"
+#include "LiveEvents.h"
 #include "SimState.h"
 
 namespace devsim {
 namespace {
 
 constexpr uint32_t Cmd(uint32_t n) {
-    return (104u << 16) + n;
+    return (uint32_t(tsl::TypeCode(tsl::Family::Fpr)) << 16) + n;
 }
 constexpr uint32_t kUserKey = 10;
 constexpr size_t kFixInfoSize = 20;
@@ -48,7 +54,39 @@ void AddFprCommands(SimDevice& d) {
     });
 }
 
-const bool registered = RegisterFamily(104, AddFprCommands);
+// Event numbers of the reader: 1 verified and opened, 2 not verified,
+// 3 door opened, 4 door closed; opening types 1 fingerprint, 2 card.
+constexpr size_t kPersonNoSize = 10;
+
+EventSource FprSource(SimDevice* d) {
+    Script script;
+    return [d, script](int mode) {
+        const auto [routine, n] = script.Next(mode);
+        const Bytes now = DeviceTime(*d);
+        const std::vector<Bytes> users = d->Keys("fprUser");
+        Bytes e(80, 0);
+        e[9] = now[6];  // the second it happened
+        e[21] = 1;
+        if (routine) {
+            e[0] = n % 2 == 0 ? 3 : 4;
+            e[22] = n % 2 == 0 ? 1 : 0;
+        } else if (users.empty() || n % 3 == 2) {
+            e[0] = 2;
+        } else {
+            const Bytes& person = Pick(users, n);
+            e[0] = 1;
+            std::copy_n(person.begin(), std::min(person.size(), kPersonNoSize), e.begin() + 10);
+            e[22] = 1;
+            e[23] = n % 2 == 0 ? 1 : 2;
+        }
+        return std::vector<Pushed>{{kEventCommand, e}};
+    };
+}
+
+const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Fpr), [](SimDevice& d) {
+    AddFprCommands(d);
+    d.SetEventSource(FprSource(&d));
+});
 
 }  // namespace
 }  // namespace devsim

@@ -1,4 +1,5 @@
-// What a monitoring unit (type 102) answers, beyond the common set.
+// What a monitoring unit (type 102) answers, beyond the common set, and the
+// events and data it pushes.
 //
 // Record groups (key: request byte 0 unless said otherwise): "fsuUser" 64,
 // "fsuIpBind" 96 and "fsuMacBind" 96 (one each), "fsuDeviceInfo" 32,
@@ -22,9 +23,25 @@
 // Structure file: chunks of 4059 (index from 0, length, data) collect into an
 // upload that the end chunk (length 0) commits as "fsuStructFile" (empty key);
 // 4058 answers block n of the committed file (tag n, length, data).
+//
+// While a connection is subscribed, a unit also pushes its data on every
+// event, each kind whose upload its base parameters enable (bytes 0-3 of
+// "fsuDeviceInfo"; all without them):
+//   4800 Modbus data, 448 bytes per peripheral of "fsuModbusValues": its
+//        bytes 0-411 (channel, type, values, length, online, names, units)
+//   4801 analog data, 848 bytes: channels 1-16, 53 bytes each (channel,
+//        float value, name 31, unit 16, one zero byte), from "fsuAnalogData"
+//   4802 input data, 544 bytes: bytes 0-511 of "fsuInputState", zeros after
+//   4803 output data, 576 bytes: bytes 0-543 of "fsuOutputState", zeros after
+// The values drift a little from call to call, as measured values do.
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 #include "DevSim.h"
+#include "Families/FamilyList.h"
+#include "LiveEvents.h"
 #include "SimState.h"
 
 namespace devsim {
@@ -204,7 +221,128 @@ void AddFsuCommands(SimDevice& d) {
     });
 }
 
-const bool registered = RegisterFamily(102, AddFsuCommands);
+// ------------------------------------------------------------ events
+
+// A register with an upper limit: (channel, register index, limit).
+struct Limit {
+    uint8_t channel = 1, index = 0;
+    float upper = 30.0f;
+};
+
+Limit ModbusLimit(const SimDevice& d, uint32_t n) {
+    constexpr size_t kUpperOnAt = 65, kUpperAt = 73, kRegisters = 8;
+    std::vector<Limit> limits;
+    for (const Bytes& key : d.Keys("fsuRegisterParams")) {
+        const std::optional<Bytes> p = d.GetRecord("fsuRegisterParams", key);
+        if (!p || p->size() < kUpperAt + 4 * kRegisters) continue;
+        for (uint8_t i = 0; i < kRegisters; ++i)
+            if ((*p)[kUpperOnAt + i])
+                limits.push_back(
+                    {key.empty() ? uint8_t(0) : key[0], i, GetF32(p->data() + kUpperAt + 4 * i)});
+    }
+    return limits.empty() ? Limit{} : Pick(limits, n);
+}
+
+Limit AnalogLimit(const SimDevice& d, uint32_t n) {
+    constexpr size_t kUpperOnAt = 12, kUpperAt = 13;
+    std::vector<Limit> limits;
+    for (const Bytes& key : d.Keys("fsuAnalog")) {
+        const std::optional<Bytes> p = d.GetRecord("fsuAnalog", key);
+        if (p && p->size() >= kUpperAt + 4 && (*p)[kUpperOnAt])
+            limits.push_back({key.empty() ? uint8_t(1) : key[0], 0, GetF32(p->data() + kUpperAt)});
+    }
+    return limits.empty() ? Limit{1, 0, 35.0f} : Pick(limits, n);
+}
+
+// How far a measured value strays on step n: a few tenths either way.
+float Drift(uint32_t n, size_t salt) {
+    return 0.3f * static_cast<float>(std::sin(0.7 * n + 1.3 * static_cast<double>(salt)));
+}
+
+std::vector<Pushed> FsuData(const SimDevice& d, uint32_t n) {
+    std::vector<Pushed> out;
+    const std::optional<Bytes> base = d.GetRecord("fsuDeviceInfo", {});
+    const auto uploads = [&](size_t kind) { return !base || base->size() <= kind || (*base)[kind] != 0; };
+    if (uploads(0)) {
+        for (const Bytes& key : d.Keys("fsuModbusValues")) {
+            Bytes rec = d.GetRecord("fsuModbusValues", key).value_or(Bytes{});
+            rec.resize(448, 0);
+            std::fill(rec.begin() + 412, rec.end(), 0);
+            for (size_t i = 0; i < std::min<size_t>(rec[34], 8); ++i)
+                PutF32(rec.data() + 2 + 4 * i, GetF32(rec.data() + 2 + 4 * i) + Drift(n, i));
+            out.push_back({4800, rec});
+        }
+    }
+    if (uploads(1)) {
+        Bytes rec(848, 0);
+        for (uint8_t c = 1; c <= 16; ++c) {
+            uint8_t* slot = rec.data() + 53 * (c - 1);
+            slot[0] = c;
+            if (const std::optional<Bytes> data = d.GetRecord("fsuAnalogData", {c});
+                data && data->size() >= 52) {
+                PutF32(slot + 1, GetF32(data->data() + 1) + 10 * Drift(n, c));
+                std::copy_n(data->begin() + 5, 47, slot + 5);
+            }
+        }
+        out.push_back({4801, rec});
+    }
+    if (uploads(2)) {
+        Bytes rec = d.GetRecord("fsuInputState", {}).value_or(Bytes(16, 1));
+        rec.resize(544, 0);
+        std::fill(rec.begin() + 512, rec.end(), 0);
+        out.push_back({4802, rec});
+    }
+    if (uploads(3)) {
+        Bytes rec = d.GetRecord("fsuOutputState", {}).value_or(Bytes{});
+        rec.resize(576, 0);
+        std::fill(rec.begin() + 544, rec.end(), 0);
+        out.push_back({4803, rec});
+    }
+    return out;
+}
+
+EventSource FsuSource(SimDevice* d) {
+    Script script;
+    return [d, script](int mode) {
+        const auto [routine, n] = script.Next(mode);
+        const Bytes now = DeviceTime(*d);
+        // A Modbus register and an analog channel go over their limits and
+        // an input trips; in full they come back and the outputs follow.
+        Bytes event;
+        switch (n % 3) {
+            case 0: {
+                const Limit l = ModbusLimit(*d, n / 3);
+                event = routine ? MonitoringEvent(now, 2400, l.channel, l.index, kSourceModbus,
+                                                  l.upper - 2.5f + Drift(n, 1), l.upper)
+                                : MonitoringEvent(now, 2401, l.channel, l.index, kSourceModbus,
+                                                  l.upper + 0.8f + Drift(n, 1), l.upper);
+                break;
+            }
+            case 1: {
+                const Limit l = AnalogLimit(*d, n / 3);
+                event = routine
+                            ? MonitoringEvent(now, 2300, l.channel, 0, kSourceAdc, l.upper - 4.0f, l.upper)
+                            : MonitoringEvent(now, 2301, l.channel, 0, kSourceAdc, l.upper + 1.2f, l.upper);
+                break;
+            }
+            default: {
+                const uint8_t input = Pick(Channels(*d, "fsuInput", 8), n / 3);
+                const uint8_t output = Pick(Channels(*d, "fsuOutput", 4), n / 3);
+                event = routine ? MonitoringEvent(now, 2201, output, 0, kSourceOutput, 0, 0)
+                                : MonitoringEvent(now, 2100, input, 0, kSourceInput, 0, 0);
+                break;
+            }
+        }
+        std::vector<Pushed> out{{kEventCommand, event}};
+        for (Pushed& p : FsuData(*d, n)) out.push_back(std::move(p));
+        return out;
+    };
+}
+
+const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Fsu), [](SimDevice& d) {
+    AddFsuCommands(d);
+    d.SetEventSource(FsuSource(&d));
+});
 
 }  // namespace
 

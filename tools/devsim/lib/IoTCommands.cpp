@@ -1,6 +1,11 @@
 // IoT I/O devices (type 101): keyed stores for settings and states (key:
-// byte 0), status answers for the commands that only act.
+// byte 0), status answers for the commands that only act, and the events a
+// device pushes.
+#include <vector>
+
 #include "DevSim.h"
+#include "Families/FamilyList.h"
+#include "LiveEvents.h"
 
 namespace devsim {
 namespace {
@@ -51,7 +56,40 @@ void AddIoTCommands(SimDevice& d) {
     for (const Line& line : table) d.SetRule(line.cmd, line.rule);
 }
 
-const bool registered = RegisterFamily(101, AddIoTCommands);
+Bytes LinkageEvent(const Bytes& time, int32_t code, uint8_t channel) {
+    Bytes e(32, 0);
+    PutU32(e.data(), static_cast<uint32_t>(code));
+    std::copy(time.begin(), time.end(), e.begin() + 4);
+    e[12] = channel;
+    return e;
+}
+
+EventSource IoTSource(SimDevice* d) {
+    Script script;
+    return [d, script](int mode) {
+        const auto [routine, n] = script.Next(mode);
+        const Bytes now = DeviceTime(*d);
+        const uint8_t input = Pick(Channels(*d, "iotInput", 4), n / 2);
+        const uint8_t output = Pick(Channels(*d, "iotOutput", 3), n / 2);
+        // An input trips (short or open line) and closes an output; in full,
+        // the input comes back to normal and the output opens again.
+        int32_t code;
+        uint8_t channel;
+        if (routine) {
+            code = n % 2 == 0 ? 1010 : 1013;
+            channel = n % 2 == 0 ? input : output;
+        } else {
+            code = n % 2 == 0 ? (n % 4 == 0 ? 1009 : 1011) : 1012;
+            channel = n % 2 == 0 ? input : output;
+        }
+        return std::vector<Pushed>{{kEventCommand, LinkageEvent(now, code, channel)}};
+    };
+}
+
+const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::IoT), [](SimDevice& d) {
+    AddIoTCommands(d);
+    d.SetEventSource(IoTSource(&d));
+});
 
 }  // namespace
 }  // namespace devsim

@@ -1,12 +1,16 @@
-// NTP time servers (type 103): the satellite receiver's location.
+// NTP time servers (type 103): the satellite receiver's location. A server
+// pushes no events.
 #include "DevSim.h"
+#include "Families/FamilyList.h"
 
 namespace devsim {
 
 namespace {
 
-const bool registered = RegisterFamily(103, [](SimDevice& d) {
-    d.SetRule((103u << 16) + 1, {CommandRule::Record, 128, "ntpLocation"});
+constexpr uint32_t kType = tsl::TypeCode(tsl::Family::Ntp);
+
+const bool registered = RegisterFamily(kType, [](SimDevice& d) {
+    d.SetRule((kType << 16) + 1, {CommandRule::Record, 128, "ntpLocation"});
 });
 
 }  // namespace

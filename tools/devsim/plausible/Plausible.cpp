@@ -16,11 +16,14 @@
 #include <type_traits>
 #include <utility>
 
+#include "Families/FamilyList.h"
 #include "TslFpr.h"
 
 namespace devsim::plausible {
 
 namespace {
+
+using tsl::Family;
 
 constexpr uint32_t kGetTime = 1008;
 constexpr uint32_t kSetTime = 1009;
@@ -159,22 +162,35 @@ struct Identity {
     const char* model;
 };
 
-const Identity kIdentities[] = {
-    {"东门门禁", "TSL-AC400"},   {"物联网关", "TSL-IO64"},   {"机房动环", "TSL-FSU200"},
-    {"授时服务器", "TSL-NTP10"}, {"前台指纹仪", "TSL-FP30"}, {"消防用传", "TSL-UT105"},
+constexpr int32_t kLogSystem = 1, kLogConfig = 2, kLogEvent = 4;
+
+struct LogLine {
+    const char* ip;
+    const char* user;
+    int32_t type;
+    int hour, minute;
+    const char* content;
 };
-constexpr uint32_t kFirstType = TSL_DEVICE_ACC;
-constexpr size_t kKnownTypes = sizeof kIdentities / sizeof kIdentities[0];
 
-// A type's place among the known ones; kKnownTypes for any other.
-size_t PlaceOf(uint32_t type) {
-    return type >= kFirstType && type - kFirstType < kKnownTypes ? type - kFirstType : kKnownTypes;
-}
+// The two workstations this morning's logins came from.
+const char* const kStationA = "192.168.1.100";
+const char* const kStationB = "192.168.1.23";
 
-Identity IdentityOf(uint32_t type) {
-    const size_t n = PlaceOf(type);
-    return n < kKnownTypes ? kIdentities[n] : Identity{"现场设备", "TSL-DEV"};
-}
+// A family as a device in service: its section below gives
+//   identity       its name and model
+//   LogLines()     this morning's log: the logins, the settings its pages
+//                  change and what it did on its own, in its own words
+//   StoredEvent    the record of its event list, which keeps what it
+//                  pushes; void for a family that keeps none
+//   Add(device)    its family's records
+// and Apply walks the list of families over them.
+template <Family F>
+struct InService;
+
+// By type code, for any type: a type no family has is a plain field device.
+size_t PlaceOf(uint32_t type);
+Identity IdentityOf(uint32_t type);
+std::vector<LogLine> LogLinesOf(uint32_t type);
 
 Np_DeviceInfo DeviceInfoOf(uint32_t type) {
     const size_t n = PlaceOf(type);
@@ -189,73 +205,6 @@ Np_DeviceInfo DeviceInfoOf(uint32_t type) {
     Text(info.firmwareVersion, "V2.1.7 build 20240612");
     Text(info.hardwareVersion, "HW-3.2");
     return info;
-}
-
-constexpr int32_t kLogSystem = 1, kLogConfig = 2, kLogEvent = 4;
-
-struct LogLine {
-    const char* ip;
-    const char* user;
-    int32_t type;
-    int hour, minute;
-    const char* content;
-};
-
-// This morning's log of each family: the logins, the settings its pages
-// change and what it did on its own, in its own words.
-std::vector<LogLine> LogLinesOf(uint32_t type) {
-    const char* a = "192.168.1.100";
-    const char* b = "192.168.1.23";
-    switch (type) {
-        case TSL_DEVICE_ACC:
-            return {{a, "admin", kLogSystem, 8, 1, "登录"},
-                    {a, "admin", kLogConfig, 8, 4, "添加卡 3721904633"},
-                    {a, "admin", kLogConfig, 8, 11, "修改门参数 门1"},
-                    {b, "admin", kLogEvent, 8, 6, "卡1000482211无效"},
-                    {b, "admin", kLogSystem, 9, 40, "校时"},
-                    {b, "admin", kLogConfig, 10, 3, "修改工作模式 1"},
-                    {a, "admin", kLogSystem, 10, 26, "远程开门 门1"}};
-        case TSL_DEVICE_IOT:
-            return {{a, "admin", kLogSystem, 7, 50, "登录"},
-                    {a, "admin", kLogConfig, 7, 54, "修改输入参数 通道3"},
-                    {a, "admin", kLogConfig, 8, 2, "修改工作模式 2"},
-                    {b, "admin", kLogEvent, 8, 15, "水浸报警联动输出1"},
-                    {b, "admin", kLogSystem, 9, 40, "校时"},
-                    {b, "admin", kLogConfig, 10, 3, "修改Modbus通道 1"}};
-        case TSL_DEVICE_FSU:
-            return {{a, "admin", kLogSystem, 7, 58, "登录"},
-                    {a, "admin", kLogConfig, 8, 5, "修改Modbus参数 1"},
-                    {a, "admin", kLogConfig, 8, 11, "修改模拟量参数 1"},
-                    {b, "zhangwei", kLogEvent, 8, 40, "模拟量1超上限"},
-                    {b, "zhangwei", kLogSystem, 9, 40, "校时"},
-                    {a, "admin", kLogConfig, 10, 3, "修改用户 zhangwei"}};
-        case TSL_DEVICE_NTP:
-            return {{a, "admin", kLogSystem, 8, 2, "登录"},
-                    {a, "admin", kLogConfig, 8, 5, "修改网络参数"},
-                    {a, "admin", kLogConfig, 8, 9, "修改RS485参数"},
-                    {a, "admin", kLogEvent, 8, 30, "卫星信号锁定"},
-                    {b, "admin", kLogSystem, 9, 40, "登录"},
-                    {b, "admin", kLogConfig, 10, 3, "修改NTP参数"},
-                    {b, "admin", kLogEvent, 10, 20, "授时精度恢复正常"}};
-        case TSL_DEVICE_FPR:
-            return {{a, "admin", kLogSystem, 8, 2, "登录"},
-                    {a, "admin", kLogConfig, 8, 6, "添加用户 1003"},
-                    {a, "admin", kLogConfig, 8, 12, "修改设备参数"},
-                    {b, "admin", kLogEvent, 9, 17, "门磁超时未关"},
-                    {b, "admin", kLogSystem, 9, 40, "校时"},
-                    {b, "admin", kLogConfig, 10, 3, "删除用户 1004"},
-                    {a, "admin", kLogSystem, 10, 26, "远程开门"}};
-        case TSL_DEVICE_UIT:
-            return {{a, "admin", kLogSystem, 7, 52, "登录"},
-                    {a, "admin", kLogConfig, 7, 55, "修改服务器参数"},
-                    {a, "admin", kLogConfig, 7, 57, "修改厂家信息"},
-                    {b, "admin", kLogEvent, 8, 12, "火警信息上传中心"},
-                    {b, "admin", kLogEvent, 8, 20, "火警复位上传中心"},
-                    {b, "admin", kLogSystem, 9, 40, "校时"},
-                    {a, "admin", kLogConfig, 10, 3, "修改网络参数"}};
-        default:
-            return {{a, "admin", kLogSystem, 8, 2, "登录"}};
-    }
 }
 
 Np_LogInfo LogOf(const char* ip, const char* user, int32_t type, const Np_Time& time, const char* content) {
@@ -569,6 +518,22 @@ void AddAcc(SimDevice& d) {
             [](const Np_AccWorkModeParams& m) { return m.workModeId; });
 }
 
+template <>
+struct InService<Family::Acc> {
+    static constexpr Identity identity{"东门门禁", "TSL-AC400"};
+    static std::vector<LogLine> LogLines() {
+        return {{kStationA, "admin", kLogSystem, 8, 1, "登录"},
+                {kStationA, "admin", kLogConfig, 8, 4, "添加卡 3721904633"},
+                {kStationA, "admin", kLogConfig, 8, 11, "修改门参数 门1"},
+                {kStationB, "admin", kLogEvent, 8, 6, "卡1000482211无效"},
+                {kStationB, "admin", kLogSystem, 9, 40, "校时"},
+                {kStationB, "admin", kLogConfig, 10, 3, "修改工作模式 1"},
+                {kStationA, "admin", kLogSystem, 10, 26, "远程开门 门1"}};
+    }
+    using StoredEvent = Np_AccEventInfo;
+    static void Add(SimDevice& d) { AddAcc(d); }
+};
+
 // ------------------------------------------------------------ type 101
 
 // An environment sensor on Modbus channel 1 (the one the page reads first):
@@ -715,6 +680,21 @@ void AddIoT(SimDevice& d) {
         d.PutRecord("iotLoraWorkMode", {mode.workModeId}, BytesOf(mode));
     KeepPlans(d);  // the templates its work modes run under
 }
+
+template <>
+struct InService<Family::IoT> {
+    static constexpr Identity identity{"物联网关", "TSL-IO64"};
+    static std::vector<LogLine> LogLines() {
+        return {{kStationA, "admin", kLogSystem, 7, 50, "登录"},
+                {kStationA, "admin", kLogConfig, 7, 54, "修改输入参数 通道3"},
+                {kStationA, "admin", kLogConfig, 8, 2, "修改工作模式 2"},
+                {kStationB, "admin", kLogEvent, 8, 15, "水浸报警联动输出1"},
+                {kStationB, "admin", kLogSystem, 9, 40, "校时"},
+                {kStationB, "admin", kLogConfig, 10, 3, "修改Modbus通道 1"}};
+    }
+    using StoredEvent = Np_LinkageEventInfo;
+    static void Add(SimDevice& d) { AddIoT(d); }
+};
 
 // ------------------------------------------------------------ types 102 and 105
 
@@ -1019,6 +999,37 @@ void AddUit(SimDevice& d) {
     ServePages(d, kGetEvent, "event", sizeof(Np_UitEventInfo), offsetof(Np_UitEventInfo, time));
 }
 
+template <>
+struct InService<Family::Fsu> {
+    static constexpr Identity identity{"机房动环", "TSL-FSU200"};
+    static std::vector<LogLine> LogLines() {
+        return {{kStationA, "admin", kLogSystem, 7, 58, "登录"},
+                {kStationA, "admin", kLogConfig, 8, 5, "修改Modbus参数 1"},
+                {kStationA, "admin", kLogConfig, 8, 11, "修改模拟量参数 1"},
+                {kStationB, "zhangwei", kLogEvent, 8, 40, "模拟量1超上限"},
+                {kStationB, "zhangwei", kLogSystem, 9, 40, "校时"},
+                {kStationA, "admin", kLogConfig, 10, 3, "修改用户 zhangwei"}};
+    }
+    using StoredEvent = Np_FsuEventInfo;
+    static void Add(SimDevice& d) { AddFsu(d); }
+};
+
+template <>
+struct InService<Family::Uit> {
+    static constexpr Identity identity{"消防用传", "TSL-UT105"};
+    static std::vector<LogLine> LogLines() {
+        return {{kStationA, "admin", kLogSystem, 7, 52, "登录"},
+                {kStationA, "admin", kLogConfig, 7, 55, "修改服务器参数"},
+                {kStationA, "admin", kLogConfig, 7, 57, "修改厂家信息"},
+                {kStationB, "admin", kLogEvent, 8, 12, "火警信息上传中心"},
+                {kStationB, "admin", kLogEvent, 8, 20, "火警复位上传中心"},
+                {kStationB, "admin", kLogSystem, 9, 40, "校时"},
+                {kStationA, "admin", kLogConfig, 10, 3, "修改网络参数"}};
+    }
+    using StoredEvent = Np_UitEventInfo;
+    static void Add(SimDevice& d) { AddUit(d); }
+};
+
 // ------------------------------------------------------------ types 103 and 104
 
 void AddNtp(SimDevice& d) {
@@ -1087,6 +1098,57 @@ void AddFpr(SimDevice& d) {
     const uint16_t alarmDelay = 30;
     std::memcpy(params.data + 5, &alarmDelay, sizeof alarmDelay);
     d.PutRecord("fprParams", {}, BytesOf(params));
+}
+
+template <>
+struct InService<Family::Ntp> {
+    static constexpr Identity identity{"授时服务器", "TSL-NTP10"};
+    static std::vector<LogLine> LogLines() {
+        return {{kStationA, "admin", kLogSystem, 8, 2, "登录"},
+                {kStationA, "admin", kLogConfig, 8, 5, "修改网络参数"},
+                {kStationA, "admin", kLogConfig, 8, 9, "修改RS485参数"},
+                {kStationA, "admin", kLogEvent, 8, 30, "卫星信号锁定"},
+                {kStationB, "admin", kLogSystem, 9, 40, "登录"},
+                {kStationB, "admin", kLogConfig, 10, 3, "修改NTP参数"},
+                {kStationB, "admin", kLogEvent, 10, 20, "授时精度恢复正常"}};
+    }
+    using StoredEvent = void;
+    static void Add(SimDevice& d) { AddNtp(d); }
+};
+
+template <>
+struct InService<Family::Fpr> {
+    static constexpr Identity identity{"前台指纹仪", "TSL-FP30"};
+    static std::vector<LogLine> LogLines() {
+        return {{kStationA, "admin", kLogSystem, 8, 2, "登录"},
+                {kStationA, "admin", kLogConfig, 8, 6, "添加用户 1003"},
+                {kStationA, "admin", kLogConfig, 8, 12, "修改设备参数"},
+                {kStationB, "admin", kLogEvent, 9, 17, "门磁超时未关"},
+                {kStationB, "admin", kLogSystem, 9, 40, "校时"},
+                {kStationB, "admin", kLogConfig, 10, 3, "删除用户 1004"},
+                {kStationA, "admin", kLogSystem, 10, 26, "远程开门"}};
+    }
+    using StoredEvent = void;
+    static void Add(SimDevice& d) { AddFpr(d); }
+};
+
+// ------------------------------------------------------------ by type code
+
+size_t PlaceOf(uint32_t type) {
+    const std::optional<Family> family = tsl::FamilyOf(type);
+    return family ? tsl::PlaceOf(*family) : tsl::kFamilyCount;
+}
+
+Identity IdentityOf(uint32_t type) {
+    Identity id{"现场设备", "TSL-DEV"};
+    tsl::WithFamily(type, [&](auto family) { id = InService<decltype(family)::value>::identity; });
+    return id;
+}
+
+std::vector<LogLine> LogLinesOf(uint32_t type) {
+    std::vector<LogLine> lines{{kStationA, "admin", kLogSystem, 8, 2, "登录"}};
+    tsl::WithFamily(type, [&](auto family) { lines = InService<decltype(family)::value>::LogLines(); });
+    return lines;
 }
 
 }  // namespace
@@ -1439,38 +1501,12 @@ void Apply(SimDevice& d) {
     RunClock(d);
     AddCommon(d, type);
     LogUsers(d);
-    switch (type) {
-        case TSL_DEVICE_ACC:
-            KeepPushedEvents(d, sizeof(Np_AccEventInfo));
-            break;
-        case TSL_DEVICE_IOT:
-            KeepPushedEvents(d, sizeof(Np_LinkageEventInfo));
-            break;
-        case TSL_DEVICE_FSU:
-            KeepPushedEvents(d, sizeof(Np_FsuEventInfo));
-            break;
-        case TSL_DEVICE_UIT:
-            KeepPushedEvents(d, sizeof(Np_UitEventInfo));
-            break;
-        default:
-            break;
-    }
-    switch (type) {
-        case TSL_DEVICE_ACC:
-            return AddAcc(d);
-        case TSL_DEVICE_IOT:
-            return AddIoT(d);
-        case TSL_DEVICE_FSU:
-            return AddFsu(d);
-        case TSL_DEVICE_NTP:
-            return AddNtp(d);
-        case TSL_DEVICE_FPR:
-            return AddFpr(d);
-        case TSL_DEVICE_UIT:
-            return AddUit(d);
-        default:
-            return;
-    }
+    tsl::WithFamily(type, [&](auto family) {
+        using Traits = InService<decltype(family)::value>;
+        using StoredEvent = typename Traits::StoredEvent;
+        if constexpr (!std::is_void_v<StoredEvent>) KeepPushedEvents(d, sizeof(StoredEvent));
+        Traits::Add(d);
+    });
 }
 
 }  // namespace devsim::plausible
