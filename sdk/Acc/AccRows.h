@@ -8,6 +8,7 @@
 #include "Base/CommonRecords.h"
 #include "Base/Credentials.h"
 #include "Base/Family.h"
+#include "Families/DeviceOf.h"
 #include "Base/Request.h"
 #include "TslAcc.h"
 

@@ -1,7 +1,7 @@
 // What a family's device is: the common rows and its own family's, and its
 // type in every head; and what the families with a pushed event record
 // share: the event callback, its subscription setters and the size check on
-// delivery. Each family's folder names its class for the login (DeviceOf).
+// delivery.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,8 @@
 #include "Base/CallbackSlot.h"
 #include "Base/Device.h"
 #include "Base/RowExchange.h"
-#include "Families/FamilyList.h"
 
 namespace tsl {
-
-// The class a login makes for a family (`type`), named in the family's own
-// folder; the login walks the list, so a family without it does not build.
-template <Family F>
-struct DeviceOf;
 
 // F names its type code (kType) and keeps its own identity counter.
 template <class F>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Family.h"
+#include "Families/DeviceOf.h"
 #include "Fpr/FprRows.h"
 #include "TslFpr.h"
 

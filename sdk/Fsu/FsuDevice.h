@@ -5,6 +5,7 @@
 
 #include "Base/CallbackSlot.h"
 #include "Base/Family.h"
+#include "Families/DeviceOf.h"
 #include "Fsu/FsuRows.h"
 #include "TslFsu.h"
 

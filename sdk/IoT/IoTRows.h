@@ -5,6 +5,7 @@
 
 #include "Base/CommonRecords.h"
 #include "Base/Family.h"
+#include "Families/DeviceOf.h"
 #include "Base/Request.h"
 #include "TslIoT.h"
 

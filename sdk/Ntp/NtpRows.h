@@ -6,6 +6,7 @@
 
 #include "Base/CommonRecords.h"
 #include "Base/Family.h"
+#include "Families/DeviceOf.h"
 #include "Base/Request.h"
 #include "TslNtp.h"
 

@@ -15,6 +15,11 @@ list(LENGTH mentions mentioned)
 if(NOT mentioned EQUAL 3)
   message(FATAL_ERROR "the list no longer reads as this test adds an entry to it (enum class Family, then TypeCode's switch)")
 endif()
+# The headers beside the list come along, so that one of them that includes
+# the list reads the longer one.
+get_filename_component(folder ${LIST} DIRECTORY)
+file(GLOB beside ${folder}/*.h)
+file(COPY ${beside} DESTINATION ${WORK}/Families)
 file(WRITE ${WORK}/Families/FamilyList.h "${longer}")
 
 foreach(part ${PARTS})
