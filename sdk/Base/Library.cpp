@@ -1,6 +1,9 @@
 // What the library sets up when it is loaded and tears down, in a fixed
 // order, when it is unloaded: devices first (their threads feed the pool and
 // the logger), then the pool, the discovery sockets and last the logger.
+// Unloading by dlclose runs the same sequence: nothing the library gives a
+// thread keeps it loaded.
+#include "Base/Codec.h"
 #include "Base/DeviceTable.h"
 #include "Base/Logger.h"
 #include "Base/Manager.h"
@@ -16,6 +19,8 @@ struct Library {
         LocalAdapters();
         Logger::Instance();
         DeviceTable::Instance();
+        // Every thread the teardown stops frees its cipher contexts as it ends.
+        PrepareThreadCiphers();
     }
     ~Library() {
         CleanupDevices();
