@@ -30,6 +30,7 @@
 #include "NotRegularFiles.h"
 #include "ReplacedTargets.h"
 #include "SimFixture.h"
+#include "TslAcc.h"
 
 using namespace std::chrono_literals;
 using devsim::Bytes;
@@ -1035,6 +1036,24 @@ TEST_F(SlowTransfers, ALostConnectionIsReportedWithinASecond) {
     ASSERT_TRUE(reported.wait_for(lock, 3s, [&] { return at.has_value(); })) << "no disconnect callback";
     EXPECT_LT(*at - closed, 1s);
     lost.handle = 0;
+}
+
+// Nor does a transfer hold back events: every one of a burst reaches a
+// callback that only counts them.
+TEST_F(SlowTransfers, EveryEventOfABurstIsDelivered) {
+    constexpr int kEvents = 5000;
+    SimLogin pushing(100);
+    std::atomic<int> delivered{0};
+    ASSERT_EQ(0, TSL_NET_Acc_SetEventCallback(
+                     pushing.handle,
+                     std::function<void(int, Np_AccEventInfo)>([&](int, Np_AccEventInfo) { ++delivered; })));
+    const Bytes one = pushing.server->Message(1800, Bytes(sizeof(Np_AccEventInfo), 3));
+    Bytes burst;
+    for (int i = 0; i < kEvents; ++i) burst.insert(burst.end(), one.begin(), one.end());
+    pushing.server->PushRaw(burst);
+    EXPECT_TRUE(tsltest::WaitFor([&] { return delivered.load() == kEvents; }, 10s))
+        << delivered.load() << " of " << kEvents << " delivered";
+    EXPECT_EQ(0, TSL_NET_Acc_SetEventCallback(pushing.handle, std::function<void(int, Np_AccEventInfo)>()));
 }
 
 // The thread of a finished transfer is let go (joined) before long: many
