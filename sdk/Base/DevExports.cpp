@@ -128,18 +128,16 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_Logout(int handle) {
     try {
         std::shared_ptr<Device> device = DeviceTable::Instance().Find(handle);
         if (!device) return ERR_INVALID_HANDLE;
-        // Claimed here, a disconnect task already on its way reports nothing.
-        const bool claimed = device->removal().ClaimLogout();
         device->SetDisconnectHook(nullptr);
         device->Logout();
-        // Waits for the callbacks running now, a disconnect callback that
-        // claimed first among them, so that the caller may free what they use
-        // and the next login under this handle never meets one of them.
+        // Waits for the callbacks running now, a disconnect callback among
+        // them, and turns every later one away, a disconnect task already on
+        // its way among them: the caller may free what they use, and the next
+        // login under this handle never meets one of them.
         device->CloseCallbacks();
-        // From inside the callback of the path that claimed, that path frees
-        // the handle once its callback has returned.
-        if (claimed || !device->removal().ClaimedOnThisThread())
-            DeviceTable::Instance().Take(handle, device.get());
+        // From inside the callback of the path that claimed the removal, that
+        // path frees the handle once its callback has returned.
+        if (!device->removal().ClaimedOnThisThread()) DeviceTable::Instance().Take(handle, device.get());
         return 0;
     } catch (...) {
         return ERR_SDK_UNKNOWN;
