@@ -1,7 +1,7 @@
 // Access-control events pushed by the simulator on 127.0.0.1 to a callback:
 // how many one device delivers a second, and how long one takes from the
-// push to the callback. Bursts stay below the per-device queue bound of
-// 1,024, so every event must arrive ("lost" counts those that did not).
+// push to the callback. Bursts stay well inside a device's event queue, so
+// every event must arrive ("lost" counts those that did not).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

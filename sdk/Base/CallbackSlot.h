@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 namespace tsl {
 
@@ -20,25 +19,27 @@ namespace detail {
 // on. A waiter outside every call still waits for parked calls.
 struct CallFrame {
     virtual void Park(long delta) = 0;
+    // The call this one runs inside, on the same thread; none for the outermost.
+    CallFrame* outer = nullptr;
 
   protected:
     ~CallFrame() = default;
 };
 
-inline std::vector<CallFrame*>& FramesInCall() {
-    thread_local std::vector<CallFrame*> frames;
-    return frames;
+// The innermost call in progress on this thread. A bare pointer, the frames
+// being linked through themselves: a thread-local with a destructor would
+// keep the library loaded for as long as any thread that ever called back
+// lives.
+inline CallFrame*& InnermostCall() {
+    thread_local CallFrame* innermost = nullptr;
+    return innermost;
 }
 
 // Parks the calling thread's calls for as long as it lives.
 class ParkedFrames {
   public:
-    ParkedFrames() : inside_(!FramesInCall().empty()) {
-        for (CallFrame* f : FramesInCall()) f->Park(1);
-    }
-    ~ParkedFrames() {
-        for (CallFrame* f : FramesInCall()) f->Park(-1);
-    }
+    ParkedFrames() : inside_(InnermostCall() != nullptr) { ParkAll(1); }
+    ~ParkedFrames() { ParkAll(-1); }
     ParkedFrames(const ParkedFrames&) = delete;
     ParkedFrames& operator=(const ParkedFrames&) = delete;
 
@@ -46,6 +47,10 @@ class ParkedFrames {
     long Pending(long active, long parked) const { return inside_ ? active - parked : active; }
 
   private:
+    static void ParkAll(long delta) {
+        for (CallFrame* f = InnermostCall(); f; f = f->outer) f->Park(delta);
+    }
+
     const bool inside_;
 };
 
@@ -63,10 +68,11 @@ class CountedCall final : public CallFrame {
   public:
     CountedCall(std::mutex& mutex, std::condition_variable& idle, CallCount& count)
         : mutex_(mutex), idle_(idle), count_(count) {
-        FramesInCall().push_back(this);
+        outer = InnermostCall();
+        InnermostCall() = this;
     }
     ~CountedCall() {
-        FramesInCall().pop_back();
+        InnermostCall() = outer;
         Change(0);
     }
     CountedCall(const CountedCall&) = delete;

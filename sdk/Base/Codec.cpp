@@ -2,10 +2,12 @@
 
 #include <openssl/evp.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <stdexcept>
-#include <vector>
 
 #include "Base/MessageHead.h"
 
@@ -42,9 +44,10 @@ std::atomic<uint64_t> g_cipherGeneration{1};
 
 }  // namespace
 
-// The expanded key lives in two template contexts. Contexts are not safe for
-// concurrent use, so each thread keeps copies (the schedule is copied, never
-// re-expanded) tagged with the generation of the cipher they came from.
+// The expanded key lives in two template contexts. A context may serve one
+// call at a time only, so each thread keeps copies (the schedule is copied,
+// never re-expanded), tagged with the generation of the cipher they came
+// from.
 struct Aes128::Impl {
     EVP_CIPHER_CTX* enc = nullptr;
     EVP_CIPHER_CTX* dec = nullptr;
@@ -52,29 +55,84 @@ struct Aes128::Impl {
 };
 
 namespace {
-struct ThreadContexts {
-    uint64_t generation = 0;
-    EVP_CIPHER_CTX* enc = nullptr;
-    EVP_CIPHER_CTX* dec = nullptr;
-    ~ThreadContexts() {
-        EVP_CIPHER_CTX_free(enc);
-        EVP_CIPHER_CTX_free(dec);
-    }
-};
-thread_local ThreadContexts t_contexts;
 
-ThreadContexts& ContextsFor(const EVP_CIPHER_CTX* enc, const EVP_CIPHER_CTX* dec, uint64_t generation) {
-    ThreadContexts& t = t_contexts;
-    if (t.generation != generation) {
-        if (!t.enc) t.enc = EVP_CIPHER_CTX_new();
-        if (!t.dec) t.dec = EVP_CIPHER_CTX_new();
-        if (!t.enc || !t.dec || EVP_CIPHER_CTX_copy(t.enc, enc) != 1 || EVP_CIPHER_CTX_copy(t.dec, dec) != 1)
-            throw std::bad_alloc();
-        t.generation = generation;
+// This thread's copies, as plain pointers: nothing of the library's runs as
+// the thread ends, and nothing keeps the library loaded (a thread_local with
+// a destructor would, for as long as any thread that ever used the codec
+// lives). Generation 0: none yet.
+struct ThreadCopy {
+    uint64_t generation;
+    EVP_CIPHER_CTX* enc;
+    EVP_CIPHER_CTX* dec;
+};
+thread_local ThreadCopy t_copy;
+
+// Each copy is also kept under a POSIX key whose destructor is libcrypto's
+// own EVP_CIPHER_CTX_free, which frees it as its thread ends. The keys are
+// made before and deleted after the library's unload sequence, so every
+// thread the library started has freed its copies on its way out; the
+// unloading thread frees its own, and a caller's thread still alive then
+// keeps its two.
+class ThreadCopies {
+  public:
+    static ThreadCopies& Instance() {
+        static ThreadCopies copies;
+        return copies;
     }
-    return t;
+    ~ThreadCopies() {
+        ThreadCopy& mine = t_copy;
+        EVP_CIPHER_CTX_free(mine.enc);
+        EVP_CIPHER_CTX_free(mine.dec);
+        mine = {};
+        pthread_key_delete(enc_);
+        pthread_key_delete(dec_);
+    }
+    ThreadCopies(const ThreadCopies&) = delete;
+    ThreadCopies& operator=(const ThreadCopies&) = delete;
+
+    // Makes this thread's copies those of the cipher of `generation`.
+    void Take(ThreadCopy& copy, uint64_t generation, const EVP_CIPHER_CTX* enc, const EVP_CIPHER_CTX* dec) {
+        // Never left tagged while half copied.
+        copy.generation = 0;
+        Take(copy.enc, enc_, enc);
+        Take(copy.dec, dec_, dec);
+        copy.generation = generation;
+    }
+
+  private:
+    ThreadCopies() {
+        // A key's destructor is called as void(void*) with the pointer stored
+        // under it, an EVP_CIPHER_CTX*: what EVP_CIPHER_CTX_free takes.
+        auto free = reinterpret_cast<void (*)(void*)>(&EVP_CIPHER_CTX_free);
+        if (pthread_key_create(&enc_, free) != 0 || pthread_key_create(&dec_, free) != 0)
+            throw std::runtime_error("no key for the threads' cipher contexts");
+    }
+
+    static void Take(EVP_CIPHER_CTX*& copy, pthread_key_t key, const EVP_CIPHER_CTX* master) {
+        if (!copy) {
+            copy = EVP_CIPHER_CTX_new();
+            if (!copy) throw std::bad_alloc();
+            // Refused only once the key is gone, as the process ends.
+            pthread_setspecific(key, copy);
+        }
+        if (EVP_CIPHER_CTX_copy(copy, master) != 1) throw std::bad_alloc();
+    }
+
+    pthread_key_t enc_{};
+    pthread_key_t dec_{};
+};
+
+const ThreadCopy& CopiesOf(uint64_t generation, const EVP_CIPHER_CTX* enc, const EVP_CIPHER_CTX* dec) {
+    ThreadCopy& copy = t_copy;
+    if (copy.generation != generation) ThreadCopies::Instance().Take(copy, generation, enc, dec);
+    return copy;
 }
+
 }  // namespace
+
+void PrepareThreadCiphers() {
+    ThreadCopies::Instance();
+}
 
 Aes128::Aes128(const uint8_t key[16]) : impl_(new Impl) {
     impl_->enc = EVP_CIPHER_CTX_new();
@@ -99,16 +157,16 @@ Aes128::~Aes128() {
 // With padding off and whole blocks in, ECB keeps no state between calls, so
 // Update alone is the complete operation.
 void Aes128::EncryptBlocks(uint8_t* data, size_t count) const {
-    ThreadContexts& t = ContextsFor(impl_->enc, impl_->dec, impl_->generation);
     int outLen = 0;
-    if (EVP_EncryptUpdate(t.enc, data, &outLen, data, static_cast<int>(count * 16)) != 1)
+    if (EVP_EncryptUpdate(CopiesOf(impl_->generation, impl_->enc, impl_->dec).enc, data, &outLen, data,
+                          static_cast<int>(count * 16)) != 1)
         throw std::runtime_error("AES-128 encryption failed");
 }
 
 void Aes128::DecryptBlocks(uint8_t* data, size_t count) const {
-    ThreadContexts& t = ContextsFor(impl_->enc, impl_->dec, impl_->generation);
     int outLen = 0;
-    if (EVP_DecryptUpdate(t.dec, data, &outLen, data, static_cast<int>(count * 16)) != 1)
+    if (EVP_DecryptUpdate(CopiesOf(impl_->generation, impl_->enc, impl_->dec).dec, data, &outLen, data,
+                          static_cast<int>(count * 16)) != 1)
         throw std::runtime_error("AES-128 decryption failed");
 }
 
@@ -206,14 +264,18 @@ int32_t EncodePayload(const uint8_t* src, int32_t count, uint8_t* dst, uint32_t*
             return 0;
         }
         if (count < 0) return -1;
-        size_t padded = (static_cast<size_t>(count) & ~size_t(15)) + 16;
-        thread_local std::vector<uint8_t> work;
-        if (work.size() < padded) work.resize(padded);
-        std::memcpy(work.data(), src, static_cast<size_t>(count));
-        std::memset(work.data() + count, static_cast<int>(padded - count), padded - count);
-        cipher.EncryptBlocks(work.data(), padded / 16);
-        Base64EncodeInto(work.data(), padded, reinterpret_cast<char*>(dst));
-        *outCount = static_cast<uint32_t>(4 * ((padded + 2) / 3));
+        const size_t padded = (static_cast<size_t>(count) & ~size_t(15)) + 16;
+        const size_t encoded = 4 * ((padded + 2) / 3);
+        // The blocks are made in the destination's tail and the text written
+        // from its start: each group of four characters ends before the
+        // three bytes it is made of, or those after them, begin; so one
+        // buffer, which may hold the source too, serves every step.
+        uint8_t* work = dst + (encoded - padded);
+        std::memmove(work, src, static_cast<size_t>(count));
+        std::memset(work + count, static_cast<int>(padded - count), padded - count);
+        cipher.EncryptBlocks(work, padded / 16);
+        Base64EncodeInto(work, padded, reinterpret_cast<char*>(dst));
+        *outCount = static_cast<uint32_t>(encoded);
         return 0;
     } catch (...) {
         return -1;

@@ -31,6 +31,9 @@ class Aes128 {
 
 // The cipher of the payload key, built on first use.
 const Aes128& PayloadCipher();
+// Sets up what the threads keep their cipher contexts under; the library does
+// so at load, so that it outlasts the unload sequence that stops its threads.
+void PrepareThreadCiphers();
 
 // Exact encoded size for a plain count (0 stays 0).
 constexpr uint32_t EncodedPayloadSize(uint32_t plain) {

@@ -9,7 +9,6 @@
 #include "Base/CommonRecords.h"
 #include "Base/DeviceTable.h"
 #include "Base/Request.h"
-#include "Base/ThreadPool.h"
 #include "Base/Transfer.h"
 #include "TslDev.h"
 
@@ -105,36 +104,13 @@ TransferProgress Adapt(Device& device, TSL_ProgressCallback callback) {
     };
 }
 
-using Method = int32_t (*)(Device&, const char*, const TransferProgress&);
-
-int Transfer(int handle, Method method, const char* path, TransferProgress progress) {
+int Transfer(int handle, TransferMethod method, const char* path, TransferProgress progress) {
     return WithDevice(handle, [&](Device& d) { return method(d, path, progress); });
 }
 
-// The task keeps its device alive while it runs and reports only through the
-// callback.
-int TransferAsync(int handle, Method method, const char* path, TransferProgress progress) {
-    return WithDevice(handle, [&](Device& d) {
-        std::shared_ptr<Device> self = d.shared_from_this();
-        std::string copy = path ? path : "";
-        bool hasPath = path != nullptr;
-        ThreadPool::Instance().Enqueue([self, method, copy, hasPath, progress] {
-            TransferProgress guarded;
-            if (progress)
-                guarded = [&self, &progress](int h, int v) { self->CallBack([&] { progress(h, v); }); };
-            try {
-                method(*self, hasPath ? copy.c_str() : nullptr, guarded);
-            } catch (...) {
-                // The callback is the caller's only news of the outcome, and
-                // the task's own result is dropped.
-                try {
-                    if (guarded) guarded(self->handle(), ERR_SDK_UNKNOWN);
-                } catch (...) {
-                }
-            }
-        });
-        return 0;
-    });
+int TransferAsync(int handle, TransferMethod method, const char* path, TransferProgress progress) {
+    return WithDevice(handle,
+                      [&](Device& d) { return StartTransferThread(d, method, path, std::move(progress)); });
 }
 
 int Stop(int handle, std::atomic<bool> TransferStops::*flag) {
@@ -152,18 +128,16 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_Logout(int handle) {
     try {
         std::shared_ptr<Device> device = DeviceTable::Instance().Find(handle);
         if (!device) return ERR_INVALID_HANDLE;
-        // Claimed here, a disconnect task already on its way reports nothing.
-        const bool claimed = device->removal().ClaimLogout();
         device->SetDisconnectHook(nullptr);
         device->Logout();
-        // Waits for the callbacks running now, a disconnect callback that
-        // claimed first among them, so that the caller may free what they use
-        // and the next login under this handle never meets one of them.
+        // Waits for the callbacks running now, a disconnect callback among
+        // them, and turns every later one away, a disconnect task already on
+        // its way among them: the caller may free what they use, and the next
+        // login under this handle never meets one of them.
         device->CloseCallbacks();
-        // From inside the callback of the path that claimed, that path frees
-        // the handle once its callback has returned.
-        if (claimed || !device->removal().ClaimedOnThisThread())
-            DeviceTable::Instance().Take(handle, device.get());
+        // From inside the callback of the path that claimed the removal, that
+        // path frees the handle once its callback has returned.
+        if (!device->removal().ClaimedOnThisThread()) DeviceTable::Instance().Take(handle, device.get());
         return 0;
     } catch (...) {
         return ERR_SDK_UNKNOWN;

@@ -365,7 +365,7 @@ void Device::DeliverEvent(uint32_t cmd, const uint8_t* text, uint32_t length) {
             if (!self || !self->registered()) return;
             self->OnEvent(std::move(event));
         },
-        handle());
+        handle(), plain);
 }
 
 }  // namespace tsl

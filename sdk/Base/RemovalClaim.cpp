@@ -49,11 +49,6 @@ bool RemovalClaim::ClaimDisconnect() {
     return Claim();
 }
 
-bool RemovalClaim::ClaimLogout() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return Claim();
-}
-
 bool RemovalClaim::ClaimedOnThisThread() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return claimed_ && claimant_ == std::this_thread::get_id();

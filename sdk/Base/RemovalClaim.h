@@ -1,7 +1,9 @@
 // Exactly one path reports and removes a lost device: the export whose
-// request ends the registration (Reboot, Format, Restore), the disconnect
-// task, or Logout, which reports nothing. The caller's disconnect callback is
-// kept here, because the claim decides when it is read for the last time.
+// request ends the registration (Reboot, Format, Restore) or the disconnect
+// task. The caller's disconnect callback is kept here, because the claim
+// decides when it is read for the last time. (Logout claims nothing: it
+// closes the device's callback gate, which ends every callback of the login,
+// a report on its way among them.)
 #pragma once
 
 #include <functional>
@@ -30,9 +32,6 @@ class RemovalClaim {
     bool ClaimOwn();
     // The disconnect task: true when it is the one to report and remove.
     bool ClaimDisconnect();
-    // Logout: true unless another path claimed first; a disconnect task
-    // still on its way then reports nothing.
-    bool ClaimLogout();
     // The path that claimed runs on this thread: a Logout called from inside
     // the callback that path runs leaves the removal to it.
     bool ClaimedOnThisThread() const;

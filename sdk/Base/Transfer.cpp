@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Base/Device.h"
+#include "Base/DeviceTable.h"
 #include "Base/Logger.h"
 #include "Files/ReadingFile.h"
 #include "Files/ReplacingFile.h"
@@ -199,6 +205,89 @@ int32_t ImportConfigFile(Device& device, const char* path, const TransferProgres
         Report(progress, h, static_cast<int>(10000 * k / count));
     }
     return Finish(progress, h, 0);
+}
+
+struct TransferThreads::Running {
+    std::thread thread;
+    std::weak_ptr<Device> device;
+    bool ended = false;
+    ~Running() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+TransferThreads::TransferThreads() = default;
+
+TransferThreads::~TransferThreads() {
+    JoinAll();
+}
+
+TransferThreads& TransferThreads::Instance() {
+    static TransferThreads threads;
+    return threads;
+}
+
+bool TransferThreads::Start(const std::shared_ptr<Device>& device, std::function<void()> work) {
+    // Joined once the lock is released: they have only their end left.
+    std::list<Running> ended;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = running_.begin(); it != running_.end();) {
+        auto next = std::next(it);
+        if (it->ended) ended.splice(ended.end(), running_, it);
+        it = next;
+    }
+    if (stopped_) return false;
+    auto self = running_.emplace(running_.end());
+    self->device = device;
+    try {
+        self->thread = std::thread([this, self, work = std::move(work)]() mutable {
+            work();
+            // What the work holds, its device among it, goes first.
+            work = nullptr;
+            std::lock_guard<std::mutex> done(mutex_);
+            self->ended = true;
+        });
+    } catch (...) {
+        running_.erase(self);
+        return false;
+    }
+    return true;
+}
+
+void TransferThreads::JoinAll() {
+    std::list<Running> all;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopped_ = true;
+        all.swap(running_);
+    }
+    std::vector<std::shared_ptr<Device>> devices;
+    for (Running& r : all)
+        if (std::shared_ptr<Device> device = r.device.lock()) devices.push_back(std::move(device));
+    ReleaseDevices(std::move(devices));
+    // `all` goes last, joining each thread.
+}
+
+int32_t StartTransferThread(Device& device, TransferMethod method, const char* path,
+                            TransferProgress progress) {
+    std::shared_ptr<Device> self = device.shared_from_this();
+    std::string copy = path ? path : "";
+    const bool hasPath = path != nullptr;
+    auto work = [self, method, copy, hasPath, progress] {
+        TransferProgress guarded;
+        if (progress) guarded = [&self, &progress](int h, int v) { self->CallBack([&] { progress(h, v); }); };
+        try {
+            method(*self, hasPath ? copy.c_str() : nullptr, guarded);
+        } catch (...) {
+            // The callback is the caller's only news of the outcome, and the
+            // transfer's own result is dropped.
+            try {
+                if (guarded) guarded(self->handle(), ERR_SDK_UNKNOWN);
+            } catch (...) {
+            }
+        }
+    };
+    return TransferThreads::Instance().Start(self, std::move(work)) ? 0 : ERR_SDK_UNKNOWN;
 }
 
 }  // namespace tsl

@@ -252,7 +252,8 @@ typedef void (*TSL_DisconnectCallback)(int handle, void* context);
 /// hundredths of a percent, 1 to 10,000; an export: blocks written), 0 the
 /// end of a transfer that succeeded, < 0 the status it failed with; 0 or a
 /// failure is always the last call. It runs on the thread that runs the
-/// transfer: the caller's, or a worker's for the asynchronous forms.
+/// transfer: the caller's, or a thread of the transfer's own for the
+/// asynchronous forms.
 /// `context` is the value TSL_NET_DEV_SetContext set last, read at each call.
 typedef void (*TSL_ProgressCallback)(int handle, int value, void* context);
 
@@ -424,10 +425,11 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_TestControl(int handle, bool on, char* text
 ///         value is the same.
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_StartUpgrade(int handle, const char* path,
                                                   TSL_ProgressCallback callback);
-/// TSL_NET_DEV_StartUpgrade on one of the SDK's worker threads: copies the
-/// path and returns at once. The outcome reaches the caller only through the
+/// TSL_NET_DEV_StartUpgrade on a thread of its own: copies the path and
+/// returns at once. The outcome reaches the caller only through the
 /// callback, whose last value is the status.
-/// \return 0 once queued, or ERR_INVALID_HANDLE (-1).
+/// \return 0 once started, ERR_INVALID_HANDLE (-1), or ERR_SDK_UNKNOWN (-18)
+///         when no thread could be started (then nothing is called back).
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_StartUpgradeAsync(int handle, const char* path,
                                                        TSL_ProgressCallback callback);
 /// Saves the device's configuration to `path` and waits for it: blocks of
@@ -443,9 +445,10 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_StartUpgradeAsync(int handle, const char* p
 ///         came. The callback's last value is the same.
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ExportConfigFile(int handle, const char* path,
                                                       TSL_ProgressCallback callback);
-/// TSL_NET_DEV_ExportConfigFile on one of the SDK's worker threads: copies
-/// the path and returns at once; the outcome comes only through the callback.
-/// \return 0 once queued, or ERR_INVALID_HANDLE (-1).
+/// TSL_NET_DEV_ExportConfigFile on a thread of its own: copies the path and
+/// returns at once; the outcome comes only through the callback.
+/// \return 0 once started, ERR_INVALID_HANDLE (-1), or ERR_SDK_UNKNOWN (-18)
+///         when no thread could be started (then nothing is called back).
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ExportConfigFileAsync(int handle, const char* path,
                                                            TSL_ProgressCallback callback);
 /// Sends a configuration saved by TSL_NET_DEV_ExportConfigFile back to the
@@ -458,9 +461,10 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_ExportConfigFileAsync(int handle, const cha
 ///         came. The callback's last value is the same.
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ImportConfigFile(int handle, const char* path,
                                                       TSL_ProgressCallback callback);
-/// TSL_NET_DEV_ImportConfigFile on one of the SDK's worker threads: copies
-/// the path and returns at once; the outcome comes only through the callback.
-/// \return 0 once queued, or ERR_INVALID_HANDLE (-1).
+/// TSL_NET_DEV_ImportConfigFile on a thread of its own: copies the path and
+/// returns at once; the outcome comes only through the callback.
+/// \return 0 once started, ERR_INVALID_HANDLE (-1), or ERR_SDK_UNKNOWN (-18)
+///         when no thread could be started (then nothing is called back).
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_ImportConfigFileAsync(int handle, const char* path,
                                                            TSL_ProgressCallback callback);
 /// Asks the device's running upgrade to stop before its next piece. Does not

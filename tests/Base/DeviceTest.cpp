@@ -486,17 +486,19 @@ TEST(DeviceDispatch, EventsDeliveredAndHostilePushesDropped) {
 TEST(DeviceDispatch, FloodingDeviceIsBoundedPerDevice) {
     Rig rig;
     rig.device->hold = true;  // every worker blocks in the handler
-    for (int i = 0; i < 1200; ++i) rig.server.Push(1800, Bytes(64, 1));
+    // As many events of 64 bytes as the device's queue has room for.
+    const size_t fits = tsl::kEventQueueRoom / (64 + tsl::kEventOverhead);
+    for (size_t i = 0; i < fits + 200; ++i) rig.server.Push(1800, Bytes(64, 1));
     uint8_t t[8];
     EXPECT_EQ(0, rig.GetTime(t));  // the receive thread kept up
     rig.device->WaitForEvents(16, 10s);
     rig.device->Release();
     // Everything queued arrives; what was dropped never does.
-    rig.device->WaitForEvents(1024, 20s);
+    rig.device->WaitForEvents(fits, 20s);
     std::this_thread::sleep_for(300ms);
-    size_t delivered = rig.device->WaitForEvents(1200, 0ms);
-    EXPECT_GE(delivered, 1024u);
-    EXPECT_LE(delivered, 1024u + 16u);
+    size_t delivered = rig.device->WaitForEvents(fits + 200, 0ms);
+    EXPECT_GE(delivered, fits);
+    EXPECT_LE(delivered, fits + 16u);
 }
 
 TEST(DeviceDispatch, QueuedEventOfDestroyedDeviceDeliversNothing) {

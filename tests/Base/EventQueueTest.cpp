@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "Base/Logger.h"
 
 namespace tsl {
 namespace {
@@ -20,9 +29,14 @@ struct HeldPool {
     ThreadPool pool{1};
     std::mutex mutex;
     std::condition_variable cond;
-    bool held = true;
+    bool held = false;
 
-    HeldPool() {
+    HeldPool() { Hold(); }
+    void Hold() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            held = true;
+        }
         pool.Enqueue([this] {
             std::unique_lock<std::mutex> lock(mutex);
             cond.wait(lock, [this] { return !held; });
@@ -45,17 +59,96 @@ bool WaitFor(const std::atomic<int>& value, int want) {
     return false;
 }
 
+// Events of 64 bytes, as many as the room takes.
+constexpr int kFits = static_cast<int>(kEventQueueRoom / (64 + kEventOverhead));
+
 TEST(EventQueue, FloodIsBoundedAndTheQueueTakesEventsAgainOnceRun) {
     HeldPool held;
     EventQueue queue(&held.pool);
     std::atomic<int> ran{0};
     int accepted = 0;
-    for (int i = 0; i < kMaxQueuedEvents + 100; ++i) accepted += queue.Post([&] { ++ran; }, 1);
-    EXPECT_EQ(kMaxQueuedEvents, accepted);
+    for (int i = 0; i < kFits + 100; ++i) accepted += queue.Post([&] { ++ran; }, 1, 64);
+    EXPECT_EQ(kFits, accepted);
     held.Release();
-    ASSERT_TRUE(WaitFor(ran, kMaxQueuedEvents));
-    EXPECT_TRUE(queue.Post([&] { ++ran; }, 1));
-    EXPECT_TRUE(WaitFor(ran, kMaxQueuedEvents + 1));
+    ASSERT_TRUE(WaitFor(ran, kFits));
+    EXPECT_TRUE(queue.Post([&] { ++ran; }, 1, 64));
+    EXPECT_TRUE(WaitFor(ran, kFits + 1));
+}
+
+// Workers that do not get to run for a while (a loaded machine) drop nothing
+// of a burst the callbacks then take in time: five thousand access events
+// wait whole.
+TEST(EventQueue, ABurstWaitsWholeForWorkersThatAreLate) {
+    HeldPool held;
+    EventQueue queue(&held.pool);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 5000; ++i) ASSERT_TRUE(queue.Post([&] { ++ran; }, 1, 64)) << i;
+    held.Release();
+    EXPECT_TRUE(WaitFor(ran, 5000));
+}
+
+// A flooding device has at most kEventTasks tasks in the pool's queue: a task
+// queued after its flood (another device's event, a lost connection) runs
+// after at most that many of its events, not after all of them.
+TEST(EventQueue, AFloodHoldsBackNoOtherTaskForLong) {
+    HeldPool held;
+    EventQueue queue(&held.pool);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(queue.Post([&] { ++ran; }, 1, 64));
+    std::atomic<int> ranBefore{-1};
+    held.pool.Enqueue([&] { ranBefore = ran.load(); });
+    held.Release();
+    ASSERT_TRUE(WaitFor(ran, 1000));
+    EXPECT_GE(ranBefore.load(), 0);
+    EXPECT_LE(ranBefore.load(), kEventTasks);
+}
+
+// A callback that throws ends neither its delivery task nor those after it.
+TEST(EventQueue, AThrowingCallbackStopsNoOtherEvent) {
+    HeldPool held;
+    EventQueue queue(&held.pool);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 3 * kEventTasks; ++i)
+        queue.Post(
+            [&] {
+                ++ran;
+                throw std::runtime_error("the caller's callback");
+            },
+            1, 64);
+    held.Release();
+    EXPECT_TRUE(WaitFor(ran, 3 * kEventTasks));
+}
+
+// A burst the callbacks could not keep up with is told once, at WARN, with
+// the count it dropped, when the queue has drained; the next burst is news
+// again.
+TEST(EventQueue, EachDroppedBurstIsLoggedOnceWithItsCount) {
+    char dir[] = "/tmp/tsl_eventlog_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    Logger::Instance().Init((std::string(dir) + "/app").c_str(), "./log/", "Tessaly.log");
+    {
+        HeldPool held;
+        EventQueue queue(&held.pool);
+        std::atomic<int> ran{0};
+        int expected = 0;
+        for (int over : {100, 7}) {
+            for (int i = 0; i < kFits + over; ++i) queue.Post([&] { ++ran; }, 42, 64);
+            expected += kFits;
+            held.Release();
+            ASSERT_TRUE(WaitFor(ran, expected));
+            held.Hold();
+        }
+    }
+    Logger::Instance().Shutdown();
+    std::ifstream in(std::string(dir) + "/log/Tessaly.log");
+    std::vector<std::string> told;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("dropped") != std::string::npos) told.push_back(line);
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(2u, told.size());
+    for (const std::string& line : told) EXPECT_NE(std::string::npos, line.find("WARN")) << line;
+    EXPECT_NE(std::string::npos, told[0].find("Device[42]: 100 events dropped")) << told[0];
+    EXPECT_NE(std::string::npos, told[1].find("Device[42]: 7 events dropped")) << told[1];
 }
 
 TEST(EventQueue, TasksOutlivingTheirQueueStillRun) {
@@ -63,7 +156,7 @@ TEST(EventQueue, TasksOutlivingTheirQueueStillRun) {
     std::atomic<int> ran{0};
     {
         EventQueue queue(&held.pool);
-        for (int i = 0; i < 10; ++i) queue.Post([&] { ++ran; }, 1);
+        for (int i = 0; i < 10; ++i) queue.Post([&] { ++ran; }, 1, 64);
     }
     held.Release();
     EXPECT_TRUE(WaitFor(ran, 10));
@@ -73,7 +166,7 @@ TEST(EventQueue, StoppedPoolTakesNothing) {
     ThreadPool pool(1);
     pool.Stop();
     EventQueue queue(&pool);
-    EXPECT_FALSE(queue.Post([] {}, 1));
+    EXPECT_FALSE(queue.Post([] {}, 1, 64));
 }
 
 }  // namespace

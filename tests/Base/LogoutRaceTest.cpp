@@ -1,6 +1,7 @@
-// Logout meeting a lost connection: the disconnect task and Logout claim the
-// removal, so no callback of a login runs once its Logout has returned, and
-// none under a handle the next login holds.
+// Logout meeting a lost connection: Logout closes the login's callback gate,
+// so no callback of a login runs once its Logout has returned, a disconnect
+// task already on its way included, and none under a handle the next login
+// holds.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -9,7 +9,7 @@
 namespace tsl {
 namespace {
 
-enum class Step { BeginOwn, EndOwn, ClaimOwn, ClaimDisconnect, ClaimLogout };
+enum class Step { BeginOwn, EndOwn, ClaimOwn, ClaimDisconnect };
 
 struct Move {
     Step step;
@@ -32,8 +32,6 @@ bool Apply(RemovalClaim& claim, Step step) {
             return claim.ClaimOwn();
         case Step::ClaimDisconnect:
             return claim.ClaimDisconnect();
-        case Step::ClaimLogout:
-            return claim.ClaimLogout();
     }
     return false;
 }
@@ -67,16 +65,6 @@ TEST(RemovalClaim, ExactlyOnePathReportsAndRemoves) {
           {S::ClaimDisconnect, false},
           {S::EndOwn, false},
           {S::ClaimOwn, true},
-          {S::ClaimDisconnect, false}}},
-        {"a logout before a task on its way", {{S::ClaimLogout, true}, {S::ClaimDisconnect, false}}},
-        {"a logout after the task claimed", {{S::ClaimDisconnect, true}, {S::ClaimLogout, false}}},
-        {"a logout during an export: its success comes too late",
-         {{S::BeginOwn, true}, {S::ClaimLogout, true}, {S::ClaimOwn, false}}},
-        {"a logout during a failed export: the task handed back finds it claimed",
-         {{S::BeginOwn, true},
-          {S::ClaimDisconnect, false},
-          {S::ClaimLogout, true},
-          {S::EndOwn, true},
           {S::ClaimDisconnect, false}}},
     };
     for (const ClaimCase& c : cases) {

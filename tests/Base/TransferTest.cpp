@@ -1,6 +1,7 @@
 // Firmware upgrade and configuration export/import against the simulator.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include "ReplacedTargets.h"
 #include "SharedFolders.h"
 #include "SimFixture.h"
+#include "TslAcc.h"
 
 using namespace std::chrono_literals;
 using devsim::Bytes;
@@ -1016,6 +1018,112 @@ TEST(Transfers, AsynchronousFormsReportThroughTheCallback) {
     EXPECT_EQ(0, TSL_NET_DEV_ImportConfigFileAsync(dev.handle, file.path.c_str(), imported.Callback()));
     EXPECT_EQ((std::vector<int>{3333, 6666, 10000, 0}), imported.WaitForEnd());
     EXPECT_EQ(-1, TSL_NET_DEV_ImportConfigFileAsync(999, file.path.c_str(), imported.Callback()));
+}
+
+namespace {
+
+// Sixteen asynchronous upgrades, as many as the pool has workers, to a device
+// that takes its time over every block: they run for far longer than any
+// test below waits, until the fixture logs the device out.
+class SlowTransfers : public testing::Test {
+  protected:
+    static constexpr int kTransfers = 16;
+
+    void SetUp() override {
+        slow_.device->SetFault(1031, devsim::Fault{devsim::Fault::None, 0, 200ms});
+        firmware_.Write(Pattern(64 * 1024));
+        for (Progress& p : progress_)
+            ASSERT_EQ(0, TSL_NET_DEV_StartUpgradeAsync(slow_.handle, firmware_.path.c_str(), p.Callback()));
+        ASSERT_TRUE(slow_.server->WaitForCount(1031, kTransfers, 5s)) << "the transfers did not get going";
+    }
+    void TearDown() override {
+        EXPECT_TRUE(Running()) << "the transfers ended before the test did";
+        // Their device gone, the transfers end at once.
+        TSL_NET_DEV_Logout(slow_.handle);
+        slow_.handle = 0;
+    }
+    bool Running() {
+        for (Progress& p : progress_) {
+            std::lock_guard<std::mutex> lock(p.m);
+            if (!p.values.empty() && p.values.back() <= 0) return false;
+        }
+        return true;
+    }
+
+  private:
+    SimLogin slow_{100, 5000};
+    TempFile firmware_{"slow_fw.bin"};
+    Progress progress_[kTransfers];
+};
+
+}  // namespace
+
+// A transfer holds no worker of the pool while it waits on its device: the
+// loss of another device is reported at once.
+TEST_F(SlowTransfers, ALostConnectionIsReportedWithinASecond) {
+    SimLogin lost(101);
+    std::mutex mutex;
+    std::condition_variable reported;
+    std::optional<std::chrono::steady_clock::time_point> at;
+    ASSERT_EQ(0, TSL_NET_DEV_SetDisconnectCallback(lost.handle, std::function<void(int)>([&](int) {
+                                                       std::lock_guard<std::mutex> lock(mutex);
+                                                       at = std::chrono::steady_clock::now();
+                                                       reported.notify_all();
+                                                   })));
+    const auto closed = std::chrono::steady_clock::now();
+    lost.server->CloseConnections();
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(reported.wait_for(lock, 3s, [&] { return at.has_value(); })) << "no disconnect callback";
+    EXPECT_LT(*at - closed, 1s);
+    lost.handle = 0;
+}
+
+// Nor does a transfer hold back events: every one of a burst reaches a
+// callback that only counts them.
+TEST_F(SlowTransfers, EveryEventOfABurstIsDelivered) {
+    constexpr int kEvents = 5000;
+    SimLogin pushing(100);
+    std::atomic<int> delivered{0};
+    ASSERT_EQ(0, TSL_NET_Acc_SetEventCallback(
+                     pushing.handle,
+                     std::function<void(int, Np_AccEventInfo)>([&](int, Np_AccEventInfo) { ++delivered; })));
+    const Bytes one = pushing.server->Message(1800, Bytes(sizeof(Np_AccEventInfo), 3));
+    Bytes burst;
+    for (int i = 0; i < kEvents; ++i) burst.insert(burst.end(), one.begin(), one.end());
+    pushing.server->PushRaw(burst);
+    EXPECT_TRUE(tsltest::WaitFor([&] { return delivered.load() == kEvents; }, 10s))
+        << delivered.load() << " of " << kEvents << " delivered";
+    EXPECT_EQ(0, TSL_NET_Acc_SetEventCallback(pushing.handle, std::function<void(int, Np_AccEventInfo)>()));
+}
+
+// The thread of a finished transfer is let go (joined) before long: many
+// transfers one after another leave no stack behind each.
+TEST(Transfers, AFinishedTransferLeavesNoThreadBehind) {
+    // Threads that allocate would otherwise each reserve an arena of their
+    // own, which is no stack but counts the same.
+    mallopt(M_ARENA_MAX, 1);
+    SimLogin dev(100);
+    auto mapped = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+        return 0LL;
+    };
+    // Kept for the whole test: a thread may still be leaving the callback.
+    std::vector<std::unique_ptr<Progress>> kept;
+    auto transfers = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            kept.push_back(std::make_unique<Progress>());
+            ASSERT_EQ(0, TSL_NET_DEV_StartUpgradeAsync(dev.handle, "/nonexistent", kept.back()->Callback()));
+            ASSERT_EQ(std::vector<int>{-9}, kept.back()->WaitForEnd());
+        }
+    };
+    // What the first ones make once (the threads' stack cache) is not counted.
+    transfers(8);
+    const long long before = mapped();
+    transfers(64);
+    // 64 stacks of 8 MiB would be 512 MiB.
+    EXPECT_LT(mapped() - before, 128LL << 20);
 }
 
 namespace {

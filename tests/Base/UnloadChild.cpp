@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <thread>
 
 #include "DevSim.h"
+#include "TslAcc.h"
 #include "TslDev.h"
 
 devsim::SimServer* g_keepAlive = nullptr;
@@ -22,12 +22,14 @@ int main(int argc, char** argv) {
     if (h <= 0) return 2;
     TSL_NET_DEV_SetDisconnectCallback(h, [](int, void*) {});
     if (std::strcmp(mode, "events") == 0) {
-        // Use the pool once for sure, then exit with the device still logged
-        // in and events still arriving.
-        std::atomic<bool> ran{false};
-        TSL_NET_DEV_StartUpgradeAsync(h, "/nonexistent",
-                                      std::function<void(int, int)>([&](int, int) { ran = true; }));
-        while (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Use the pool once for sure (an event delivered), then exit with the
+        // device still logged in and events still arriving.
+        static std::atomic<bool> delivered{false};
+        TSL_NET_Acc_SetEventCallback(h, [](int, Np_AccEventInfo*, void*) { delivered = true; });
+        while (!delivered) {
+            server->Push(1800, devsim::Bytes(sizeof(Np_AccEventInfo), 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         for (int i = 0; i < 200; ++i) server->Push(1800, devsim::Bytes(64, 1));
     }
     std::fflush(stdout);

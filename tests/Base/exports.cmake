@@ -5,6 +5,13 @@ target_link_libraries(tsl_unload_child PRIVATE Tessaly devsim Threads::Threads)
 tsl_add_test(test_unload SOURCES UnloadTest.cpp LIBS Tessaly LABELS sdk)
 target_compile_definitions(test_unload PRIVATE TSL_UNLOAD_CHILD="$<TARGET_FILE:tsl_unload_child>")
 add_dependencies(test_unload tsl_unload_child)
+# Brings the library in by dlopen alone, so it must not link it.
+add_executable(tsl_dlopen_child DlopenChild.cpp)
+target_link_libraries(tsl_dlopen_child PRIVATE devsim Threads::Threads ${CMAKE_DL_LIBS})
+target_include_directories(tsl_dlopen_child PRIVATE ${CMAKE_SOURCE_DIR}/sdk/include)
+target_compile_definitions(test_unload PRIVATE TSL_DLOPEN_CHILD="$<TARGET_FILE:tsl_dlopen_child>"
+  TSL_LIBRARY_FILE="$<TARGET_FILE:Tessaly>")
+add_dependencies(test_unload tsl_dlopen_child)
 add_executable(tsl_export_child ExportChild.cpp)
 target_link_libraries(tsl_export_child PRIVATE Tessaly)
 target_compile_definitions(test_transfers PRIVATE TSL_EXPORT_CHILD="$<TARGET_FILE:tsl_export_child>")
