@@ -57,8 +57,7 @@ bool confirmUnreadTable(QWidget* parent, const char* table) {
 
 namespace {
 
-// A box's text about the list, and below it the reason the box at start
-// gave where the list is not written for one.
+// A box's text about the list, and below it why the list was not written.
 QString withListReason(const char* text) {
     const QString why = DeviceRegistry::instance().list().unsavedText();
     return QString::fromUtf8(text) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);

@@ -44,8 +44,8 @@ bool confirm(QWidget* parent, const QString& question);
 bool confirmUnreadTable(QWidget* parent, const char* table);
 // After a change of the saved device list: true when it was written, else
 // false with the box that says it was not (the change holds for the
-// session), and why where the list is not written for a reason the box at
-// start gave (another program holds it, it cannot be locked, ...).
+// session) and why: the reason the box at start gave (another program holds
+// it, it cannot be locked, ...), the lock lost, or the system's text.
 bool listSaved(QWidget* parent);
 // A password about to be given to a device: false, with a box, when it is
 // empty, since a login with no password would then succeed.
