@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -85,14 +86,12 @@ QtTessaly::QtTessaly(QWidget* parent) : QMainWindow(parent) {
         treeModel.appendRow(root);
     }
 
-    QPushButton* const buttons[kFunctionButtonCount] = {ui.subButton_1, ui.subButton_2, ui.subButton_3,
-                                                        ui.subButton_4, ui.subButton_5, ui.subButton_6,
-                                                        ui.subButton_7};
-    for (int i = 0; i < kFunctionButtonCount; ++i) {
-        buttons[i]->setText(u8(kSpareButton.text));
-        buttons[i]->setEnabled(false);
-        connect(buttons[i], &QPushButton::clicked, this, [this, i] { onFunctionButton(i); });
-    }
+    for (int i = 0; i < kFunctionButtonCount; ++i)
+        connect(functionButtons()[i], &QPushButton::clicked, this, [this, i] { onFunctionButton(i); });
+    // No device is current yet: the same state a deletion of the current one leaves.
+    showCurrentDevice();
+    connect(&DeviceRegistry::instance(), &DeviceRegistry::currentChanged, this,
+            &QtTessaly::showCurrentDevice);
 
     ui.deviceTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.deviceTreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -204,27 +203,41 @@ void QtTessaly::on_logButton_clicked() {
     showPage(PageIndex<LogQueryForm>);
 }
 
+std::array<QPushButton*, kFunctionButtonCount> QtTessaly::functionButtons() const {
+    return {ui.subButton_1, ui.subButton_2, ui.subButton_3, ui.subButton_4,
+            ui.subButton_5, ui.subButton_6, ui.subButton_7};
+}
+
 void QtTessaly::onDeviceSelected() {
+    // A row the window removes moves the view's current index to another
+    // row: that is no choice of the user's.
+    if (removingRow_) return;
     // The selection, not the current index: a programmatic selection moves
     // the current index only after announcing the new selection.
     const QModelIndexList selected = ui.deviceTreeView->selectionModel()->selectedIndexes();
     const QModelIndex index = selected.isEmpty() ? ui.deviceTreeView->currentIndex() : selected.first();
     if (!index.isValid() || !index.parent().isValid()) return;
-    const QString name = index.data().toString();
-    DeviceRegistry::instance().setCurrent(name.toStdString());
-    ui.deviceLabel->setText(name);
+    // The label, buttons and page follow through currentChanged.
+    DeviceRegistry::instance().setCurrent(index.data().toString().toStdString());
+}
 
-    buttonType_ = kFirstType + index.parent().row();
+// One road for every way the current device changes (selected, made current
+// by its activation, moved, deleted): with none current, as at start, the
+// label is empty and the function buttons are spare.
+void QtTessaly::showCurrentDevice() {
+    const DeviceRegistry& registry = DeviceRegistry::instance();
+    const bool any = registry.hasCurrent();
+    ui.deviceLabel->setText(any ? QString::fromStdString(registry.currentName()) : QString());
+    buttonType_ = registry.currentType();
     const FunctionButtons& table = functionButtonsFor(buttonType_);
-    QPushButton* const buttons[kFunctionButtonCount] = {ui.subButton_1, ui.subButton_2, ui.subButton_3,
-                                                        ui.subButton_4, ui.subButton_5, ui.subButton_6,
-                                                        ui.subButton_7};
+    const auto buttons = functionButtons();
     for (int i = 0; i < kFunctionButtonCount; ++i) {
         buttons[i]->setText(u8(table[i].text));
         buttons[i]->setEnabled(table[i].page >= 0);
     }
     // A page of another family would act on this device with the other's
-    // records: the network page, which every family has, takes its place.
+    // records, and one with no device current on none: the network page,
+    // which every family has, takes its place.
     const std::optional<Family> family = pageButton(ui.stackedWidget->currentIndex()).family;
     if (family && tsl::TypeCode(*family) != buttonType_) showPage(PageIndex<NetworkConfigForm>);
 }
@@ -414,7 +427,13 @@ void QtTessaly::deleteDevice(const std::string& name, const QPersistentModelInde
         return;
     }
     logins_.erase(name);
-    if (row.isValid()) treeModel.removeRow(row.row(), row.parent());
+    if (row.isValid()) {
+        const QScopedValueRollback<bool> quiet(removingRow_, true);
+        treeModel.removeRow(row.row(), row.parent());
+        // The current device deleted, the tree shows none chosen, as the
+        // registry has none current.
+        if (!registry.hasCurrent()) ui.deviceTreeView->selectionModel()->clear();
+    }
     if (kit::listSaved(this)) kit::showSuccess(this);
 }
 

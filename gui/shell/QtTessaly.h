@@ -55,6 +55,9 @@ class QtTessaly : public QMainWindow {
     void search(int type);
     void showPage(int index);
     void onDeviceSelected();
+    // The label, function buttons and page of the registry's current device.
+    void showCurrentDevice();
+    std::array<QPushButton*, kFunctionButtonCount> functionButtons() const;
     void onFunctionButton(int button);
     void showDeviceMenu(const QPoint& pos);
     bool appendRow(Device device, bool fromList);
@@ -94,8 +97,10 @@ class QtTessaly : public QMainWindow {
     QStandardItemModel treeModel;
     const QIcon onlineIcon_{QStringLiteral(":/icon/online.svg")};
     const QIcon offlineIcon_{QStringLiteral(":/icon/offline.svg")};
-    // The buttons' type, as they were labelled at the last selection.
+    // The current device's type, as the buttons were labelled for it; 0 for none.
     int buttonType_ = 0;
+    // Set while the window removes a tree row.
+    bool removingRow_ = false;
     // Which login of a device a disconnect belongs to: one that arrives after
     // a logout and a new login (which may well get the same handle) is stale.
     std::unordered_map<std::string, unsigned> logins_;
