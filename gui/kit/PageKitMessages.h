@@ -38,6 +38,10 @@ bool confirm(QWidget* parent);
 // "二次确认" with a question of the caller's, for a step whose cost the
 // plain question would not name; true only for Yes.
 bool confirm(QWidget* parent, const QString& question);
+// "二次确认" before an operation that wipes what a whole device holds (its
+// settings, its storage), naming the device and the operation, so that a
+// slip in a menu or the wrong device chosen is caught. True only for Yes.
+bool confirmWipe(QWidget* parent, const std::string& device, const char* operation);
 // "二次确认" before a table the current device never gave is written: it
 // names the table and says that entries neither read nor typed go as they
 // show (zeros). True only for Yes.

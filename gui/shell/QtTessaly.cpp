@@ -24,6 +24,16 @@
 #include "PasswordModifyDialog.h"
 #include "TslDev.h"
 
+// The menu's device commands whose success ends the login. Restore and
+// format wipe what the device holds, as a page's clear wipes a setting, and
+// so are of the kind that asks first: one place away from "密码修改", a slip
+// would reset a device in service.
+struct DeviceCommand {
+    const char* text;  // as the menu names it
+    int (*call)(int handle);
+    kit::Op op;
+};
+
 namespace {
 
 constexpr int kTypeRole = Qt::UserRole + 1;
@@ -32,6 +42,10 @@ constexpr int kLoginTimeoutMs = 5000;
 QString u8(const char* text) {
     return QString::fromUtf8(text);
 }
+
+const DeviceCommand kReboot{"重启", TSL_NET_DEV_Reboot, kit::Write};
+const DeviceCommand kRestore{"恢复出厂", TSL_NET_DEV_Restore, kit::Clear};
+const DeviceCommand kFormat{"格式化", TSL_NET_DEV_Format, kit::Clear};
 
 // The build's own date and time, "yyyy/mm/dd hh:mm:ss".
 QString buildStamp() {
@@ -263,13 +277,13 @@ std::unique_ptr<QMenu> QtTessaly::deviceMenu(const QPoint& pos) {
     add(menu.get(), "登录", [=] { loginDevice(name, copy); });
     add(menu.get(), "注销", [=] { logoutDevice(name); });
     QMenu* system = menu->addMenu(u8("系统配置"));
-    add(system, "重启", [=] { rebootDevice(copy); });
+    add(system, kReboot.text, [=] { rebootDevice(copy); });
     add(system, "密码修改", [this] {
         PasswordModifyDialog dialog(this);
         dialog.exec();
     });
-    add(system, "恢复出厂", [=] { restoreDevice(copy); });
-    add(system, "格式化", [=] { formatDevice(copy); });
+    add(system, kRestore.text, [=] { restoreDevice(copy); });
+    add(system, kFormat.text, [=] { formatDevice(copy); });
     add(system, "固件升级", [] {
         FirmwareUpdateDialog dialog(nullptr);
         dialog.exec();
@@ -388,24 +402,25 @@ void QtTessaly::logoutDevice(const std::string& name) {
     kit::report(this, kit::BelowZeroTight, result);
 }
 
-void QtTessaly::removingCall(const std::string& name, int (*operation)(int handle)) {
-    const int result = call(operation, DeviceRegistry::instance().handle(name));
+void QtTessaly::removingCall(const std::string& name, const DeviceCommand& command) {
+    if (command.op.ask == kit::Ask::First && !kit::confirmWipe(this, name, command.text)) return;
+    const int result = call(command.call, DeviceRegistry::instance().handle(name));
     // Success ends the login in the SDK; -1 says it holds no such handle.
     // Either way the number may go to the next login.
     if (result == 0 || result == ERR_INVALID_HANDLE) dropDevice(name);
-    kit::report(this, kit::BelowZeroTight, result);
+    kit::report(this, command.op.check, result);
 }
 
 void QtTessaly::rebootDevice(const Device& copy) {
-    removingCall(copy.name, TSL_NET_DEV_Reboot);
+    removingCall(copy.name, kReboot);
 }
 
 void QtTessaly::restoreDevice(const Device& copy) {
-    removingCall(copy.name, TSL_NET_DEV_Restore);
+    removingCall(copy.name, kRestore);
 }
 
 void QtTessaly::formatDevice(const Device& copy) {
-    removingCall(copy.name, TSL_NET_DEV_Format);
+    removingCall(copy.name, kFormat);
 }
 
 // The logouts the registry makes itself (at a removal, at an edit of what

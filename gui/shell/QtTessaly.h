@@ -22,6 +22,7 @@
 #include "ui_QtTessaly.h"
 
 class QMenu;
+struct DeviceCommand;
 
 constexpr int kSearchCapacity = 256;
 
@@ -79,7 +80,7 @@ class QtTessaly : public QMainWindow {
     void restoreDevice(const Device& copy);
     void formatDevice(const Device& copy);
     // Reboot, restore and format: the SDK ends the login when they succeed.
-    void removingCall(const std::string& name, int (*operation)(int handle));
+    void removingCall(const std::string& name, const DeviceCommand& command);
     // Logs the device out, if it is logged in, and marks it offline.
     void endLogin(const std::string& name);
     void deleteDevice(const std::string& name, const QPersistentModelIndex& row);
