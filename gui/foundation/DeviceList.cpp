@@ -238,6 +238,7 @@ void DeviceList::keepAside(const QString& path, const char* why, const QByteArra
     } else {
         std::lock_guard<std::mutex> lock(mutex_);
         keepAsIs(LoadNote::LeftAlone);
+        writeError_ = QStringLiteral("no copy of it could be kept, so it is not written over");
         note.kind = LoadNote::LeftAlone;
     }
     const QString what = QStringLiteral("the saved device list %1 cannot be taken as it stands (%2); ")
@@ -266,6 +267,7 @@ std::vector<Device> DeviceList::load(LoadNote* note) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             keepAsIs(LoadNote::NotOwned);
+            writeError_ = QStringLiteral("it belongs to another user");
         }
         out.kind = LoadNote::NotOwned;
         tell(kLogWarn,
@@ -323,7 +325,13 @@ std::vector<Device> DeviceList::load(LoadNote* note) {
 bool DeviceList::save(const std::vector<Device>& devices) {
     std::lock_guard<std::mutex> lock(mutex_);
     used_ = true;
-    return saveLocked(devices);
+    if (saveLocked(devices)) return true;
+    // Each time: the box that says it is answered and gone, and the reason
+    // may differ from one change to the next (a disk filled, then freed).
+    tell(kLogError, QStringLiteral("the saved device list %1 could not be written (%2); the change holds "
+                                   "until the program ends")
+                        .arg(path_, writeError_));
+    return false;
 }
 
 void DeviceList::writeAtExit(const std::vector<Device>& devices) {
@@ -431,12 +439,10 @@ bool DeviceList::saveLocked(const std::vector<Device>& devices) {
     // Another program may hold the list now: what this one writes from here
     // on would undo that one's changes.
     keepAsIs(LoadNote::Lost);
-    writeError_ = QStringLiteral("this program no longer holds it: its lock file %1 was removed or replaced")
+    writeError_ = QStringLiteral(
+                      "this program no longer holds it: its lock file %1 was removed or replaced; "
+                      "it is not written again")
                       .arg(QFile::decodeName(lock_->path().c_str()));
-    tell(kLogError,
-         QStringLiteral("the saved device list %1: %2; it is not written again, and changes are not "
-                        "saved")
-             .arg(path_, writeError_));
     return false;
 }
 
@@ -470,7 +476,11 @@ QString DeviceList::noteTextLocked(const LoadNote& note) const {
 
 QString DeviceList::unsavedText() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return saved_ ? QString() : noteTextLocked(LoadNote{unsaved_, QString()});
+    if (saved_) return QString();
+    if (unsaved_ != LoadNote::Whole) return noteTextLocked(LoadNote{unsaved_, QString()});
+    // Failed at the disk: the system's own words say what to do about it
+    // ("No space left on device", "Operation not permitted").
+    return QString::fromUtf8("设备列表%1写入失败：%2").arg(QFileInfo(path_).fileName(), writeError_);
 }
 
 void DeviceList::setFilePath(const QString& path) {

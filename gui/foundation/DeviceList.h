@@ -51,7 +51,8 @@ class DeviceList {
     // path changes.
     std::vector<Device> load(LoadNote* note = nullptr);
     // Writes `devices` as the whole list now. Returns false when it could
-    // not be written; the old file stays whole.
+    // not be written, said with its reason on standard error and in the
+    // program's log each time; the old file stays whole.
     bool save(const std::vector<Device>& devices);
     // The write as the program ends, by the window and once more by the
     // registry itself: a failure is said on standard error and in the
@@ -64,9 +65,10 @@ class DeviceList {
     // What a box says of a note: the start's, in the user's words; empty
     // for Whole.
     QString noteText(const LoadNote& note) const;
-    // Why the last write did not take place, in the words the box at start
-    // used for that reason (or, for a list lost later, the same kind of
-    // words); empty when it did, or when it failed at the disk.
+    // Why the last write did not take place, for the box that says so: in
+    // the words the box at start used for that reason (or, for a list lost
+    // later, the same kind of words), or, where it failed at the disk, with
+    // the system's text for it; empty when it did.
     QString unsavedText() const;
 
     // For tests and tools: where the list lives, and a list as at start,

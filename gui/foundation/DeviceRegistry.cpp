@@ -32,14 +32,23 @@ int DeviceRegistry::addWith(Device device, bool save) {
 }
 
 int DeviceRegistry::remove(const std::string& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = devices_.find(name);
-    if (it == devices_.end()) return -1;
-    // The SDK never reports a logout through the disconnect road, so calling
-    // it under the lock cannot wait on ourselves.
-    if (it->second.handle > 0) TSL_NET_DEV_Logout(it->second.handle);
-    devices_.erase(it);
-    list_.save(devicesLocked());
+    bool wasCurrent = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = devices_.find(name);
+        if (it == devices_.end()) return -1;
+        // The SDK never reports a logout through the disconnect road, so calling
+        // it under the lock cannot wait on ourselves.
+        if (it->second.handle > 0) TSL_NET_DEV_Logout(it->second.handle);
+        devices_.erase(it);
+        // Kept, the name would go on labelling the pages of a device that is
+        // gone, and each of their presses would fail on its missing handle;
+        // and a device added later under that name would be current unchosen.
+        wasCurrent = name == current_;
+        if (wasCurrent) current_.clear();
+        list_.save(devicesLocked());
+    }
+    if (wasCurrent) emit currentChanged();
     return 0;
 }
 
@@ -128,6 +137,11 @@ std::vector<Device> DeviceRegistry::devicesLocked() const {
 const Device* DeviceRegistry::currentLocked() const {
     auto it = devices_.find(current_);
     return it == devices_.end() ? nullptr : &it->second;
+}
+
+bool DeviceRegistry::hasCurrent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return currentLocked() != nullptr;
 }
 
 int DeviceRegistry::currentHandle() const {

@@ -27,6 +27,8 @@ class DeviceRegistry : public QObject {
     // given, which it already holds (a start with many saved devices would
     // otherwise write the list once per device).
     int addLoaded(Device device);
+    // Removing the current device leaves no device current, as at start,
+    // and says currentChanged.
     int remove(const std::string& name);
     int get(Device& device) const;
     // Takes over what a user can edit (address, port, user, password); the
@@ -46,6 +48,9 @@ class DeviceRegistry : public QObject {
     std::string nameByHandle(int handle) const;
     std::vector<Device> devices() const;  // sorted by name
 
+    // Whether a stored device is current: none at start, nor once the
+    // current one is removed.
+    bool hasCurrent() const;
     int currentHandle() const;
     InfoBlock currentInfoBlock() const;
     std::string currentName() const;
@@ -77,9 +82,10 @@ class DeviceRegistry : public QObject {
     void resetForTests();
 
   signals:
-    // On the GUI thread once another device has become current (another
-    // name, or the current name moved to another place): the page kit, so
-    // that no page goes on showing the previous device's records.
+    // On the GUI thread once another device, or none, has become current
+    // (another name, the current name moved to another place, or removed):
+    // the page kit, so that no page goes on showing the previous device's
+    // records, and the window, which names the current device.
     void currentChanged();
 
   private:

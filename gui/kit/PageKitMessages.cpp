@@ -49,6 +49,11 @@ bool confirm(QWidget* parent, const QString& question) {
     return Prompt::current().question(parent, QString::fromUtf8("二次确认"), question);
 }
 
+bool confirmWipe(QWidget* parent, const std::string& device, const char* operation) {
+    return confirm(parent, QString::fromUtf8("将对设备“%1”执行“%2”，请确认是否进行操作！！！")
+                               .arg(QString::fromStdString(device), QString::fromUtf8(operation)));
+}
+
 bool confirmUnreadTable(QWidget* parent, const char* table) {
     return confirm(
         parent, QString::fromUtf8("未获取本设备的%1，未输入的项将按显示（0）写入，请确认是否进行操作！！！")
@@ -57,8 +62,7 @@ bool confirmUnreadTable(QWidget* parent, const char* table) {
 
 namespace {
 
-// A box's text about the list, and below it the reason the box at start
-// gave where the list is not written for one.
+// A box's text about the list, and below it why the list was not written.
 QString withListReason(const char* text) {
     const QString why = DeviceRegistry::instance().list().unsavedText();
     return QString::fromUtf8(text) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);

@@ -38,14 +38,18 @@ bool confirm(QWidget* parent);
 // "二次确认" with a question of the caller's, for a step whose cost the
 // plain question would not name; true only for Yes.
 bool confirm(QWidget* parent, const QString& question);
+// "二次确认" before an operation that wipes what a whole device holds (its
+// settings, its storage), naming the device and the operation, so that a
+// slip in a menu or the wrong device chosen is caught. True only for Yes.
+bool confirmWipe(QWidget* parent, const std::string& device, const char* operation);
 // "二次确认" before a table the current device never gave is written: it
 // names the table and says that entries neither read nor typed go as they
 // show (zeros). True only for Yes.
 bool confirmUnreadTable(QWidget* parent, const char* table);
 // After a change of the saved device list: true when it was written, else
 // false with the box that says it was not (the change holds for the
-// session), and why where the list is not written for a reason the box at
-// start gave (another program holds it, it cannot be locked, ...).
+// session) and why: the reason the box at start gave (another program holds
+// it, it cannot be locked, ...), the lock lost, or the system's text.
 bool listSaved(QWidget* parent);
 // A password about to be given to a device: false, with a box, when it is
 // empty, since a login with no password would then succeed.

@@ -26,6 +26,13 @@ bool Steps::begin() {
     if (state_ != Outcome::Done) return false;
     if (!started_) {
         started_ = true;
+        // Nothing is current at start, nor once the current device is
+        // deleted: a call would go to no device and fail on handle 0.
+        if (!DeviceRegistry::instance().hasCurrent()) {
+            state_ = Outcome::Failed;
+            warn(page_, QString::fromUtf8("请先选择设备！"));
+            return false;
+        }
         if (ask_ == Ask::First && !confirm(page_)) {
             state_ = Outcome::Declined;
             return false;

@@ -71,7 +71,8 @@ class Outcome {
 // The current device's login handle, fetched anew for every call.
 int currentHandle();
 
-// Runs one export for the current device: confirmation when the operation
+// Runs one export for the current device: with no device current, a box
+// that says to choose one and nothing more; confirmation when the operation
 // asks, `call` with the handle, the result test, then on success `fill`
 // (before the success box) or on failure the failure box with nothing
 // changed. The page reads its widgets before calling this, so the handle is

@@ -37,8 +37,14 @@ void ConfigBackupDialog::start(bool exportIt) {
             ? Prompt::current().saveFileName(this, QStringLiteral("Select Export File"), QString(), filter)
             : Prompt::current().openFileName(this, QStringLiteral("Select Import File"), QString(), filter);
     if (path.isEmpty()) return;
+    // An import replaces the whole of the device's settings, as a restore
+    // does: it asks as a restore asks. With no device current there is none
+    // to name, and the call says so.
+    const DeviceRegistry& registry = DeviceRegistry::instance();
+    if (!exportIt && registry.hasCurrent() && !kit::confirmWipe(this, registry.currentName(), "配置导入"))
+        return;
     exporting = exportIt;
-    handle = DeviceRegistry::instance().currentHandle();
+    handle = registry.currentHandle();
     const QByteArray local = path.toLocal8Bit();
     auto callback = progressCallback([this](int value) { emit update_single(value); });
     const int result = exportIt ? TSL_NET_DEV_ExportConfigFileAsync(handle, local.constData(), callback)

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -23,6 +24,16 @@
 #include "PasswordModifyDialog.h"
 #include "TslDev.h"
 
+// The menu's device commands whose success ends the login. Restore and
+// format wipe what the device holds, as a page's clear wipes a setting, and
+// so are of the kind that asks first: one place away from "密码修改", a slip
+// would reset a device in service.
+struct DeviceCommand {
+    const char* text;  // as the menu names it
+    int (*call)(int handle);
+    kit::Op op;
+};
+
 namespace {
 
 constexpr int kTypeRole = Qt::UserRole + 1;
@@ -31,6 +42,10 @@ constexpr int kLoginTimeoutMs = 5000;
 QString u8(const char* text) {
     return QString::fromUtf8(text);
 }
+
+const DeviceCommand kReboot{"重启", TSL_NET_DEV_Reboot, kit::Write};
+const DeviceCommand kRestore{"恢复出厂", TSL_NET_DEV_Restore, kit::Clear};
+const DeviceCommand kFormat{"格式化", TSL_NET_DEV_Format, kit::Clear};
 
 // The build's own date and time, "yyyy/mm/dd hh:mm:ss".
 QString buildStamp() {
@@ -85,14 +100,12 @@ QtTessaly::QtTessaly(QWidget* parent) : QMainWindow(parent) {
         treeModel.appendRow(root);
     }
 
-    QPushButton* const buttons[kFunctionButtonCount] = {ui.subButton_1, ui.subButton_2, ui.subButton_3,
-                                                        ui.subButton_4, ui.subButton_5, ui.subButton_6,
-                                                        ui.subButton_7};
-    for (int i = 0; i < kFunctionButtonCount; ++i) {
-        buttons[i]->setText(u8(kSpareButton.text));
-        buttons[i]->setEnabled(false);
-        connect(buttons[i], &QPushButton::clicked, this, [this, i] { onFunctionButton(i); });
-    }
+    for (int i = 0; i < kFunctionButtonCount; ++i)
+        connect(functionButtons()[i], &QPushButton::clicked, this, [this, i] { onFunctionButton(i); });
+    // No device is current yet: the same state a deletion of the current one leaves.
+    showCurrentDevice();
+    connect(&DeviceRegistry::instance(), &DeviceRegistry::currentChanged, this,
+            &QtTessaly::showCurrentDevice);
 
     ui.deviceTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.deviceTreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -204,27 +217,41 @@ void QtTessaly::on_logButton_clicked() {
     showPage(PageIndex<LogQueryForm>);
 }
 
+std::array<QPushButton*, kFunctionButtonCount> QtTessaly::functionButtons() const {
+    return {ui.subButton_1, ui.subButton_2, ui.subButton_3, ui.subButton_4,
+            ui.subButton_5, ui.subButton_6, ui.subButton_7};
+}
+
 void QtTessaly::onDeviceSelected() {
+    // A row the window removes moves the view's current index to another
+    // row: that is no choice of the user's.
+    if (removingRow_) return;
     // The selection, not the current index: a programmatic selection moves
     // the current index only after announcing the new selection.
     const QModelIndexList selected = ui.deviceTreeView->selectionModel()->selectedIndexes();
     const QModelIndex index = selected.isEmpty() ? ui.deviceTreeView->currentIndex() : selected.first();
     if (!index.isValid() || !index.parent().isValid()) return;
-    const QString name = index.data().toString();
-    DeviceRegistry::instance().setCurrent(name.toStdString());
-    ui.deviceLabel->setText(name);
+    // The label, buttons and page follow through currentChanged.
+    DeviceRegistry::instance().setCurrent(index.data().toString().toStdString());
+}
 
-    buttonType_ = kFirstType + index.parent().row();
+// One road for every way the current device changes (selected, made current
+// by its activation, moved, deleted): with none current, as at start, the
+// label is empty and the function buttons are spare.
+void QtTessaly::showCurrentDevice() {
+    const DeviceRegistry& registry = DeviceRegistry::instance();
+    const bool any = registry.hasCurrent();
+    ui.deviceLabel->setText(any ? QString::fromStdString(registry.currentName()) : QString());
+    buttonType_ = registry.currentType();
     const FunctionButtons& table = functionButtonsFor(buttonType_);
-    QPushButton* const buttons[kFunctionButtonCount] = {ui.subButton_1, ui.subButton_2, ui.subButton_3,
-                                                        ui.subButton_4, ui.subButton_5, ui.subButton_6,
-                                                        ui.subButton_7};
+    const auto buttons = functionButtons();
     for (int i = 0; i < kFunctionButtonCount; ++i) {
         buttons[i]->setText(u8(table[i].text));
         buttons[i]->setEnabled(table[i].page >= 0);
     }
     // A page of another family would act on this device with the other's
-    // records: the network page, which every family has, takes its place.
+    // records, and one with no device current on none: the network page,
+    // which every family has, takes its place.
     const std::optional<Family> family = pageButton(ui.stackedWidget->currentIndex()).family;
     if (family && tsl::TypeCode(*family) != buttonType_) showPage(PageIndex<NetworkConfigForm>);
 }
@@ -250,13 +277,13 @@ std::unique_ptr<QMenu> QtTessaly::deviceMenu(const QPoint& pos) {
     add(menu.get(), "登录", [=] { loginDevice(name, copy); });
     add(menu.get(), "注销", [=] { logoutDevice(name); });
     QMenu* system = menu->addMenu(u8("系统配置"));
-    add(system, "重启", [=] { rebootDevice(copy); });
+    add(system, kReboot.text, [=] { rebootDevice(copy); });
     add(system, "密码修改", [this] {
         PasswordModifyDialog dialog(this);
         dialog.exec();
     });
-    add(system, "恢复出厂", [=] { restoreDevice(copy); });
-    add(system, "格式化", [=] { formatDevice(copy); });
+    add(system, kRestore.text, [=] { restoreDevice(copy); });
+    add(system, kFormat.text, [=] { formatDevice(copy); });
     add(system, "固件升级", [] {
         FirmwareUpdateDialog dialog(nullptr);
         dialog.exec();
@@ -375,24 +402,25 @@ void QtTessaly::logoutDevice(const std::string& name) {
     kit::report(this, kit::BelowZeroTight, result);
 }
 
-void QtTessaly::removingCall(const std::string& name, int (*operation)(int handle)) {
-    const int result = call(operation, DeviceRegistry::instance().handle(name));
+void QtTessaly::removingCall(const std::string& name, const DeviceCommand& command) {
+    if (command.op.ask == kit::Ask::First && !kit::confirmWipe(this, name, command.text)) return;
+    const int result = call(command.call, DeviceRegistry::instance().handle(name));
     // Success ends the login in the SDK; -1 says it holds no such handle.
     // Either way the number may go to the next login.
     if (result == 0 || result == ERR_INVALID_HANDLE) dropDevice(name);
-    kit::report(this, kit::BelowZeroTight, result);
+    kit::report(this, command.op.check, result);
 }
 
 void QtTessaly::rebootDevice(const Device& copy) {
-    removingCall(copy.name, TSL_NET_DEV_Reboot);
+    removingCall(copy.name, kReboot);
 }
 
 void QtTessaly::restoreDevice(const Device& copy) {
-    removingCall(copy.name, TSL_NET_DEV_Restore);
+    removingCall(copy.name, kRestore);
 }
 
 void QtTessaly::formatDevice(const Device& copy) {
-    removingCall(copy.name, TSL_NET_DEV_Format);
+    removingCall(copy.name, kFormat);
 }
 
 // The logouts the registry makes itself (at a removal, at an edit of what
@@ -414,7 +442,13 @@ void QtTessaly::deleteDevice(const std::string& name, const QPersistentModelInde
         return;
     }
     logins_.erase(name);
-    if (row.isValid()) treeModel.removeRow(row.row(), row.parent());
+    if (row.isValid()) {
+        const QScopedValueRollback<bool> quiet(removingRow_, true);
+        treeModel.removeRow(row.row(), row.parent());
+        // The current device deleted, the tree shows none chosen, as the
+        // registry has none current.
+        if (!registry.hasCurrent()) ui.deviceTreeView->selectionModel()->clear();
+    }
     if (kit::listSaved(this)) kit::showSuccess(this);
 }
 

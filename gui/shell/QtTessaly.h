@@ -22,6 +22,7 @@
 #include "ui_QtTessaly.h"
 
 class QMenu;
+struct DeviceCommand;
 
 constexpr int kSearchCapacity = 256;
 
@@ -55,6 +56,9 @@ class QtTessaly : public QMainWindow {
     void search(int type);
     void showPage(int index);
     void onDeviceSelected();
+    // The label, function buttons and page of the registry's current device.
+    void showCurrentDevice();
+    std::array<QPushButton*, kFunctionButtonCount> functionButtons() const;
     void onFunctionButton(int button);
     void showDeviceMenu(const QPoint& pos);
     bool appendRow(Device device, bool fromList);
@@ -76,7 +80,7 @@ class QtTessaly : public QMainWindow {
     void restoreDevice(const Device& copy);
     void formatDevice(const Device& copy);
     // Reboot, restore and format: the SDK ends the login when they succeed.
-    void removingCall(const std::string& name, int (*operation)(int handle));
+    void removingCall(const std::string& name, const DeviceCommand& command);
     // Logs the device out, if it is logged in, and marks it offline.
     void endLogin(const std::string& name);
     void deleteDevice(const std::string& name, const QPersistentModelIndex& row);
@@ -94,8 +98,10 @@ class QtTessaly : public QMainWindow {
     QStandardItemModel treeModel;
     const QIcon onlineIcon_{QStringLiteral(":/icon/online.svg")};
     const QIcon offlineIcon_{QStringLiteral(":/icon/offline.svg")};
-    // The buttons' type, as they were labelled at the last selection.
+    // The current device's type, as the buttons were labelled for it; 0 for none.
     int buttonType_ = 0;
+    // Set while the window removes a tree row.
+    bool removingRow_ = false;
     // Which login of a device a disconnect belongs to: one that arrives after
     // a logout and a new login (which may well get the same handle) is stale.
     std::unordered_map<std::string, unsigned> logins_;

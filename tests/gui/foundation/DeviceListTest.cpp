@@ -5,6 +5,8 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -522,6 +526,133 @@ TEST_F(ListTest, AWriteThatFailsAsTheProgramEndsIsSaidOnceOnStderrAndInTheLog) {
             EXPECT_TRUE(QFileInfo::exists(list + "/inside"));
         } else {
             EXPECT_TRUE(savedList(list).contains(QString(3000, 'n'))) << "the list as the change wrote it";
+        }
+    }
+}
+
+namespace {
+
+// Files and folders that take no write while it lives: immutable as root,
+// whom mode bits do not hold back, read-only as anyone else.
+class Unwritable {
+  public:
+    explicit Unwritable(const std::vector<QString>& paths) {
+        for (const QString& path : paths) {
+            const QByteArray name = QFile::encodeName(path);
+            held_.push_back({name, statOf(path).st_mode});
+            if (geteuid() == 0)
+                setImmutable(name, true);
+            else
+                ::chmod(name.constData(), S_ISDIR(held_.back().mode) ? 0555 : 0444);
+        }
+    }
+    ~Unwritable() {
+        for (const Held& h : held_) {
+            if (geteuid() == 0) setImmutable(h.name, false);
+            ::chmod(h.name.constData(), h.mode & 07777);
+        }
+    }
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+
+    // The system's reason a write there fails.
+    static int error() { return geteuid() == 0 ? EPERM : EACCES; }
+
+  private:
+    struct Held {
+        QByteArray name;
+        mode_t mode;
+    };
+    static void setImmutable(const QByteArray& name, bool on) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    std::vector<Held> held_;
+};
+
+QByteArray systemText(int error) {
+    return QByteArray::fromStdString(std::generic_category().message(error));
+}
+
+}  // namespace
+
+// A change the list cannot take says why every time, not only the first:
+// the system's text, or that the lock was lost, in the box's words and on
+// standard error and in the program's log.
+TEST_F(ListTest, AChangeThatCannotBeWrittenIsSaidWithItsReasonEveryTime) {
+    struct Case {
+        const char* what;
+        // Between the first change, written, and the next two.
+        std::function<std::unique_ptr<Unwritable>(const QString& list)> spoil;
+        bool full;        // the next two written on a full disk
+        QByteArray said;  // the reason, as standard error and the log give it
+        QString boxed;    // as the box gives it
+    };
+    const QString name = QString::fromUtf8("设备列表devices.bin");
+    const Case cases[] = {
+        {"the folder and the list read-only",
+         [](const QString& list) {
+             return std::make_unique<Unwritable>(std::vector<QString>{QFileInfo(list).path(), list});
+         },
+         false, systemText(Unwritable::error()),
+         name + QString::fromUtf8("写入失败：") + QString::fromUtf8(systemText(Unwritable::error()))},
+        {"a full disk", [](const QString&) { return nullptr; }, true, systemText(EFBIG),
+         name + QString::fromUtf8("写入失败：") + QString::fromUtf8(systemText(EFBIG))},
+        {"the lock lost",
+         [](const QString& list) {
+             EXPECT_TRUE(QFile::remove(list + ".lock"));
+             return nullptr;
+         },
+         false, "this program no longer holds it",
+         name + QString::fromUtf8("已不再由本程序锁定（锁文件被移走或替换），修改不会保存！")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = path("case" + QString::number(++n));
+        const QString list = dir + "/list/devices.bin";
+        ASSERT_TRUE(QDir().mkpath(dir + "/list"));
+        const QString said = dir + "/stderr";
+        // Longer than the room the full disk leaves.
+        const std::string longName(3000, 'n');
+        auto change = [&c, longName](const char* device) {
+            return [&c, longName, device] {
+                std::unique_ptr<tsltest::FileSizeLimit> full;
+                if (c.full) full = std::make_unique<tsltest::FileSizeLimit>(1024);
+                DeviceRegistry& registry = DeviceRegistry::instance();
+                registry.add(record(device + longName));
+                return !registry.list().saved() && registry.list().unsavedText() == c.boxed ? 0 : 1;
+            };
+        };
+        guitest::ForkedProgram program(
+            {[dir, list] {
+                 TSL_NET_DEV_SetLogPath(QFile::encodeName(dir + "/prog").constData());
+                 DeviceRegistry& registry = DeviceRegistry::instance();
+                 registry.resetForTests();
+                 registry.list().setFilePath(list);
+                 registry.list().load();
+                 registry.add(record("one"));
+                 return registry.list().saved() ? 0 : 1;
+             },
+             change("two"), change("three")},
+            said);
+        ASSERT_EQ(program.step(), 0) << "the first change is written";
+        std::unique_ptr<Unwritable> spoilt = c.spoil(list);
+        EXPECT_EQ(program.step(), 0) << "said unsaved, and why";
+        EXPECT_EQ(program.step(), 0) << "said unsaved, and why, again";
+        spoilt.reset();
+        EXPECT_EQ(program.finish(), 0);
+
+        const QByteArray line = "devices.bin could not be written (" + c.said;
+        for (const QString& where : {said, dir + "/log/Tessaly.log"}) {
+            SCOPED_TRACE(where.toStdString());
+            const QByteArray text = fileBytes(where);
+            EXPECT_EQ(text.count(line), 2) << text.toStdString();
         }
     }
 }

@@ -19,6 +19,7 @@ class RegistryTest : public GuiTest {
 }  // namespace
 
 TEST_F(RegistryTest, KeepsDevicesByNameAndTheCurrentOne) {
+    EXPECT_FALSE(reg.hasCurrent());
     EXPECT_EQ(reg.currentName(), "unknown");
     EXPECT_EQ(reg.currentHandle(), 0);
     EXPECT_EQ(reg.currentType(), 0);
@@ -42,11 +43,18 @@ TEST_F(RegistryTest, KeepsDevicesByNameAndTheCurrentOne) {
     EXPECT_EQ(reg.currentType(), 100);
     EXPECT_EQ(reg.nameByHandle(7), "门禁A");
 
-    // Deleting the current device leaves its name current but nothing behind it.
+    EXPECT_TRUE(reg.hasCurrent());
+
+    // Deleting the current device leaves none current, as at start: a device
+    // added again under its name is not current until it is chosen.
     EXPECT_EQ(reg.remove("门禁A"), 0);
     EXPECT_EQ(reg.remove("门禁A"), -1);
+    EXPECT_FALSE(reg.hasCurrent());
     EXPECT_EQ(reg.currentHandle(), 0);
     EXPECT_EQ(reg.currentType(), 0);
+    EXPECT_EQ(reg.currentName(), "unknown");
+    EXPECT_EQ(reg.add(record("门禁A")), 0);
+    EXPECT_FALSE(reg.hasCurrent());
     EXPECT_EQ(reg.currentName(), "unknown");
 }
 
@@ -156,6 +164,14 @@ TEST_F(RegistryTest, SaysWhenAnotherDeviceBecomesCurrent) {
     EXPECT_EQ(changed.count(), 1) << "the same device again, or none, is no change";
     reg.setCurrent("b");
     EXPECT_EQ(changed.count(), 2);
+
+    // Removing the current device is a change (to none); removing another is not.
+    ASSERT_EQ(reg.add(record("a")), 0);
+    ASSERT_EQ(reg.add(record("b")), 0);
+    EXPECT_EQ(reg.remove("a"), 0);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(reg.remove("b"), 0);
+    EXPECT_EQ(changed.count(), 3);
 }
 
 TEST(CodeTexts, StatusAndEventTexts) {

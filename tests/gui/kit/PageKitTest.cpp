@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <type_traits>
 
@@ -45,14 +46,15 @@ const QString kTitle = QString::fromUtf8("提示");
 }  // namespace
 
 TEST_F(KitTest, RunnerShowsTheThreeMessagesWithCodeAndText) {
-    // No current device: handle 0, which the SDK does not know.
+    auto& unit = addDevice(100, "", false);
+    // Current but not logged in: handle 0, which the SDK does not know.
     EXPECT_FALSE(kit::run(&page, kit::Read, [](int h) { return TSL_NET_DEV_GetTime(h, nullptr); }));
     Box b = prompt.take();
     EXPECT_EQ(b.kind, Prompt::Warning);
     EXPECT_EQ(b.title, kTitle);
     EXPECT_EQ(b.text, QString::fromUtf8("执行失败！ret = -1, 无效句柄"));
 
-    auto& unit = addDevice(100);
+    login(unit);
     unit.device->SetFault(1009, {devsim::Fault::ResultCode, 4});
     Np_Time t{};
     EXPECT_FALSE(kit::run(&page, kit::Write, [&](int h) { return TSL_NET_DEV_SetTime(h, t); }));
@@ -78,12 +80,41 @@ TEST_F(KitTest, RunnerShowsTheThreeMessagesWithCodeAndText) {
 }
 
 TEST_F(KitTest, ReadsFailOnAnyNonZeroResultWritesOnlyBelowZero) {
+    addDevice(100);
     int calls = 0;
     EXPECT_FALSE(kit::run(
         &page, kit::Read, [&](int) { return ++calls; }, [] { ADD_FAILURE() << "filled"; }));
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = 1, UNKNOWN ERROR"));
     EXPECT_TRUE(kit::run(&page, kit::Write, [&](int) { return ++calls; }));
     EXPECT_EQ(prompt.take().kind, Prompt::Information);
+}
+
+// No device is current at start, nor once the current one is removed: a
+// press then says to choose one, asks nothing and calls nothing.
+TEST_F(KitTest, WithNoDeviceCurrentAPressSaysToChooseOneAndCallsNothing) {
+    const struct {
+        const char* when;
+        std::function<void()> make;
+    } states[] = {
+        {"at start", [] {}},
+        {"the current device removed",
+         [&] {
+             addDevice(100, "gone");
+             ASSERT_EQ(DeviceRegistry::instance().remove("gone"), 0);
+         }},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.when);
+        state.make();
+        for (const kit::Op& op : {kit::Read, kit::Write, kit::Clear}) {
+            int calls = 0;
+            EXPECT_FALSE(kit::run(&page, op, [&](int) { return ++calls, 0; }));
+            const Box b = prompt.take();
+            EXPECT_EQ(b.kind, Prompt::Warning);
+            EXPECT_EQ(b.text, QString::fromUtf8("请先选择设备！"));
+            EXPECT_EQ(calls, 0);
+        }
+    }
 }
 
 TEST_F(KitTest, AClearAsksFirstAndNoSendsNothing) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -37,6 +38,7 @@ using guitest::click;
 namespace {
 
 constexpr uint32_t kEventPush = 1800;
+constexpr uint32_t kHeartbeat = 1007;
 constexpr uint32_t kSetCalibration = 4029;
 constexpr uint32_t kSetRegisters = 3022;
 constexpr uint32_t kSetNetwork = 1028;
@@ -651,8 +653,6 @@ TEST_F(CurrentDevice, ANetworkFormReadFromOneDeviceIsNotWrittenToTheNext) {
         std::function<void()> leave;  // makes another device current
     } cases[] = {
         {"a switch", [&] { select("门禁B"); }},
-        // Deleting the current device makes its neighbour current.
-        {"a deletion", [&] { menu("门禁B", "删除"); }},
     };
     select("门禁A");
     for (const auto& c : cases) {
@@ -663,7 +663,6 @@ TEST_F(CurrentDevice, ANetworkFormReadFromOneDeviceIsNotWrittenToTheNext) {
         EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
         ASSERT_EQ(child<QLineEdit>(page, "ipEdit")->text(), "10.0.0.5");
         c.leave();
-        prompt.takeAll();  // the deletion's own
         const std::string to = DeviceRegistry::instance().currentName();
         ASSERT_NE(to, from);
         for (const char* name : form) EXPECT_EQ(child<QLineEdit>(page, name)->text(), QString()) << name;
@@ -684,6 +683,58 @@ TEST_F(CurrentDevice, ANetworkFormReadFromOneDeviceIsNotWrittenToTheNext) {
         EXPECT_STREQ(sent.ip, "10.0.0.5");
         EXPECT_EQ(kit::load<int32_t>(KIT_CFIELD(sent, port)), 9000);
     }
+}
+
+// Deleting the current device leaves none current, the state a fresh start
+// is in: nothing named, spare function buttons, no row chosen, the network
+// page as it stood before any read, and a press that says to choose a
+// device and sends nothing.
+TEST_F(CurrentDevice, DeletingTheCurrentDeviceLeavesNoneCurrentAsAtStart) {
+    for (const char* name : {"门禁A", "门禁B"})
+        saved(TSL_DEVICE_ACC, name).device->PutRecord("network1", {}, bytesOf(networkOf("10.0.0.5")));
+    openLoggedIn();
+    QWidget* network = page<NetworkConfigForm>();
+    const std::vector<std::string> atStart = shownOn(network);
+    const auto sent = [&] {
+        size_t n = 0;
+        for (const auto& unit : units)
+            for (const devsim::Request& r : unit->server->Requests()) n += r.head.cmd != kHeartbeat;
+        return n;
+    };
+    const auto expectNoneCurrent = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_FALSE(DeviceRegistry::instance().hasCurrent());
+        EXPECT_EQ(child<QLabel>(window.get(), "deviceLabel")->text(), QString());
+        for (int i = 1; i <= 7; ++i) {
+            const auto* button = child<QPushButton>(window.get(), ("subButton_" + std::to_string(i)).c_str());
+            EXPECT_EQ(button->text(), QString::fromUtf8("预留")) << i;
+            EXPECT_FALSE(button->isEnabled()) << i;
+        }
+        EXPECT_TRUE(tree()->selectionModel()->selectedIndexes().isEmpty());
+        EXPECT_EQ(stack()->currentIndex(), PageIndex<NetworkConfigForm>);
+        EXPECT_EQ(shownOn(network), atStart);
+        const size_t before = sent();
+        click(network, "netGetButton");
+        const guitest::Box box = prompt.take();
+        EXPECT_EQ(box.kind, Prompt::Warning);
+        EXPECT_EQ(box.text, QString::fromUtf8("请先选择设备！"));
+        EXPECT_EQ(sent(), before);
+    };
+    expectNoneCurrent("a fresh start");
+
+    readOn("门禁B", "networkButton", "netGetButton");
+    ASSERT_EQ(child<QLineEdit>(network, "ipEdit")->text(), "10.0.0.5");
+    click(window.get(), "subButton_5");  // a page of the device's family
+    ASSERT_NE(stack()->currentIndex(), PageIndex<NetworkConfigForm>);
+    menu("门禁B", "删除");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    expectNoneCurrent("the current device deleted");
+
+    // The device left is chosen as at start.
+    select("门禁A");
+    EXPECT_EQ(child<QLabel>(window.get(), "deviceLabel")->text(), QString::fromUtf8("门禁A"));
+    click(network, "netGetButton");
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
 }
 
 TEST_F(CurrentDevice, AWeekPlanReadFromOneDeviceIsNotSentToTheNext) {

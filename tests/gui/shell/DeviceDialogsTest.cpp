@@ -9,8 +9,10 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "DeviceAddDialog.h"
 #include "NetworkConfigForm.h"
@@ -284,7 +286,10 @@ TEST_F(DeviceDialogs, AChangeTheListCannotTakeSaysSoAndHoldsForTheSession) {
     // A folder in the list's place: no write replaces it, root's neither.
     ASSERT_TRUE(QFile::remove(path("devices.bin")));
     ASSERT_TRUE(QDir(path("")).mkdir("devices.bin"));
-    const QString unsaved = QString::fromUtf8("设备列表保存失败！");
+    // Each box with the system's reason, every time.
+    const QString why = QString::fromUtf8("\n设备列表devices.bin写入失败：") +
+                        QString::fromStdString(std::generic_category().message(EISDIR));
+    const QString unsaved = QString::fromUtf8("设备列表保存失败！") + why;
     auto onlyTheFailure = [&](const char* what, const QString& text) {
         const auto boxes = prompt.takeAll();
         ASSERT_EQ(boxes.size(), 1u) << what;
@@ -303,7 +308,7 @@ TEST_F(DeviceDialogs, AChangeTheListCannotTakeSaysSoAndHoldsForTheSession) {
         guitest::click(&dialog, "setButton");
         // The device has the new password though the list does not: said in
         // the one box, so the user knows which to trust at the next login.
-        onlyTheFailure("password change", QString::fromUtf8("设备密码已修改，但设备列表保存失败！"));
+        onlyTheFailure("password change", QString::fromUtf8("设备密码已修改，但设备列表保存失败！") + why);
     }
     EXPECT_EQ(unit.device->Password(), "New-pass9");
 

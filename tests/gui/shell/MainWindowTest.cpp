@@ -187,6 +187,42 @@ TEST_F(MainWindow, ADroppedConnectionTurnsTheRowOffline) {
     EXPECT_EQ(handleOf("ntp"), 0);
 }
 
+// Restore and format wipe what the device holds: each asks first, naming
+// the device and itself, and "否" sends nothing; "是" sends the bare command
+// as ever. A reboot wipes nothing and asks nothing.
+TEST_F(MainWindow, WhatWipesADeviceAsksFirstNamingIt) {
+    guitest::SimUnit& unit = saved(100, "门禁A");
+    openWindow();
+    const struct {
+        const char* entry;
+        uint32_t cmd;
+        bool asks;
+    } cases[] = {{"恢复出厂", 1006, true}, {"格式化", 1005, true}, {"重启", 1004, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        menu("门禁A", "登录");
+        ASSERT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+        if (c.asks) {
+            prompt.answers.push_back(false);
+            menu("门禁A", c.entry);
+            const guitest::Box question = prompt.take();
+            EXPECT_EQ(question.kind, Prompt::Question);
+            EXPECT_EQ(question.title, QString::fromUtf8("二次确认"));
+            EXPECT_EQ(question.text, QString::fromUtf8("将对设备“门禁A”执行“%1”，请确认是否进行操作！！！")
+                                         .arg(QString::fromUtf8(c.entry)));
+            EXPECT_EQ(unit.count(c.cmd), 0u);
+            EXPECT_TRUE(online("门禁A"));
+            prompt.answers.push_back(true);
+        }
+        menu("门禁A", c.entry);
+        EXPECT_EQ((c.asks ? prompt.takeAfterQuestion() : prompt.take()).text,
+                  QString::fromUtf8("执行成功！"));
+        ASSERT_EQ(unit.count(c.cmd), 1u);
+        EXPECT_TRUE(unit.lastPayload(c.cmd).empty());
+        EXPECT_TRUE(guitest::waitFor([&] { return offline("门禁A"); }));
+    }
+}
+
 // The SDK frees the handle of a device lost right after its login reply and
 // gives the number to the next login: kept, it would aim this device's
 // commands at that one.
@@ -214,8 +250,10 @@ TEST_F(MainWindow, ADeviceLostRightAfterItsLoginKeepsNoHandle) {
     ASSERT_EQ(handleOf("b"), lowest) << "the number a was given";
 
     for (const char* operation : {"重启", "恢复出厂", "格式化"}) {
+        const bool wipes = operation != std::string("重启");
+        if (wipes) prompt.answers.push_back(true);
         menu("a", operation);
-        EXPECT_EQ(prompt.take().kind, Prompt::Warning) << operation;
+        EXPECT_EQ((wipes ? prompt.takeAfterQuestion() : prompt.take()).kind, Prompt::Warning) << operation;
     }
     for (uint32_t cmd : {1004u, 1005u, 1006u}) EXPECT_EQ(b.count(cmd), 0u) << cmd;
     EXPECT_TRUE(online("b"));

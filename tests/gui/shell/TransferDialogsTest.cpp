@@ -24,6 +24,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
+constexpr uint32_t kHeartbeatCmd = 1007;
+
 class TransferDialogs : public GuiTest {
   protected:
     QProgressBar* bar(QWidget* dialog) { return guitest::child<QProgressBar>(dialog, "progressBar"); }
@@ -75,8 +77,31 @@ TEST_F(TransferDialogs, ConfigurationExportAndImportRunToTheEnd) {
     const QByteArray bytes = exported.readAll();
     EXPECT_EQ(bytes.size(), 3 * 1028);
 
+    // An import replaces the device's settings: it asks first, naming the
+    // device, and "否" sends nothing.
+    prompt.takeAll();
+    const auto sent = [&] {
+        size_t n = 0;
+        for (const devsim::Request& r : unit.server->Requests()) n += r.head.cmd != kHeartbeatCmd;
+        return n;
+    };
+    const size_t before = sent();
+    prompt.files = {path("config.bin")};
+    prompt.answers = {false};
+    guitest::click(&dialog, "importButton");
+    const std::vector<guitest::Box> asked = prompt.takeAll();
+    ASSERT_EQ(asked.size(), 2u) << "the file, then the question";
+    const guitest::Box& question = asked[1];
+    EXPECT_EQ(question.kind, Prompt::Question);
+    EXPECT_EQ(question.title, QString::fromUtf8("二次确认"));
+    EXPECT_EQ(question.text, QString::fromUtf8("将对设备“%1”执行“配置导入”，请确认是否进行操作！！！")
+                                 .arg(QString::fromStdString(unit.name)));
+    EXPECT_EQ(cancelText(&dialog), QString::fromUtf8("取消"));
+    EXPECT_EQ(sent(), before);
+
     spy.clear();
     prompt.files = {path("config.bin")};
+    prompt.answers = {true};
     guitest::click(&dialog, "importButton");
     EXPECT_EQ(cancelText(&dialog), QString::fromUtf8("停止导入"));
     ASSERT_TRUE(ended(&dialog));
@@ -148,6 +173,7 @@ TEST_F(TransferDialogs, MissingFilesAndNoDevice) {
     guitest::click(&dialog, "exportButton");
     ASSERT_TRUE(ended(&dialog));
     ASSERT_EQ(bar(&dialog)->value(), 100);
+    prompt.answers = {true};
     guitest::click(&dialog, "importButton");
     ASSERT_TRUE(ended(&dialog));
     EXPECT_EQ(format(&dialog), QString::fromUtf8("导入失败！ret = -9,") + kit::errorText(-9));

@@ -351,10 +351,10 @@ TEST_F(LogPageTest, AnEmptyPageAndTheTypesWithoutEvents) {
     }
     EXPECT_EQ(view()->model(), nullptr);
 
-    // No device at all: the invalid-handle failure, as on every page.
+    // No device at all: choose one, as on every page.
     DeviceRegistry::instance().setCurrent("nobody");
     click(page, "queryButton");
-    expectBox(Prompt::Warning, QString::fromUtf8("执行失败！ret = -1, 无效句柄"));
+    expectBox(Prompt::Warning, QString::fromUtf8("请先选择设备！"));
 
     // No records: page count 0; "下一页" on for events (1 is not 0), off for the log.
     auto& acc = addDevice(100);
@@ -570,10 +570,10 @@ TEST_F(LogPageTest, EventExportsByTypeAndTheirFailures) {
     EXPECT_TRUE(prompt.takeAll().empty());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(exportFile(fpr.name, "event"))));
 
-    // No device: the invalid-handle failure, no file.
+    // No device: choose one, no file.
     DeviceRegistry::instance().setCurrent("nobody");
     click(page, "exportButton");
-    expectBox(Prompt::Warning, QString::fromUtf8("执行失败！ret = -1, 无效句柄"));
+    expectBox(Prompt::Warning, QString::fromUtf8("请先选择设备！"));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(exportFile("unknown", "event"))));
 }
 
