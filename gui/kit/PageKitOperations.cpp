@@ -11,7 +11,7 @@ int currentHandle() {
 
 Outcome run(QWidget* parent, const Op& op, const std::function<int(int)>& call,
             const std::function<void()>& fill, const std::function<void()>& always) {
-    Steps steps(parent, op.ask);
+    Steps steps(parent, op);
     steps.run(op.check, call, fill, always);
     return steps.finish();
 }
@@ -26,7 +26,8 @@ bool Steps::begin() {
     if (state_ != Outcome::Done) return false;
     if (!started_) {
         started_ = true;
-        if (ask_ == Ask::First && !confirm(page_)) {
+        const bool confirmed = ask_ != Ask::First || confirm(page_);
+        if (!confirmed || (group_ && role_ == Role::Writes && !group_->agreed(page_))) {
             state_ = Outcome::Declined;
             return false;
         }
@@ -72,6 +73,8 @@ void Steps::fail(const Check& check, int code, const QString& why) {
 
 Outcome Steps::finish(const std::function<void()>& fill) {
     if (state_ != Outcome::Done) return state_;
+    // Every step went to the device current now, or the press would be gone.
+    if (group_ && role_ == Role::Reads && started_) group_->take();
     if (fill) {
         Filling filling(page_);
         fill();
