@@ -118,6 +118,7 @@ TEST_F(FsuBaseFormTest, BaseParameterEncodings) {
          22,
          {0xE8, 0x03}},
     };
+    prompt.agreedUnread = {"基础参数"};
     for (const Case& c : cases) {
         c.edit(page);
         click(&page, "baseSetButton");
@@ -200,6 +201,7 @@ TEST_F(FsuBaseFormTest, AFailedReadChangesNoWidget) {
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004, 命令无效"));
     EXPECT_EQ(w<QLineEdit>("uploadTimeEdit")->text(), "12");
     EXPECT_EQ(w<QLineEdit>("ipBindEdit_2")->text(), "1.2.3.4");
+    prompt.agreedUnread = {"MAC绑定"};
     click(&page, "macBindSetButton");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004,命令无效"));
 }

@@ -585,8 +585,7 @@ TEST_F(FsuModbusFormTest, TheKeptGroupBelongsToItsDevice) {
     const Box asked = prompt.take();
     EXPECT_EQ(asked.kind, Prompt::Question);
     EXPECT_EQ(asked.title, u("二次确认"));
-    EXPECT_EQ(asked.text,
-              u("未获取本设备的寄存器参数，未输入的项将按显示（0）写入，请确认是否进行操作！！！"));
+    EXPECT_EQ(asked.text, guitest::ScriptedPrompt::unreadQuestion("寄存器参数"));
     EXPECT_EQ(second.count(4022) + second.count(4067), 0u);
 
     // A failed read of it shows nothing of the first either.
