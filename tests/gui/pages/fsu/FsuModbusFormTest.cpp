@@ -652,6 +652,43 @@ TEST_F(FsuModbusFormTest, TheChannelListsAreTheCurrentUnits) {
     EXPECT_EQ(recordOf<uint8_t>(second.lastPayload(4018)), 5);
 }
 
+// However a list came to have no channel chosen (never opened on a fresh
+// page, or opened on a unit whose ports have none), it is no channel: no
+// channel 0 goes out.
+TEST_F(FsuModbusFormTest, AChannelListWithNoItemChosenSendsNothing) {
+    const struct {
+        const char* list;
+        const char* button;
+        uint32_t cmd;
+    } presses[] = {
+        {"modbusChannelComboBox", "modbusGetButton", 4014},
+        {"modbusChannelComboBox", "modbusSetButton", 4016},
+        {"modbusChannelComboBox", "modbusDeleteButton", 4015},
+        {"dataChannelComboBox", "dataGetButton", 4018},
+        {"modbusWriteChannelComboBox", "modbusWriteButton", 4019},
+        {"regChannelComboBox", "regGetButton", 4020},
+        {"regChannelComboBox", "regSetButton", 4022},
+        {"regChannelComboBox", "regDeleteButton", 4021},
+    };
+    for (const int perPort : {2, 0}) {
+        SCOPED_TRACE(perPort ? "never opened" : "no channel to choose");
+        SimUnit& s = unit(perPort, "ports" + std::to_string(perPort));
+        page = std::make_unique<FsuModbusForm>();
+        w("modbusAddrEdit")->setText("1");
+        w("modbusRegStartEdit")->setText("1");
+        w<QTextEdit>("modbusWriteEdit")->setPlainText("1");
+        for (const auto& p : presses) {
+            SCOPED_TRACE(p.button);
+            auto* box = w<ClickedComboBox>(p.list);
+            if (perPort == 0) box->clicked();
+            ASSERT_EQ(box->currentIndex(), -1);
+            click(page.get(), p.button);
+            EXPECT_EQ(prompt.take().text, u("请选择通道号"));
+            EXPECT_EQ(s.count(p.cmd), 0u);
+        }
+    }
+}
+
 TEST_F(FsuModbusFormTest, AReadingOfOneUnitIsNotShownUnderAnother) {
     SimUnit& first = unit(2, "first");
     Np_FsuModbusValues v{};
