@@ -635,8 +635,16 @@ TEST_F(KitTest, AGroupsWriteAsksUntilTheCurrentDeviceGaveItOrTheUserAgreed) {
     }
     EXPECT_EQ(sent, 2);
 
-    // Another device: asked again; agreed once, asked no more.
+    // Another device current, and the first again: what it gave has gone
+    // from the page, and the write asks again.
     addDevice(102, "second");
+    DeviceRegistry::instance().setCurrent("first");
+    prompt.answers = {false};
+    EXPECT_EQ(write(), kit::Outcome::Declined);
+    expectUnreadQuestion(prompt, "组");
+
+    // On the second: agreed once, asked no more.
+    DeviceRegistry::instance().setCurrent("second");
     prompt.answers = {true};
     EXPECT_TRUE(write());
     EXPECT_EQ(prompt.takeAfterQuestion().text, QString::fromUtf8("执行成功！"));
@@ -644,11 +652,7 @@ TEST_F(KitTest, AGroupsWriteAsksUntilTheCurrentDeviceGaveItOrTheUserAgreed) {
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
     EXPECT_EQ(sent, 4);
 
-    // Back on the first, read before: what it gave has gone from the page.
     DeviceRegistry::instance().setCurrent("first");
-    prompt.answers = {false};
-    EXPECT_EQ(write(), kit::Outcome::Declined);
-    expectUnreadQuestion(prompt, "组");
     read(0);
     prompt.takeAll();
     // A new login of the current device is not the one that was read.

@@ -262,26 +262,33 @@ TEST_F(UnreadGroup, AWriteOfWhatTheCurrentDeviceNeverGaveAsksFirstAndAReadOneGoe
         typeTheKeys(page.get(), c.write);
         write(page.get(), c, true, false);
         EXPECT_EQ(first.count(c.writeCmd), 0u) << "No sends nothing";
+
+        // Another device, agreed: what shows goes. (A form keeps what was
+        // typed; a kept table starts empty for it, and the user fills it in
+        // again.)
+        DeviceRegistry::instance().setCurrent(second.name);
+        if (c.choose) c.choose(page.get());
+        typeTheKeys(page.get(), c.write);
         EXPECT_EQ(write(page.get(), c, true), ok);
-        const devsim::Bytes fresh = first.lastPayload(c.writeCmd);
+        const devsim::Bytes fresh = second.lastPayload(c.writeCmd);
 
         // Read: the next write asks nothing and sends the record as it came.
         hold(first, fresh);
-        hold(second, fresh);
+        DeviceRegistry::instance().setCurrent(first.name);
+        if (c.choose) c.choose(page.get());
         click(page.get(), c.read);
         for (const guitest::Box& box : prompt.takeAll()) EXPECT_EQ(box.text, ok);
         EXPECT_EQ(write(page.get(), c, false), ok);
         const devsim::Bytes asRead = first.lastPayload(c.writeCmd);
         EXPECT_NE(asRead, fresh) << "the read shows what the device holds";
 
-        // Another device: asked again; what goes once agreed is what shows,
-        // nothing of the first. (A form keeps what was typed; a kept table
-        // starts empty for it, and the user fills it in again.)
+        // The other device again: asked again, though agreed to before; what
+        // goes once agreed is what shows, nothing of the first.
         DeviceRegistry::instance().setCurrent(second.name);
         if (c.choose) c.choose(page.get());
         typeTheKeys(page.get(), c.write);
         write(page.get(), c, true, false);
-        EXPECT_EQ(second.count(c.writeCmd), 0u) << "No sends nothing";
+        EXPECT_EQ(second.count(c.writeCmd), 1u) << "No sends nothing";
         EXPECT_EQ(write(page.get(), c, true), ok);
         EXPECT_EQ(second.lastPayload(c.writeCmd), fresh);
 
