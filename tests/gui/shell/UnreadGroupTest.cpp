@@ -22,6 +22,8 @@ using guitest::SimUnit;
 
 namespace {
 
+constexpr uint32_t kUit = 105u << 16;  // the UIT family's commands
+
 // A record of `size` bytes the device holds: small values everywhere, so
 // every field shows something no fresh form shows.
 devsim::Bytes heldRecord(size_t size) {
@@ -81,8 +83,8 @@ struct Case {
     const char* group;  // as the question names it
     const char *read, *write;
     uint32_t readCmd, writeCmd;
-    Hold hold;                                  // none: by the commands' rules
     std::function<void(QWidget*)> choose = {};  // what a user picks before both
+    Hold hold = {};                             // none: by the commands' rules
 };
 
 class UnreadGroup : public guitest::GuiTest {
@@ -120,123 +122,55 @@ TEST_F(UnreadGroup, AWriteOfWhatTheCurrentDeviceNeverGaveAsksFirstAndAReadOneGoe
         };
     };
     const Case cases[] = {
-        {"AccParamsConfigForm", TSL_DEVICE_ACC, "设备参数", "getButton", "setButton", 2025, 2026, {}},
-        {"AccCardConfigForm", TSL_DEVICE_ACC, "卡信息", "getButton", "setButton", 2000, 2003,
+        {"AccParamsConfigForm", TSL_DEVICE_ACC, "设备参数", "getButton", "setButton", 2025, 2026},
+        {"AccCardConfigForm", TSL_DEVICE_ACC, "卡信息", "getButton", "setButton", 2000, 2003, nullptr,
          keyed("accCard", sizeof(Np_AccCardInfo), sizeof Np_AccCardInfo::cardNo, 4)},
         {"AccCardReadConfigForm", TSL_DEVICE_ACC, "读卡器序列号", "readSerialNoButton", "modifyAddrButton",
-         2041, 2042,
+         2041, 2042, nullptr,
          [](SimUnit& unit, const devsim::Bytes&) {
              unit.device->PutRecord("accReader", {1}, heldRecord(16));
          }},
-        {"AccChannelConfigForm", TSL_DEVICE_ACC, "门信息", "getButton", "setButton", 2006, 2007, {}},
-        {"AccChannelConfigForm", TSL_DEVICE_ACC, "门模式", "modeGetButton", "modeSetButton", 2027, 2029, {}},
-        {"AccControlForm", TSL_DEVICE_ACC, "辅助输入/输出配置", "ioGetButton", "ioSetButton", 2032, 2033, {}},
-        {"AccMultiConfigForm", TSL_DEVICE_ACC, "多门互锁", "lockGetButton", "lockSetButton", 2010, 2012, {}},
-        {"AccMultiConfigForm", TSL_DEVICE_ACC, "多门反潜", "antiGetButton", "antiSetButton", 2022, 2023, {}},
-        {"AccMultiConfigForm", TSL_DEVICE_ACC, "多卡组合", "cardGetButton", "cardSetButton", 2014, 2016, {}},
-        {"AccMultiConfigForm", TSL_DEVICE_ACC, "联动", "linkGetButton", "linkSetButton", 2018, 2020, {}},
-        {"NetworkConfigForm", TSL_DEVICE_ACC, "网络配置", "netGetButton", "netSetButton", 1027, 1028, {}},
-        {"NetworkConfigForm", TSL_DEVICE_FSU, "NTP配置", "ntpGetButton", "ntpSetButton", 1010, 1011, {}},
-        {"NetworkConfigForm",
-         TSL_DEVICE_IOT,
-         "RS485配置",
-         "rs485GetButton",
-         "rs485SetButton",
-         1042,
-         1043,
-         {}},
-        {"NetworkConfigForm", TSL_DEVICE_NTP, "基础信息", "baseGetButton", "baseSetButton", 1024, 1026, {}},
-        {"PlanConfigForm", TSL_DEVICE_ACC, "周计划", "planGetButton", "planSetButton", 1016, 1018, {}},
-        {"PlanConfigForm",
-         TSL_DEVICE_ACC,
-         "节假日计划",
-         "holidayGetButton",
-         "holidaySetButton",
-         1020,
-         1022,
-         {}},
-        {"PlanConfigForm",
-         TSL_DEVICE_IOT,
-         "计划模板",
-         "templateGetButton",
-         "templateSetButton",
-         1012,
-         1014,
-         {}},
-        {"UitServerInfo",
-         TSL_DEVICE_UIT,
-         "服务端信息",
-         "serverGetButton",
-         "serverSetButton",
-         (105u << 16) + 4,
-         (105u << 16) + 5,
-         {}},
-        {"UitServerInfo",
-         TSL_DEVICE_UIT,
-         "主机信息",
-         "manufGetButton",
-         "manufSetButton",
-         (105u << 16) + 1,
-         (105u << 16) + 2,
-         {}},
-        {"FsuBaseForm", TSL_DEVICE_FSU, "用户信息", "userGetButton", "userSetButton", 4001, 4003, {}},
-        {"FsuBaseForm", TSL_DEVICE_FSU, "IP绑定", "ipBindGetButton", "ipBindSetButton", 4005, 4006, {}},
-        {"FsuBaseForm", TSL_DEVICE_FSU, "MAC绑定", "macBindGetButton", "macBindSetButton", 4008, 4009, {}},
-        {"FsuBaseForm", TSL_DEVICE_FSU, "基础参数", "baseGetButton", "baseSetButton", 4011, 4012, {}},
-        {"FsuAlarmForm", TSL_DEVICE_FSU, "报警过滤", "alarmGetButton", "alarmSetButton", 4060, 4061,
+        {"AccChannelConfigForm", TSL_DEVICE_ACC, "门信息", "getButton", "setButton", 2006, 2007},
+        {"AccChannelConfigForm", TSL_DEVICE_ACC, "门模式", "modeGetButton", "modeSetButton", 2027, 2029},
+        {"AccControlForm", TSL_DEVICE_ACC, "辅助输入/输出配置", "ioGetButton", "ioSetButton", 2032, 2033},
+        {"AccMultiConfigForm", TSL_DEVICE_ACC, "多门互锁", "lockGetButton", "lockSetButton", 2010, 2012},
+        {"AccMultiConfigForm", TSL_DEVICE_ACC, "多门反潜", "antiGetButton", "antiSetButton", 2022, 2023},
+        {"AccMultiConfigForm", TSL_DEVICE_ACC, "多卡组合", "cardGetButton", "cardSetButton", 2014, 2016},
+        {"AccMultiConfigForm", TSL_DEVICE_ACC, "联动", "linkGetButton", "linkSetButton", 2018, 2020},
+        {"NetworkConfigForm", TSL_DEVICE_ACC, "网络配置", "netGetButton", "netSetButton", 1027, 1028},
+        {"NetworkConfigForm", TSL_DEVICE_FSU, "NTP配置", "ntpGetButton", "ntpSetButton", 1010, 1011},
+        {"NetworkConfigForm", TSL_DEVICE_IOT, "RS485配置", "rs485GetButton", "rs485SetButton", 1042, 1043},
+        {"NetworkConfigForm", TSL_DEVICE_NTP, "基础信息", "baseGetButton", "baseSetButton", 1024, 1026},
+        {"PlanConfigForm", TSL_DEVICE_ACC, "周计划", "planGetButton", "planSetButton", 1016, 1018},
+        {"PlanConfigForm", TSL_DEVICE_ACC, "节假日计划", "holidayGetButton", "holidaySetButton", 1020, 1022},
+        {"PlanConfigForm", TSL_DEVICE_IOT, "计划模板", "templateGetButton", "templateSetButton", 1012, 1014},
+        {"UitServerInfo", TSL_DEVICE_UIT, "服务端信息", "serverGetButton", "serverSetButton", kUit + 4,
+         kUit + 5},
+        {"UitServerInfo", TSL_DEVICE_UIT, "主机信息", "manufGetButton", "manufSetButton", kUit + 1, kUit + 2},
+        {"FsuBaseForm", TSL_DEVICE_FSU, "用户信息", "userGetButton", "userSetButton", 4001, 4003},
+        {"FsuBaseForm", TSL_DEVICE_FSU, "IP绑定", "ipBindGetButton", "ipBindSetButton", 4005, 4006},
+        {"FsuBaseForm", TSL_DEVICE_FSU, "MAC绑定", "macBindGetButton", "macBindSetButton", 4008, 4009},
+        {"FsuBaseForm", TSL_DEVICE_FSU, "基础参数", "baseGetButton", "baseSetButton", 4011, 4012},
+        {"FsuAlarmForm", TSL_DEVICE_FSU, "报警过滤", "alarmGetButton", "alarmSetButton", 4060, 4061, nullptr,
          keyed("fsuAlarmFilter", sizeof(Np_FsuAlarmFilterInfo), 1)},
-        {"FsuAlarmForm", TSL_DEVICE_FSU, "输入端口配置", "inputGetButton", "inputSetButton", 4035, 4036, {}},
-        {"FsuAlarmForm",
-         TSL_DEVICE_FSU,
-         "输出端口配置",
-         "outputGetButton",
-         "outputSetButton",
-         4039,
-         4040,
-         {}},
-        {"FsuEmuForm", TSL_DEVICE_FSU, "模拟量", "emuGetButton", "emuSetButton", 4024, 4026, {}},
-        {"FsuEmuForm", TSL_DEVICE_FSU, "校准值", "calibGetButton", "calibSetButton", 4028, 4029, {}},
-        {"FsuEmuForm", TSL_DEVICE_FSU, "RS485", "rs485GetButton", "rs485SetButton", 4032, 4033, {}},
-        {"FsuEmuForm", TSL_DEVICE_FSU, "联动", "linkGetButton", "linkSetButton", 4044, 4046, {}},
-        {"FsuModbusForm",
-         TSL_DEVICE_FSU,
-         "Modbus参数",
-         "modbusGetButton",
-         "modbusSetButton",
-         4014,
-         4016,
-         {},
+        {"FsuAlarmForm", TSL_DEVICE_FSU, "输入端口配置", "inputGetButton", "inputSetButton", 4035, 4036},
+        {"FsuAlarmForm", TSL_DEVICE_FSU, "输出端口配置", "outputGetButton", "outputSetButton", 4039, 4040},
+        {"FsuEmuForm", TSL_DEVICE_FSU, "模拟量", "emuGetButton", "emuSetButton", 4024, 4026},
+        {"FsuEmuForm", TSL_DEVICE_FSU, "校准值", "calibGetButton", "calibSetButton", 4028, 4029},
+        {"FsuEmuForm", TSL_DEVICE_FSU, "RS485", "rs485GetButton", "rs485SetButton", 4032, 4033},
+        {"FsuEmuForm", TSL_DEVICE_FSU, "联动", "linkGetButton", "linkSetButton", 4044, 4046},
+        {"FsuModbusForm", TSL_DEVICE_FSU, "Modbus参数", "modbusGetButton", "modbusSetButton", 4014, 4016,
          channelOne("modbusChannelComboBox")},
-        {"FsuModbusForm",
-         TSL_DEVICE_FSU,
-         "寄存器参数",
-         "regGetButton",
-         "regSetButton",
-         4020,
-         4022,
-         {},
+        {"FsuModbusForm", TSL_DEVICE_FSU, "寄存器参数", "regGetButton", "regSetButton", 4020, 4022,
          channelOne("regChannelComboBox")},
-        {"IotConfigForm", TSL_DEVICE_IOT, "输入端口配置", "inputGetButton", "inputSetButton", 3005, 3006, {}},
-        {"IotConfigForm",
-         TSL_DEVICE_IOT,
-         "输出端口配置",
-         "outputGetButton",
-         "outputSetButton",
-         3009,
-         3010,
-         {}},
-        {"IotModbusForm", TSL_DEVICE_IOT, "Modbus参数", "modbusGetButton", "modbusSetButton", 3014, 3016, {}},
-        {"IotModbusForm", TSL_DEVICE_IOT, "寄存器参数", "regGetButton", "regSetButton", 3020, 3022, {}},
-        {"IotModbusForm",
-         TSL_DEVICE_IOT,
-         "告警输入输出状态",
-         "alarm12vGetButton",
-         "alarm12vSetButton",
-         3024,
-         3025,
-         {}},
-        {"IotWorkmodeForm", TSL_DEVICE_IOT, "工作模式", "getButton", "setButton", 3001, 3003, {}},
-        {"IotLoraWorkmodeForm", TSL_DEVICE_IOT, "工作模式", "getButton", "setButton", 3029, 3031, {}},
+        {"IotConfigForm", TSL_DEVICE_IOT, "输入端口配置", "inputGetButton", "inputSetButton", 3005, 3006},
+        {"IotConfigForm", TSL_DEVICE_IOT, "输出端口配置", "outputGetButton", "outputSetButton", 3009, 3010},
+        {"IotModbusForm", TSL_DEVICE_IOT, "Modbus参数", "modbusGetButton", "modbusSetButton", 3014, 3016},
+        {"IotModbusForm", TSL_DEVICE_IOT, "寄存器参数", "regGetButton", "regSetButton", 3020, 3022},
+        {"IotModbusForm", TSL_DEVICE_IOT, "告警输入输出状态", "alarm12vGetButton", "alarm12vSetButton", 3024,
+         3025},
+        {"IotWorkmodeForm", TSL_DEVICE_IOT, "工作模式", "getButton", "setButton", 3001, 3003},
+        {"IotLoraWorkmodeForm", TSL_DEVICE_IOT, "工作模式", "getButton", "setButton", 3029, 3031},
     };
     // Units whose serial ports have a channel each, so a channel can be chosen.
     devsim::Bytes info(128, 0);
@@ -258,35 +192,40 @@ TEST_F(UnreadGroup, AWriteOfWhatTheCurrentDeviceNeverGaveAsksFirstAndAReadOneGoe
         // A fresh start: the form shows what no device gave.
         std::unique_ptr<QWidget> page = makePage(c.page);
         ASSERT_TRUE(page);
-        if (c.choose) c.choose(page.get());
-        typeTheKeys(page.get(), c.write);
+        // What the user does on the page for the unit now current: picks the
+        // key, fills in what the form leaves empty. (A form keeps what was
+        // typed; a kept table starts empty for another unit, and is filled
+        // in again.)
+        const auto onto = [&](const SimUnit& unit) {
+            DeviceRegistry::instance().setCurrent(unit.name);
+            if (c.choose) c.choose(page.get());
+            typeTheKeys(page.get(), c.write);
+        };
+        // A read, then a write that asks nothing: what it sent.
+        const auto readAndWrite = [&](const SimUnit& unit) {
+            click(page.get(), c.read);
+            for (const guitest::Box& box : prompt.takeAll()) EXPECT_EQ(box.text, ok);
+            EXPECT_EQ(write(page.get(), c, false), ok);
+            return unit.lastPayload(c.writeCmd);
+        };
+        onto(first);
         write(page.get(), c, true, false);
         EXPECT_EQ(first.count(c.writeCmd), 0u) << "No sends nothing";
 
-        // Another device, agreed: what shows goes. (A form keeps what was
-        // typed; a kept table starts empty for it, and the user fills it in
-        // again.)
-        DeviceRegistry::instance().setCurrent(second.name);
-        if (c.choose) c.choose(page.get());
-        typeTheKeys(page.get(), c.write);
+        // Another device, agreed: what shows goes.
+        onto(second);
         EXPECT_EQ(write(page.get(), c, true), ok);
         const devsim::Bytes fresh = second.lastPayload(c.writeCmd);
 
         // Read: the next write asks nothing and sends the record as it came.
         hold(first, fresh);
-        DeviceRegistry::instance().setCurrent(first.name);
-        if (c.choose) c.choose(page.get());
-        click(page.get(), c.read);
-        for (const guitest::Box& box : prompt.takeAll()) EXPECT_EQ(box.text, ok);
-        EXPECT_EQ(write(page.get(), c, false), ok);
-        const devsim::Bytes asRead = first.lastPayload(c.writeCmd);
+        onto(first);
+        const devsim::Bytes asRead = readAndWrite(first);
         EXPECT_NE(asRead, fresh) << "the read shows what the device holds";
 
         // The other device again: asked again, though agreed to before; what
         // goes once agreed is what shows, nothing of the first.
-        DeviceRegistry::instance().setCurrent(second.name);
-        if (c.choose) c.choose(page.get());
-        typeTheKeys(page.get(), c.write);
+        onto(second);
         write(page.get(), c, true, false);
         EXPECT_EQ(second.count(c.writeCmd), 1u) << "No sends nothing";
         EXPECT_EQ(write(page.get(), c, true), ok);
@@ -294,9 +233,6 @@ TEST_F(UnreadGroup, AWriteOfWhatTheCurrentDeviceNeverGaveAsksFirstAndAReadOneGoe
 
         // Read from it, its record goes back as it came.
         hold(second, fresh);
-        click(page.get(), c.read);
-        for (const guitest::Box& box : prompt.takeAll()) EXPECT_EQ(box.text, ok);
-        EXPECT_EQ(write(page.get(), c, false), ok);
-        EXPECT_EQ(second.lastPayload(c.writeCmd), asRead);
+        EXPECT_EQ(readAndWrite(second), asRead);
     }
 }
