@@ -603,6 +603,10 @@ void expectUnreadQuestion(guitest::ScriptedPrompt& prompt, const char* group) {
 
 }  // namespace
 
+// A write of what a group shows is made only with its group: a page cannot
+// send a form it reads without the question.
+static_assert(!std::is_convertible_v<kit::GroupWrite, kit::Op>);
+
 // A group's write asks until the current device gave the group or the user
 // agreed; the group's read, and only a successful one, ends the question;
 // another device current, or a new login of the same, brings it back.
