@@ -13,6 +13,10 @@ void applyPasswordRules(QLineEdit* edit) {
     edit->setValidator(new QRegExpValidator(allowed, edit));
 }
 
+bool accountPasswordAccepted(const QString& password, bool enabled, bool configures) {
+    return !(enabled && configures && password.isEmpty());
+}
+
 void showPassword(QLineEdit* edit, bool shown) {
     edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
 }

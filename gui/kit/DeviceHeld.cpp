@@ -106,8 +106,6 @@ void restoreShown(QWidget* w, const State& state) {
         c->setCurrentIndex(s.value(1).toInt());
         if (c->isEditable()) c->setEditText(s.value(2).toString());
         c->setPlaceholderText(s.value(3).toString());
-        // A list emptied here (the previous device's channels) is refused until chosen again.
-        if (!c->isEditable() && c->currentIndex() < 0) c->setProperty(kFresh, true);
     } else if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
         d->setSpecialValueText(s.value(1).toString());
         d->setDateTime(s.value(0).toDateTime());
@@ -214,8 +212,25 @@ bool startedFresh(const QLineEdit* edit) {
     return edit && edit->text().isEmpty() && edit->property(kFresh).toBool();
 }
 
-bool startedFresh(const QComboBox* box) {
-    return box && box->currentIndex() < 0 && box->property(kFresh).toBool();
+Group::Group(QWidget* page, const char* name) : name_(name) {
+    onDeviceSwitch(page, [this] { forget(); });
+}
+
+bool Group::known() const {
+    // A new login of the same device is another device's too: what was read before it may be gone.
+    return known_ && device_ == currentDevice();
+}
+
+void Group::take() {
+    device_ = currentDevice();
+    known_ = true;
+}
+
+bool Group::agreed(QWidget* parent) {
+    if (known()) return true;
+    if (!confirmUnread(parent, name_)) return false;
+    take();
+    return true;
 }
 
 void onDeviceSwitch(const QObject* context, std::function<void()> forget) {

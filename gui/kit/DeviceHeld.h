@@ -10,7 +10,6 @@
 
 #include "PageKitMessages.h"
 
-class QComboBox;
 class QLineEdit;
 class QObject;
 class QWidget;
@@ -57,34 +56,62 @@ class Filling {
 // Whether `edit` was emptied by a switch and is still empty: a fresh form
 // refuses it rather than sending a blank as a zero or an empty address.
 bool startedFresh(const QLineEdit* edit);
-// Whether `box` was emptied by a switch and shows no item since: a choice
-// of the previous device's (its channels) is refused as an emptied edit is.
-bool startedFresh(const QComboBox* box);
 
-// A record holding a table of entries shown one at a time. The page keeps
-// the last reply; a selector picks the entry; the shown entry's edits go
-// back into the copy when the selector moves and before the table is
-// written. The copy belongs to the device it was read from or typed for:
-// it is made with its page, and from then on each time another device
-// becomes current it is a fresh (zeroed) table for that one, shown so, with
-// nothing the page has to call. A table the current device never gave is
-// written only once the user agreed to send it as shown.
+// A group of a page that shows a record the page both reads and writes (a
+// form, or a table kept whole). What it shows is the current device's only
+// once a read of it succeeded: until then (on a fresh start, or after
+// another device became current) a write of it asks first, naming it, and
+// sends what shows once the user agrees; from then on, as after a read, it
+// writes without a question until another device is current. The mark is
+// made with the page and follows the device by itself.
+class Group {
+  public:
+    Group(QWidget* page, const char* name);
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+
+    // Whether the current device gave what the group shows, or the user
+    // agreed to write it as it shows.
+    bool known() const;
+    // A read of the group from the current device succeeded.
+    void take();
+    // Before a write: true when known, else "二次确认" naming the group,
+    // true (and known from then on) only for Yes.
+    bool agreed(QWidget* parent);
+
+  protected:
+    // Another device's: the next write asks again.
+    void forget() { known_ = false; }
+
+  private:
+    const char* name_;  // UTF-8, as the page labels the group
+    DeviceTag device_;
+    bool known_ = false;
+};
+
+// A record holding a table of entries shown one at a time: a group whose
+// copy the page keeps. The page keeps the last reply; a selector picks the
+// entry; the shown entry's edits go back into the copy when the selector
+// moves and before the table is written. The copy belongs to the device it
+// was read from or typed for: it is made with its page, and from then on
+// each time another device becomes current it is a fresh (zeroed) table for
+// that one, shown so, with nothing the page has to call. Its write asks as
+// any group's does (Write.of(table)): a fresh table is sent as shown only
+// once the user agreed.
 template <class Record>
-class EntryTable {
+class EntryTable : public Group {
   public:
     using Save = std::function<void(Record& record, int entry)>;        // widgets -> copy
     using Show = std::function<void(const Record& record, int entry)>;  // copy -> widgets
     // The copy was replaced: by a reply, or by a fresh table for another device.
     using Replaced = std::function<void()>;
 
-    explicit EntryTable(QWidget* page) : page_(page) {
+    EntryTable(QWidget* page, const char* name) : Group(page, name) {
         onDeviceSwitch(page, [this] {
             startFresh();
             if (shown_ >= 0 && show_) show_(record_, shown_);
         });
     }
-    EntryTable(const EntryTable&) = delete;
-    EntryTable& operator=(const EntryTable&) = delete;
 
     void setHooks(Save save, Show show, Replaced replaced = {}) {
         save_ = std::move(save);
@@ -96,7 +123,7 @@ class EntryTable {
         record_ = record;
         tag_ = currentDevice();
         filled_ = true;
-        known_ = true;
+        Group::take();
         shown_ = entry;
         if (replaced_) replaced_();
         if (show_) show_(record_, entry);
@@ -111,18 +138,11 @@ class EntryTable {
         if (show_) show_(record_, entry);
     }
     // The table to write to the current device, with the shown edits in it,
-    // or null when nothing is to be sent: `accept` (when given) refused it,
-    // its warning shown, or the table was never read from this device and
-    // the user did not agree to write `name` as shown. Once agreed, the copy
-    // is this device's as a read one is, until another device is current.
-    Record* forWrite(const char* name, const std::function<bool()>& accept = {}) {
+    // or null when `accept` (when given) refused it, its warning shown.
+    Record* forWrite(const std::function<bool()>& accept = {}) {
         own();
         if (shown_ >= 0 && save_) save_(record_, shown_);
         if (accept && !accept()) return nullptr;
-        if (!known_) {
-            if (!confirmUnreadTable(page_, name)) return nullptr;
-            known_ = true;
-        }
         return &record_;
     }
     const Record& record() const { return record_; }
@@ -143,16 +163,13 @@ class EntryTable {
         std::memset(static_cast<void*>(&record_), 0, sizeof record_);
         tag_ = currentDevice();
         filled_ = true;
-        known_ = false;
+        forget();
         if (replaced_) replaced_();
     }
 
-    QWidget* page_;
     Record record_{};
     DeviceTag tag_;
     bool filled_ = false;
-    // The copy is the tagged device's table: read from it, or agreed to be written to it.
-    bool known_ = false;
     int shown_ = -1;
     Save save_;
     Show show_;

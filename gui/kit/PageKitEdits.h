@@ -67,14 +67,13 @@ class EntryNumbers {
     std::map<std::pair<int, size_t>, QString> kept_;  // (entry, edit) -> text
 };
 
-// The table `name` to write to the current device (EntryTable::forWrite),
-// with the numbers of every entry it holds checked first: null when one is
-// refused, its warning shown, or when the user would not write a table the
-// device never gave. What was typed into another device's table went with it.
+// The table to write to the current device (EntryTable::forWrite), with
+// the numbers of every entry it holds checked first: null when one is
+// refused, its warning shown. What was typed into another device's table
+// went with it.
 template <class Record>
-Record* checkedForWrite(EntryTable<Record>& table, const char* name, const EntryNumbers& numbers,
-                        Fields& fields) {
-    return table.forWrite(name, [&] {
+Record* checkedForWrite(EntryTable<Record>& table, const EntryNumbers& numbers, Fields& fields) {
+    return table.forWrite([&] {
         numbers.check(fields, table.shown());
         return fields.ok();
     });

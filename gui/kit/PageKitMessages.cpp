@@ -1,6 +1,7 @@
 #include "PageKitMessages.h"
 
 #include "DeviceRegistry.h"
+#include "PasswordRules.h"
 #include "Prompt.h"
 
 namespace kit {
@@ -54,10 +55,10 @@ bool confirmWipe(QWidget* parent, const std::string& device, const char* operati
                                .arg(QString::fromStdString(device), QString::fromUtf8(operation)));
 }
 
-bool confirmUnreadTable(QWidget* parent, const char* table) {
-    return confirm(
-        parent, QString::fromUtf8("未获取本设备的%1，未输入的项将按显示（0）写入，请确认是否进行操作！！！")
-                    .arg(QString::fromUtf8(table)));
+bool confirmUnread(QWidget* parent, const char* group) {
+    return confirm(parent,
+                   QString::fromUtf8("未获取本设备的%1，未输入的项将按显示写入，请确认是否进行操作！！！")
+                       .arg(QString::fromUtf8(group)));
 }
 
 namespace {
@@ -73,6 +74,13 @@ QString withListReason(const char* text) {
 bool listSaved(QWidget* parent) {
     if (DeviceRegistry::instance().list().saved()) return true;
     warn(parent, withListReason("设备列表保存失败！"));
+    return false;
+}
+
+bool accountPasswordGiven(QWidget* parent, const QString& user, const QString& password, bool enabled,
+                          bool configures) {
+    if (accountPasswordAccepted(password, enabled, configures)) return true;
+    warn(parent, QString::fromUtf8("用户%1的密码不能为空！").arg(user));
     return false;
 }
 

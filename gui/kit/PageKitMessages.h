@@ -42,10 +42,10 @@ bool confirm(QWidget* parent, const QString& question);
 // settings, its storage), naming the device and the operation, so that a
 // slip in a menu or the wrong device chosen is caught. True only for Yes.
 bool confirmWipe(QWidget* parent, const std::string& device, const char* operation);
-// "二次确认" before a table the current device never gave is written: it
-// names the table and says that entries neither read nor typed go as they
-// show (zeros). True only for Yes.
-bool confirmUnreadTable(QWidget* parent, const char* table);
+// "二次确认" before a group of a page that the current device never gave is
+// written: it names the group and says that what was not typed goes as it
+// shows. True only for Yes.
+bool confirmUnread(QWidget* parent, const char* group);
 // After a change of the saved device list: true when it was written, else
 // false with the box that says it was not (the change holds for the
 // session) and why: the reason the box at start gave (another program holds
@@ -54,6 +54,10 @@ bool listSaved(QWidget* parent);
 // A password about to be given to a device: false, with a box, when it is
 // empty, since a login with no password would then succeed.
 bool newPasswordGiven(QWidget* parent, const QString& password);
+// An account about to be written to a device: false, with a box naming
+// `user`, when PasswordRules refuse its password.
+bool accountPasswordGiven(QWidget* parent, const QString& user, const QString& password, bool enabled,
+                          bool configures);
 // After the device took a new password: the saved list takes it too, so the
 // next login uses it, and one box says how both went: "执行成功！", or that
 // the device has the password and the list could not be saved.

@@ -148,7 +148,9 @@ double Fields::decimal(const QLineEdit* edit, const QString& name, double lo, do
 }
 
 qint64 Fields::choice(const QComboBox* box, const QString& name) {
-    if (startedFresh(box)) {
+    // However the list came to be empty (never opened, a device with no
+    // channels, a switch), no item is no choice: its data would read as 0.
+    if (!box || box->currentIndex() < 0) {
         refuse(QString::fromUtf8("请选择%1").arg(name));
         return 0;
     }

@@ -74,7 +74,7 @@ class Fields {
                                       static_cast<qint64>(std::numeric_limits<T>::max())));
     }
     // The data of the item a list refilled from the device shows (a
-    // channel), refused ("请选择<name>") when a switch emptied the list.
+    // channel), refused ("请选择<name>") while no item is chosen.
     qint64 choice(const QComboBox* box, const QString& name);
     // The edit's text, refused ("请输入<name>") when a switch emptied it.
     QString text(const QLineEdit* edit, const QString& name);

@@ -11,7 +11,7 @@ int currentHandle() {
 
 Outcome run(QWidget* parent, const Op& op, const std::function<int(int)>& call,
             const std::function<void()>& fill, const std::function<void()>& always) {
-    Steps steps(parent, op.ask);
+    Steps steps(parent, op);
     steps.run(op.check, call, fill, always);
     return steps.finish();
 }
@@ -33,7 +33,8 @@ bool Steps::begin() {
             warn(page_, QString::fromUtf8("请先选择设备！"));
             return false;
         }
-        if (ask_ == Ask::First && !confirm(page_)) {
+        const bool confirmed = ask_ != Ask::First || confirm(page_);
+        if (!confirmed || (group_ && role_ == Role::Writes && !group_->agreed(page_))) {
             state_ = Outcome::Declined;
             return false;
         }
@@ -79,6 +80,8 @@ void Steps::fail(const Check& check, int code, const QString& why) {
 
 Outcome Steps::finish(const std::function<void()>& fill) {
     if (state_ != Outcome::Done) return state_;
+    // Every step went to the device current now, or the press would be gone.
+    if (group_ && role_ == Role::Reads && started_) group_->take();
     if (fill) {
         Filling filling(page_);
         fill();

@@ -39,16 +39,41 @@ enum class Ask {
     First,  // "二次确认" before anything is sent
 };
 
-// One press that ends in "执行成功！" when its call succeeds.
+// What a press does to the device's settings: reads them, or writes.
+enum class Role {
+    Reads,
+    Writes,
+};
+
+// One press that ends in "执行成功！" when its call succeeds. Given the group
+// of its page it reads or writes (of()), a read makes the group the current
+// device's, and a write of a group that is not asks first (Group).
 struct Op {
     Check check;
     Ask ask = Ask::Never;
+    Role role = Role::Writes;
+    Group* group = nullptr;
 
-    constexpr Op(const Check& c, Ask a = Ask::Never) : check(c), ask(a) {}
+    constexpr Op(const Check& c, Ask a = Ask::Never, Role r = Role::Writes) : check(c), ask(a), role(r) {}
+    // The same operation on `g`.
+    Op of(Group& g) const {
+        Op op = *this;
+        op.group = &g;
+        return op;
+    }
 };
-constexpr Op Read{NonZeroSpaced};
-constexpr Op Write{BelowZeroTight};
+constexpr Op Read{NonZeroSpaced, Ask::Never, Role::Reads};
+// A write that sends no record its page reads: a control, a deletion by
+// key, a file operation.
+constexpr Op Command{BelowZeroTight};
 constexpr Op Clear{BelowZeroTight, Ask::First};
+// The write of what a group of the page shows: only with its group
+// (Write.of(group)), so no such write goes without the question.
+struct GroupWrite {
+    Check check;
+    Op of(Group& g) const { return Op(check).of(g); }
+};
+constexpr GroupWrite Write{BelowZeroTight};
 
 class Outcome {
   public:
@@ -98,6 +123,11 @@ bool report(QWidget* parent, const Check& check, int result);
 class Steps {
   public:
     explicit Steps(QWidget* page, Ask ask = Ask::Never) : page_(page), ask_(ask) {}
+    // A press that reads or writes a group as `op` does (each step tested by
+    // its own check): a read makes the group the current device's once
+    // every step succeeded; a write asks before the first step while the
+    // group is not.
+    Steps(QWidget* page, const Op& op) : page_(page), ask_(op.ask), role_(op.role), group_(op.group) {}
 
     // One step, unless an earlier one did not succeed: then its outcome, and
     // nothing is sent. The confirmation, when asked for, comes before the
@@ -118,6 +148,8 @@ class Steps {
 
     QWidget* page_;
     Ask ask_;
+    Role role_ = Role::Writes;
+    Group* group_ = nullptr;
     Outcome state_ = Outcome::Done;
     bool started_ = false;
     DeviceTag device_;

@@ -43,7 +43,7 @@ QString u8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-const DeviceCommand kReboot{"重启", TSL_NET_DEV_Reboot, kit::Write};
+const DeviceCommand kReboot{"重启", TSL_NET_DEV_Reboot, kit::Command};
 const DeviceCommand kRestore{"恢复出厂", TSL_NET_DEV_Restore, kit::Clear};
 const DeviceCommand kFormat{"格式化", TSL_NET_DEV_Format, kit::Clear};
 

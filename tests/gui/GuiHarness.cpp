@@ -20,7 +20,18 @@ void ScriptedPrompt::warning(QWidget*, const QString& title, const QString& text
     boxes.push_back({Warning, title, text});
 }
 
+QString ScriptedPrompt::unreadQuestion(const char* group) {
+    return QString::fromUtf8("未获取本设备的%1，未输入的项将按显示写入，请确认是否进行操作！！！")
+        .arg(QString::fromUtf8(group));
+}
+
 bool ScriptedPrompt::question(QWidget*, const QString& title, const QString& text) {
+    for (auto it = agreedUnread.begin(); it != agreedUnread.end(); ++it) {
+        if (text != unreadQuestion(it->toUtf8().constData())) continue;
+        EXPECT_EQ(title, QString::fromUtf8("二次确认"));
+        agreedUnread.erase(it);
+        return true;
+    }
     boxes.push_back({Question, title, text});
     if (answers.empty()) {
         ADD_FAILURE() << "unscripted question: " << text.toStdString();
@@ -98,6 +109,7 @@ void GuiTest::TearDown() {
     Clock::install(nullptr);
     EXPECT_TRUE(prompt.answers.empty()) << "scripted answers left unused";
     EXPECT_TRUE(prompt.files.empty()) << "scripted file names left unused";
+    EXPECT_TRUE(prompt.agreedUnread.empty()) << "a group agreed to was never asked for";
     QDir::setCurrent(oldCwd_);
 }
 

@@ -35,6 +35,14 @@ class ScriptedPrompt : public Prompt {
     std::vector<Box> boxes;
     std::deque<bool> answers;   // questions, in order
     std::deque<QString> files;  // file dialogs, in order
+    // Groups whose write the test goes through before reading them: the
+    // question naming the group, when it comes, is answered Yes and kept
+    // out of `boxes`, so the write's own box is the one take() sees. Each is
+    // asked once; one never asked fails the test.
+    std::deque<QString> agreedUnread;
+
+    // The question a write of a group the current device never gave asks.
+    static QString unreadQuestion(const char* group);
 
     void information(QWidget*, const QString& title, const QString& text) override;
     void warning(QWidget*, const QString& title, const QString& text) override;
@@ -44,7 +52,7 @@ class ScriptedPrompt : public Prompt {
 
     // The one box shown since the last take(); fails unless exactly one was.
     Box take();
-    // The box after a question answered Yes: a write of a table the device
+    // The box after a question answered Yes: a write of a group the device
     // never gave, agreed to. Fails unless exactly those two were shown.
     Box takeAfterQuestion();
     // Every box since the last take(), and forget them.

@@ -45,7 +45,7 @@ void AccCardConfigForm::on_getButton_clicked() {
     Np_AccCardInfo card{};
     kit::copyText(card.cardNo, cardNo(ui.cardEdit));
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_Acc_GetCardInfo(h, &card); },
+        this, kit::Read.of(card_), [&](int h) { return TSL_NET_Acc_GetCardInfo(h, &card); },
         [&] {
             kit::showFlag(ui.checkBox, card.firstCard);
             kit::selectByData(ui.comboBox, card.cardType);
@@ -82,7 +82,7 @@ bool AccCardConfigForm::readCard(Np_AccCardInfo& card) {
 void AccCardConfigForm::writeCard(bool modify) {
     Np_AccCardInfo card{};
     if (!readCard(card)) return;
-    kit::run(this, kit::Write, [&](int h) {
+    kit::run(this, kit::Write.of(card_), [&](int h) {
         return modify ? TSL_NET_Acc_ModCardInfo(h, card) : TSL_NET_Acc_SetCardInfo(h, card);
     });
 }
@@ -97,7 +97,7 @@ void AccCardConfigForm::on_modifyButton_clicked() {
 
 void AccCardConfigForm::on_deleteButton_clicked() {
     const QByteArray number = cardNo(ui.cardEdit).toUtf8();
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_DeleteCardInfo(h, number.constData()); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_Acc_DeleteCardInfo(h, number.constData()); });
 }
 
 void AccCardConfigForm::on_clearButton_clicked() {
@@ -127,13 +127,13 @@ void AccCardConfigForm::on_cgGetButton_clicked() {
 void AccCardConfigForm::on_cgSetButton_clicked() {
     Np_AccCardGroupInfo info{};
     if (!readGroupRecord(info, true)) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_SetCardGroupSingle(h, info); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_Acc_SetCardGroupSingle(h, info); });
 }
 
 void AccCardConfigForm::on_cgDeleteButton_clicked() {
     Np_AccCardGroupInfo info{};
     if (!readGroupRecord(info, true)) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_DeleteCardGroupSingle(h, info); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_Acc_DeleteCardGroupSingle(h, info); });
 }
 
 void AccCardConfigForm::on_cgClearButton_clicked() {

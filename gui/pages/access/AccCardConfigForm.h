@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "DeviceHeld.h"
 #include "TslAcc.h"
 #include "ui_AccCardConfigForm.h"
 
@@ -34,4 +35,5 @@ class AccCardConfigForm : public QWidget {
     QLineEdit* doorEdit(int door) const;
 
     Ui::AccCardConfigFormClass ui;
+    kit::Group card_{this, "卡信息"};
 };

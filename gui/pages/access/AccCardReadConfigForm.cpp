@@ -11,9 +11,11 @@ constexpr size_t kSerialReply = 32;
 
 // The reader's operations word their failures their own way; any result
 // but 0 fails, the change of address too.
-constexpr kit::Check kSearchFailed{kit::Rule::NonZeroFails, "搜索地址失败！ret = %1, %2"};
-constexpr kit::Check kSerialFailed{kit::Rule::NonZeroFails, "获取SN号失败！ret = %1, %2"};
-constexpr kit::Check kModifyFailed{kit::Rule::NonZeroFails, "修改地址失败！ret = %1, %2"};
+constexpr kit::Op kSearch{
+    {kit::Rule::NonZeroFails, "搜索地址失败！ret = %1, %2"}, kit::Ask::Never, kit::Role::Reads};
+constexpr kit::Op kSerial{
+    {kit::Rule::NonZeroFails, "获取SN号失败！ret = %1, %2"}, kit::Ask::Never, kit::Role::Reads};
+constexpr kit::GroupWrite kModify{{kit::Rule::NonZeroFails, "修改地址失败！ret = %1, %2"}};
 
 // An address text is one ASCII digit from 1 to 8; 0 when it is none.
 int addressOf(const QString& text) {
@@ -50,7 +52,7 @@ void AccCardReadConfigForm::on_searchAddrButton_clicked() {
     int found = 0;
     QString serial;
     kit::run(
-        this, kSearchFailed,
+        this, kSearch.of(reader_),
         [&](int h) {
             int result = 0;
             for (int address = kFirstAddress; address <= kLastAddress; ++address) {
@@ -75,7 +77,7 @@ void AccCardReadConfigForm::on_readSerialNoButton_clicked() {
     if (address == 0) return kit::warn(this, QString::fromUtf8("地址不合法"));
     QString serial;
     kit::run(
-        this, kSerialFailed, [&](int h) { return readSerial(h, address, serial); },
+        this, kSerial.of(reader_), [&](int h) { return readSerial(h, address, serial); },
         [&] { ui.readSerialNoEdit->setText(serial); });
 }
 
@@ -88,6 +90,6 @@ void AccCardReadConfigForm::on_modifyAddrButton_clicked() {
     reader.address = static_cast<uint8_t>(address);
     kit::copyText(reader.serialNo, ui.readSerialNoEdit->text());
     kit::run(
-        this, kModifyFailed, [&](int h) { return TSL_NET_Acc_SetReaderId(h, reader); },
+        this, kModify.of(reader_), [&](int h) { return TSL_NET_Acc_SetReaderId(h, reader); },
         [&] { ui.searchAddrEdit->setText(QString::number(address)); });
 }

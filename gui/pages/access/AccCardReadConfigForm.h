@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "DeviceHeld.h"
 #include "TslAcc.h"
 #include "ui_AccCardReadConfigForm.h"
 
@@ -20,4 +21,5 @@ class AccCardReadConfigForm : public QWidget {
 
   private:
     Ui::AccCardReadConfigFormClass ui;
+    kit::Group reader_{this, "读卡器序列号"};
 };

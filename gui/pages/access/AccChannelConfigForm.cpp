@@ -39,7 +39,7 @@ void AccChannelConfigForm::on_getButton_clicked() {
     Np_AccChannelInfo info{};
     info.channel = static_cast<uint8_t>(kit::comboData(ui.channelComboBox));
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_Acc_GetChannelInfo(h, &info); },
+        this, kit::Read.of(door_), [&](int h) { return TSL_NET_Acc_GetChannelInfo(h, &info); },
         [&] {
             kit::selectByData(ui.lockTypeComboBox, info.lockType);
             kit::selectByData(ui.magneticComboBox, info.magneticType);
@@ -77,7 +77,7 @@ void AccChannelConfigForm::on_setButton_clicked() {
     info.antiPassback = kit::flag(ui.antiCheckBox);
     info.openCount = f.number<uint8_t>(ui.openCountEdit, name("开门次数"));
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_SetChannelInfo(h, info); });
+    kit::run(this, kit::Write.of(door_), [&](int h) { return TSL_NET_Acc_SetChannelInfo(h, info); });
 }
 
 void AccChannelConfigForm::on_modeGetButton_clicked() {
@@ -86,7 +86,7 @@ void AccChannelConfigForm::on_modeGetButton_clicked() {
     params.workModeId = workModeId(f, ui.workmodeComboBox);
     if (!f.ok()) return;
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_Acc_GetWorkModeParams(h, &params); },
+        this, kit::Read.of(workMode_), [&](int h) { return TSL_NET_Acc_GetWorkModeParams(h, &params); },
         [&] {
             kit::selectByData(ui.outComboBox, params.exitMode);
             kit::selectByData(ui.inComboBox, params.entryMode);
@@ -104,14 +104,14 @@ void AccChannelConfigForm::on_modeSetButton_clicked() {
     params.exitMode = static_cast<uint8_t>(kit::comboData(ui.outComboBox));
     params.entryMode = static_cast<uint8_t>(kit::comboData(ui.inComboBox));
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_SetWorkModeParams(h, params); });
+    kit::run(this, kit::Write.of(workMode_), [&](int h) { return TSL_NET_Acc_SetWorkModeParams(h, params); });
 }
 
 void AccChannelConfigForm::on_modeDelButton_clicked() {
     kit::Fields f(this);
     const uint8_t id = workModeId(f, ui.workmodeComboBox);
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_DeleteWorkModeParams(h, id); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_Acc_DeleteWorkModeParams(h, id); });
 }
 
 void AccChannelConfigForm::on_modeClearButton_clicked() {

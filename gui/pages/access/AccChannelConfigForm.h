@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "DeviceHeld.h"
 #include "TslAcc.h"
 #include "ui_AccChannelConfigForm.h"
 
@@ -22,4 +23,6 @@ class AccChannelConfigForm : public QWidget {
 
   private:
     Ui::AccChannelConfigFormClass ui;
+    kit::Group door_{this, "门信息"};
+    kit::Group workMode_{this, "门模式"};
 };

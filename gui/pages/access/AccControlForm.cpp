@@ -54,7 +54,7 @@ void AccControlForm::on_controlButton_clicked() {
     Np_AccChannelControl control{};
     control.channel = static_cast<uint8_t>(kit::comboData(ui.channelComboBox));
     control.command = static_cast<uint8_t>(kit::comboData(ui.cmdComboBox));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_ChannelControl(h, control); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_Acc_ChannelControl(h, control); });
 }
 
 void AccControlForm::on_ioControlButton_clicked() {
@@ -63,13 +63,13 @@ void AccControlForm::on_ioControlButton_clicked() {
     control.ioNo = f.number<uint8_t>(ui.ioEdit, name("辅助io编号"));
     control.command = static_cast<uint8_t>(kit::comboData(ui.ioCmdComboBox));
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_IOControl(h, control); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_Acc_IOControl(h, control); });
 }
 
 void AccControlForm::on_testButton_clicked() {
     const bool on = kit::comboData(ui.testComboBox) == 1;
     char answer[256] = {};  // the device's answer text, not shown
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_TestControl(h, on, answer); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_DEV_TestControl(h, on, answer); });
 }
 
 void AccControlForm::on_ioGetButton_clicked() {
@@ -78,7 +78,7 @@ void AccControlForm::on_ioGetButton_clicked() {
     params.ioNo = f.number<uint8_t>(ui.ioConfigEdit, name("io编号"));
     if (!f.ok()) return;
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_Acc_GetIOParams(h, &params); },
+        this, kit::Read.of(ioParams_), [&](int h) { return TSL_NET_Acc_GetIOParams(h, &params); },
         [&] {
             kit::selectByData(ui.outputTypeComboBox, params.outputPolarity);
             kit::selectByData(ui.inputTypeComboBox, params.inputPolarity);
@@ -94,5 +94,5 @@ void AccControlForm::on_ioSetButton_clicked() {
     params.inputPolarity = static_cast<uint8_t>(kit::comboData(ui.inputTypeComboBox));
     params.outputDuration = f.number<uint8_t>(ui.ouputTimeEdit, name("输出持续时间(s)"));
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_SetIOParams(h, params); });
+    kit::run(this, kit::Write.of(ioParams_), [&](int h) { return TSL_NET_Acc_SetIOParams(h, params); });
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "DeviceHeld.h"
 #include "TslAcc.h"
 #include "ui_AccControlForm.h"
 
@@ -23,4 +24,5 @@ class AccControlForm : public QWidget {
 
   private:
     Ui::AccControlFormClass ui;
+    kit::Group ioParams_{this, "辅助输入/输出配置"};
 };

@@ -51,7 +51,7 @@ void AccMultiConfigForm::on_lockGetButton_clicked() {
     Np_AccMultiLockInfo info{};
     info.doorNo = static_cast<uint8_t>(kit::comboData(ui.doorComboBox));
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_Acc_GetMultiLockInfo(h, &info); },
+        this, kit::Read.of(lock_), [&](int h) { return TSL_NET_Acc_GetMultiLockInfo(h, &info); },
         [&] { ui.lockDoorEdit->setText(listOf(info.count, info.doors, sizeof info.doors)); });
 }
 
@@ -59,12 +59,12 @@ void AccMultiConfigForm::on_lockSetButton_clicked() {
     Np_AccMultiLockInfo info{};
     info.doorNo = static_cast<uint8_t>(kit::comboData(ui.doorComboBox));
     info.count = storeListOf(info.doors, sizeof info.doors, ui.lockDoorEdit->text());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_SetMultiLockInfo(h, info); });
+    kit::run(this, kit::Write.of(lock_), [&](int h) { return TSL_NET_Acc_SetMultiLockInfo(h, info); });
 }
 
 void AccMultiConfigForm::on_lockDelButton_clicked() {
     const auto door = static_cast<uint8_t>(kit::comboData(ui.doorComboBox));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_DeleteMultiLockInfo(h, door); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_Acc_DeleteMultiLockInfo(h, door); });
 }
 
 void AccMultiConfigForm::on_lockClearButton_clicked() {
@@ -76,14 +76,14 @@ void AccMultiConfigForm::on_lockClearButton_clicked() {
 void AccMultiConfigForm::on_antiGetButton_clicked() {
     Np_AccAntiInfo info{};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_Acc_GetAntiInfo(h, &info); },
+        this, kit::Read.of(anti_), [&](int h) { return TSL_NET_Acc_GetAntiInfo(h, &info); },
         [&] { ui.antiEdit->setPlainText(listOf(info.count, info.readers, sizeof info.readers)); });
 }
 
 void AccMultiConfigForm::on_antiSetButton_clicked() {
     Np_AccAntiInfo info{};
     info.count = storeListOf(info.readers, sizeof info.readers, ui.antiEdit->toPlainText());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_SetAntiInfo(h, info); });
+    kit::run(this, kit::Write.of(anti_), [&](int h) { return TSL_NET_Acc_SetAntiInfo(h, info); });
 }
 
 void AccMultiConfigForm::on_antiClearButton_clicked() {
@@ -98,7 +98,7 @@ void AccMultiConfigForm::on_cardGetButton_clicked() {
     info.combinationId = idOf(f, ui.cardComboBox, "多卡组合id");
     if (!f.ok()) return;
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_Acc_GetMultiCardInfo(h, &info); },
+        this, kit::Read.of(multiCard_), [&](int h) { return TSL_NET_Acc_GetMultiCardInfo(h, &info); },
         [&] {
             ui.cardChannelEdit->setText(QString::number(info.doorNo));
             ui.cardTemplateEdit->setText(QString::number(info.templateId));
@@ -124,14 +124,14 @@ void AccMultiConfigForm::on_cardSetButton_clicked() {
     info.dailyFirstGroup = kit::flag(ui.firstCheckBox);
     info.centralAuth = kit::flag(ui.AuthCheckBox);
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_SetMultiCardInfo(h, info); });
+    kit::run(this, kit::Write.of(multiCard_), [&](int h) { return TSL_NET_Acc_SetMultiCardInfo(h, info); });
 }
 
 void AccMultiConfigForm::on_cardDelButton_clicked() {
     kit::Fields f(this);
     const uint8_t id = idOf(f, ui.cardComboBox, "多卡组合id");
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_DeleteMultiCardInfo(h, id); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_Acc_DeleteMultiCardInfo(h, id); });
 }
 
 void AccMultiConfigForm::on_cardClearButton_clicked() {
@@ -146,7 +146,7 @@ void AccMultiConfigForm::on_linkGetButton_clicked() {
     info.linkageId = idOf(f, ui.linkComboBox, "联动任务id");
     if (!f.ok()) return;
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_Acc_GetLinkageInfo(h, &info); },
+        this, kit::Read.of(linkage_), [&](int h) { return TSL_NET_Acc_GetLinkageInfo(h, &info); },
         [&] {
             ui.linkEventEdit->setText(QString::number(info.eventNo));
             ui.linkInputEdit->setText(QString::number(info.inputNo));
@@ -170,14 +170,14 @@ void AccMultiConfigForm::on_linkSetButton_clicked() {
     info.actionType = static_cast<uint8_t>(kit::comboData(ui.linkActTypeComboBox));
     info.actionDelay = f.number<uint8_t>(ui.linkActTimeEdit, name("动作延时时长(s)"));
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_SetLinkageInfo(h, info); });
+    kit::run(this, kit::Write.of(linkage_), [&](int h) { return TSL_NET_Acc_SetLinkageInfo(h, info); });
 }
 
 void AccMultiConfigForm::on_linkDelButton_clicked() {
     kit::Fields f(this);
     const uint8_t id = idOf(f, ui.linkComboBox, "联动任务id");
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_DeleteLinkageInfo(h, id); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_Acc_DeleteLinkageInfo(h, id); });
 }
 
 void AccMultiConfigForm::on_linkClearButton_clicked() {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "DeviceHeld.h"
 #include "TslAcc.h"
 #include "ui_AccMultiConfigForm.h"
 
@@ -32,4 +33,8 @@ class AccMultiConfigForm : public QWidget {
 
   private:
     Ui::AccMultiConfigFormClass ui;
+    kit::Group lock_{this, "多门互锁"};
+    kit::Group anti_{this, "多门反潜"};
+    kit::Group multiCard_{this, "多卡组合"};
+    kit::Group linkage_{this, "联动"};
 };

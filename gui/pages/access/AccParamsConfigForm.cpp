@@ -34,7 +34,7 @@ QSpinBox* AccParamsConfigForm::volumeBox(int door) const {
 void AccParamsConfigForm::on_getButton_clicked() {
     Np_AccDeviceInfo info{};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_Acc_GetDeviceInfo(h, &info); },
+        this, kit::Read.of(params_), [&](int h) { return TSL_NET_Acc_GetDeviceInfo(h, &info); },
         [&] {
             kit::showScaled(ui.vDoubleSpinBox, info.batteryLowVoltage, kTenths);
             kit::showScaled(ui.mDoubleSpinBox, info.recordAlarmPercent, kHundredths);
@@ -68,7 +68,7 @@ void AccParamsConfigForm::on_setButton_clicked() {
     info.defaultFireSignal = kit::flag(ui.fCheckBox);
     info.tamperBuzzerOff = kit::flag(ui.gCheckBox);
     info.motionBuzzerOff = kit::flag(ui.hCheckBox);
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_Acc_SetDeviceInfo(h, info); });
+    kit::run(this, kit::Write.of(params_), [&](int h) { return TSL_NET_Acc_SetDeviceInfo(h, info); });
 }
 
 void AccParamsConfigForm::on_infoGetButton_clicked() {

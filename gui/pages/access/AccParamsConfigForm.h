@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "DeviceHeld.h"
 #include "TslAcc.h"
 #include "ui_AccParamsConfigForm.h"
 
@@ -23,4 +24,5 @@ class AccParamsConfigForm : public QWidget {
     QSpinBox* volumeBox(int door) const;
 
     Ui::AccParamsConfigFormClass ui;
+    kit::Group params_{this, "设备参数"};
 };

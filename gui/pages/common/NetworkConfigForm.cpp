@@ -88,7 +88,7 @@ void NetworkConfigForm::on_timeSetButton_clicked() {
     // A running clock may be up to a tick behind: the computer's time is what it shows.
     if (ui.timeSyncCheckBox->isChecked()) showClock();
     const Np_Time t = kit::toNpTime(ui.timeEdit->dateTime());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetTime(h, t); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_DEV_SetTime(h, t); });
 }
 
 // ---------------------------------------------------------------- network
@@ -97,7 +97,7 @@ void NetworkConfigForm::on_netGetButton_clicked() {
     Np_DeviceNetworkInfo info{};
     const bool first = firstCard();
     kit::run(
-        this, kit::Read,
+        this, kit::Read.of(network_),
         [&](int h) {
             return first ? TSL_NET_DEV_GetDeviceNetworkInfo(h, &info)
                          : TSL_NET_DEV_GetDeviceNetworkInfo2(h, &info);
@@ -121,7 +121,7 @@ void NetworkConfigForm::on_netSetButton_clicked() {
     if (!f.ok()) return;
     info.mode = static_cast<uint8_t>(kit::comboIndex(ui.modeComboBox));
     const bool first = firstCard();
-    kit::run(this, kit::Write, [&](int h) {
+    kit::run(this, kit::Write.of(network_), [&](int h) {
         return first ? TSL_NET_DEV_SetDeviceNetworkInfo(h, info) : TSL_NET_DEV_SetDeviceNetworkInfo2(h, info);
     });
 }
@@ -133,7 +133,7 @@ void NetworkConfigForm::on_ntpGetButton_clicked() {
     // must write only what the device reported or the user typed.
     Np_NtpInfo info{};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_DEV_GetNtpInfo(h, &info); },
+        this, kit::Read.of(ntp_), [&](int h) { return TSL_NET_DEV_GetNtpInfo(h, &info); },
         [&] {
             kit::showFlag(ui.ntpEnableCheckBox, info.enable);
             ui.ntpIpEdit->setText(kit::text(info.serverIp));
@@ -149,7 +149,7 @@ void NetworkConfigForm::on_ntpSetButton_clicked() {
                         f.number<int32_t>(ui.ntpPortEdit, QString::fromUtf8("ntp服务端口")));
     if (!f.ok()) return;
     info.enable = kit::flag(ui.ntpEnableCheckBox);
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetNtpInfo(h, info); });
+    kit::run(this, kit::Write.of(ntp_), [&](int h) { return TSL_NET_DEV_SetNtpInfo(h, info); });
 }
 
 // ---------------------------------------------------------------- RS485
@@ -157,7 +157,7 @@ void NetworkConfigForm::on_ntpSetButton_clicked() {
 void NetworkConfigForm::on_rs485GetButton_clicked() {
     Np_DeviceRs485Info info{};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_DEV_GetDeviceRs485Info(h, &info); },
+        this, kit::Read.of(rs485_), [&](int h) { return TSL_NET_DEV_GetDeviceRs485Info(h, &info); },
         [&] {
             showPort(ui.upWordlenComboBox, ui.upStopbitComboBox, ui.upParityComboBox, ui.upBaudrateEdit,
                      info.upstream);
@@ -174,7 +174,7 @@ void NetworkConfigForm::on_rs485SetButton_clicked() {
     storePort(f, QString::fromUtf8("485下行波特率"), ui.downWordlenComboBox, ui.downStopbitComboBox,
               ui.downParityComboBox, ui.downBaudrateEdit, info.downstream);
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetDeviceRs485Info(h, info); });
+    kit::run(this, kit::Write.of(rs485_), [&](int h) { return TSL_NET_DEV_SetDeviceRs485Info(h, info); });
 }
 
 // ---------------------------------------------------------------- base
@@ -182,7 +182,7 @@ void NetworkConfigForm::on_rs485SetButton_clicked() {
 void NetworkConfigForm::on_baseGetButton_clicked() {
     Np_DeviceInfo info{};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_DEV_GetDeviceInfo(h, &info); },
+        this, kit::Read.of(base_), [&](int h) { return TSL_NET_DEV_GetDeviceInfo(h, &info); },
         [&] {
             ui.serialEdit->setText(kit::text(info.serialNo));
             ui.nameEdit->setText(kit::text(info.deviceName));
@@ -198,7 +198,7 @@ void NetworkConfigForm::on_baseSetButton_clicked() {
     Np_DeviceNameInfo info{};
     kit::copyText(info.name, ui.nameEdit->text());
     kit::copyText(info.model, ui.modelEdit->text());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetDeviceNameInfo(h, info); });
+    kit::run(this, kit::Write.of(base_), [&](int h) { return TSL_NET_DEV_SetDeviceNameInfo(h, info); });
 }
 
 void NetworkConfigForm::on_nameEdit_textEdited(const QString&) {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "DeviceHeld.h"
 #include "ui_NetworkConfigForm.h"
 
 class QTimer;
@@ -35,4 +36,8 @@ class NetworkConfigForm : public QWidget {
 
     QTimer* clock_;
     Ui::NetworkConfigFormClass ui;
+    kit::Group network_{this, "网络配置"};
+    kit::Group ntp_{this, "NTP配置"};
+    kit::Group rs485_{this, "RS485配置"};
+    kit::Group base_{this, "基础信息"};
 };

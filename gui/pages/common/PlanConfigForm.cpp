@@ -97,7 +97,7 @@ void PlanConfigForm::on_planSetButton_clicked() {
     kit::Fields f(this);
     const uint16_t id = idOf(f, ui.planIdComboBox, "周计划id");
     if (!f.ok()) return;
-    Np_WeekPlan* table = week_.forWrite("周计划");
+    Np_WeekPlan* table = week_.forWrite();
     if (!table) return;
     kit::store<uint16_t>(KIT_FIELD(*table, id), id);
     // The copy holds the days in weekday order, a fresh one too.
@@ -105,7 +105,7 @@ void PlanConfigForm::on_planSetButton_clicked() {
     const Np_WeekPlan plan = *table;
     // Whatever the device says, Sunday is shown from the copy.
     kit::run(
-        this, kit::Write, [&](int h) { return TSL_NET_DEV_SetWeekPlan(h, plan); }, {},
+        this, kit::Write.of(week_), [&](int h) { return TSL_NET_DEV_SetWeekPlan(h, plan); }, {},
         [&] {
             week_.select(0);
             showSunday();
@@ -116,7 +116,7 @@ void PlanConfigForm::on_planDeleteButton_clicked() {
     kit::Fields f(this);
     const int id = idOf(f, ui.planIdComboBox, "周计划id");
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_DeleteWeekPlan(h, id); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_DEV_DeleteWeekPlan(h, id); });
 }
 
 void PlanConfigForm::on_planClearButton_clicked() {
@@ -131,7 +131,7 @@ void PlanConfigForm::on_holidayGetButton_clicked() {
     kit::store<uint16_t>(KIT_FIELD(plan, id), idOf(f, ui.holidayIdComboBox, "节假日id"));
     if (!f.ok()) return;
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_DEV_GetHolidayPlan(h, &plan); },
+        this, kit::Read.of(holiday_), [&](int h) { return TSL_NET_DEV_GetHolidayPlan(h, &plan); },
         [&] {
             showSegments(holidayEdits_, plan.segments);
             kit::showDate(ui.holidayDateEdit0, plan.startDate);
@@ -147,14 +147,14 @@ void PlanConfigForm::on_holidaySetButton_clicked() {
     storeSegments(holidayEdits_, plan.segments);
     plan.startDate = kit::dateOf(ui.holidayDateEdit0);
     plan.endDate = kit::dateOf(ui.holidayDateEdit1);
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetHolidayPlan(h, plan); });
+    kit::run(this, kit::Write.of(holiday_), [&](int h) { return TSL_NET_DEV_SetHolidayPlan(h, plan); });
 }
 
 void PlanConfigForm::on_holidayDeleteButton_clicked() {
     kit::Fields f(this);
     const int id = idOf(f, ui.holidayIdComboBox, "节假日id");
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_DeleteHolidayPlan(h, id); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_DEV_DeleteHolidayPlan(h, id); });
 }
 
 void PlanConfigForm::on_holidayClearButton_clicked() {
@@ -169,7 +169,7 @@ void PlanConfigForm::on_templateGetButton_clicked() {
     kit::store<uint16_t>(KIT_FIELD(plan, id), idOf(f, ui.templateIdComboBox, "计划模板id"));
     if (!f.ok()) return;
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_DEV_GetPlanTemplate(h, &plan); },
+        this, kit::Read.of(template_), [&](int h) { return TSL_NET_DEV_GetPlanTemplate(h, &plan); },
         [&] {
             ui.templateNameEdit->setText(kit::text(plan.name));
             ui.templatePlanIdEdit->setText(QString::number(kit::load<uint16_t>(KIT_FIELD(plan, weekPlanId))));
@@ -191,14 +191,14 @@ void PlanConfigForm::on_templateSetButton_clicked() {
     if (!f.ok()) return;
     kit::storeList(KIT_FIELD(plan, holidayPlanIds), 2, kHolidayIdRoom, holidayIds, kHolidayIdRule);
     kit::copyText(KIT_FIELD(plan, name), sizeof plan.name, ui.templateNameEdit->text());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_SetPlanTemplate(h, plan); });
+    kit::run(this, kit::Write.of(template_), [&](int h) { return TSL_NET_DEV_SetPlanTemplate(h, plan); });
 }
 
 void PlanConfigForm::on_templateDeleteButton_clicked() {
     kit::Fields f(this);
     const int id = idOf(f, ui.templateIdComboBox, "计划模板id");
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_DEV_DeletePlanTemplate(h, id); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_DEV_DeletePlanTemplate(h, id); });
 }
 
 void PlanConfigForm::on_templateClearButton_clicked() {

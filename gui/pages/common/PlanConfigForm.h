@@ -39,8 +39,10 @@ class PlanConfigForm : public QWidget {
     void showSunday();
 
     // The week plan on screen: every day of it, the shown one in the edits.
-    kit::EntryTable<Np_WeekPlan> week_{this};
+    kit::EntryTable<Np_WeekPlan> week_{this, "周计划"};
     Ui::PlanConfigFormClass ui;
+    kit::Group holiday_{this, "节假日计划"};
+    kit::Group template_{this, "计划模板"};
     SegmentEdits planEdits_{};
     SegmentEdits holidayEdits_{};
 };

@@ -21,7 +21,7 @@ UitServerInfo::~UitServerInfo() = default;
 void UitServerInfo::on_serverGetButton_clicked() {
     Np_UitServerInfo info{};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_UIT_GetServerInfo(h, &info); },
+        this, kit::Read.of(server_), [&](int h) { return TSL_NET_UIT_GetServerInfo(h, &info); },
         [&] {
             ui.serverNumEdit->setText(QString::number(info.serverNo));
             kit::showFlag(ui.serverEnableCheckBox, info.enable);
@@ -39,7 +39,7 @@ void UitServerInfo::on_serverSetButton_clicked() {
                         f.number<int32_t>(ui.serverPortEdit, QString::fromUtf8("端口")));
     if (!f.ok()) return;
     info.enable = kit::flag(ui.serverEnableCheckBox);
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_UIT_SetServerInfo(h, info); });
+    kit::run(this, kit::Write.of(server_), [&](int h) { return TSL_NET_UIT_SetServerInfo(h, info); });
 }
 
 void UitServerInfo::on_serverDelButton_clicked() {
@@ -49,7 +49,7 @@ void UitServerInfo::on_serverDelButton_clicked() {
 void UitServerInfo::on_manufGetButton_clicked() {
     Np_UitManufInfo info{};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_UIT_GetManufInfo(h, &info); },
+        this, kit::Read.of(manuf_), [&](int h) { return TSL_NET_UIT_GetManufInfo(h, &info); },
         [&] { kit::selectByIndex(ui.manuftypeComboBox, kit::load<int32_t>(KIT_FIELD(info, manufacturer))); });
 }
 
@@ -57,7 +57,7 @@ void UitServerInfo::on_manufSetButton_clicked() {
     Np_UitManufInfo info{};
     kit::store<int32_t>(KIT_FIELD(info, manufacturer),
                         static_cast<int32_t>(kit::comboIndex(ui.manuftypeComboBox)));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_UIT_SetManufInfo(h, info); });
+    kit::run(this, kit::Write.of(manuf_), [&](int h) { return TSL_NET_UIT_SetManufInfo(h, info); });
 }
 
 void UitServerInfo::on_manufDelButton_clicked() {

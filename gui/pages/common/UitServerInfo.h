@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "DeviceHeld.h"
 #include "ui_UitServerInfo.h"
 
 class UitServerInfo : public QWidget {
@@ -21,4 +22,6 @@ class UitServerInfo : public QWidget {
 
   private:
     Ui::uitServerInfo ui;
+    kit::Group server_{this, "服务端信息"};
+    kit::Group manuf_{this, "主机信息"};
 };

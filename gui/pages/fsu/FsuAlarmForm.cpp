@@ -82,7 +82,7 @@ void FsuAlarmForm::on_alarmGetButton_clicked() {
     rec.channel = f.number<uint8_t>(ui.alarmChannelEdit, QString::fromUtf8("通道号"));
     if (!f.ok()) return;
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_FSU_GetAlarmFilterInfo(h, &rec); },
+        this, kit::Read.of(filter_), [&](int h) { return TSL_NET_FSU_GetAlarmFilterInfo(h, &rec); },
         [&] {
             for (int i = 0; i < kInputs; ++i) alarmRows_[static_cast<size_t>(i)]->setMode(rec.filterMode[i]);
         });
@@ -95,7 +95,7 @@ void FsuAlarmForm::on_alarmSetButton_clicked() {
     if (!f.ok()) return;
     for (int i = 0; i < kInputs; ++i)
         rec.filterMode[i] = static_cast<uint8_t>(alarmRows_[static_cast<size_t>(i)]->mode());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetAlarmFilterInfo(h, rec); });
+    kit::run(this, kit::Write.of(filter_), [&](int h) { return TSL_NET_FSU_SetAlarmFilterInfo(h, rec); });
 }
 
 // ---------------------------------------------------------------- input and output parameters
@@ -104,7 +104,7 @@ void FsuAlarmForm::on_inputGetButton_clicked() {
     Np_FsuInputParams rec{};
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.inputChannelComboBox));
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_FSU_GetInputParams(h, &rec); },
+        this, kit::Read.of(input_), [&](int h) { return TSL_NET_FSU_GetInputParams(h, &rec); },
         [&] {
             ui.inputNameEdit->setText(kit::text(rec.name));
             ui.inputDelayTimeEdit->setText(QString::number(rec.delay));
@@ -122,7 +122,7 @@ void FsuAlarmForm::on_inputSetButton_clicked() {
     rec.inputType = static_cast<uint8_t>(kit::comboData(ui.inputTypeComboBox));
     kit::copyText(rec.name, ui.inputNameEdit->text());
     rec.alarmType = static_cast<uint8_t>(kit::comboData(ui.inputAlarmTypeComboBox));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetInputParams(h, rec); });
+    kit::run(this, kit::Write.of(input_), [&](int h) { return TSL_NET_FSU_SetInputParams(h, rec); });
 }
 
 void FsuAlarmForm::on_inputClearButton_clicked() {
@@ -133,7 +133,7 @@ void FsuAlarmForm::on_outputGetButton_clicked() {
     Np_FsuOutputParams rec{};
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.outputChannelComboBox));
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_FSU_GetOutputParams(h, &rec); },
+        this, kit::Read.of(output_), [&](int h) { return TSL_NET_FSU_GetOutputParams(h, &rec); },
         [&] {
             ui.outputNameEdit->setText(kit::text(rec.name));
             ui.outputDelayTimeEdit->setText(QString::number(rec.delay));
@@ -147,7 +147,7 @@ void FsuAlarmForm::on_outputSetButton_clicked() {
     rec.delay = f.number<uint8_t>(ui.outputDelayTimeEdit, QString::fromUtf8("延时时间（s）"));
     if (!f.ok()) return;
     kit::copyText(rec.name, ui.outputNameEdit->text());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetOutputParams(h, rec); });
+    kit::run(this, kit::Write.of(output_), [&](int h) { return TSL_NET_FSU_SetOutputParams(h, rec); });
 }
 
 void FsuAlarmForm::on_outputClearButton_clicked() {

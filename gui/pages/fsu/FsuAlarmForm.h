@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "DeviceHeld.h"
 #include "ui_FsuAlarmForm.h"
 
 class FsuAlarmWidget;
@@ -38,6 +39,9 @@ class FsuAlarmForm : public QWidget {
 
   private:
     Ui::FsuAlarmFormClass ui;
+    kit::Group filter_{this, "报警过滤"};
+    kit::Group input_{this, "输入端口配置"};
+    kit::Group output_{this, "输出端口配置"};
     std::vector<FsuAlarmWidget*> alarmRows_;
     std::vector<FsuInputStateWidget*> inputRows_;
     std::vector<FsuOutputStateWidget*> outputRows_;

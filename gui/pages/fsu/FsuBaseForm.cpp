@@ -36,9 +36,7 @@ FsuUserWidget* FsuBaseForm::user(int i) const {
 // ---------------------------------------------------------------- users
 
 void FsuBaseForm::on_userGetButton_clicked() {
-    kit::Steps steps(this);
-    // Without a login there is no account to ask for: one box, no request.
-    if (kit::currentHandle() <= 0) return steps.fail(kit::NonZeroTight, -1);
+    kit::Steps steps(this, kit::Read.of(users_));
     for (int i = 0; i < kUsers; ++i) {
         Np_FsuUserData rec{};
         rec.index = static_cast<uint8_t>(i + 1);
@@ -54,7 +52,11 @@ void FsuBaseForm::on_userSetButton_clicked() {
     const int front = ui.tabWidget->currentIndex();
     rec.index = static_cast<uint8_t>(front + 1);
     user(front)->getUserData(rec);
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetUserData(h, rec); });
+    // Named as the tab shows it when the account has no name yet.
+    const QString name = rec.name[0] ? kit::text(rec.name) : QString::number(rec.index);
+    const bool configures = kit::load<int32_t>(KIT_CFIELD(rec, permissions)) & FsuUserWidget::kConfigure;
+    if (!kit::accountPasswordGiven(this, name, kit::text(rec.password), rec.valid, configures)) return;
+    kit::run(this, kit::Write.of(users_), [&](int h) { return TSL_NET_FSU_SetUserData(h, rec); });
 }
 
 // ---------------------------------------------------------------- IP and MAC binding
@@ -83,7 +85,7 @@ void FsuBaseForm::on_ipBindGetButton_clicked() {
     Np_FsuIpBindParams rec{};
     const Binding b{ui.ipBindCheckBox, {ui.ipBindEdit_1, ui.ipBindEdit_2, ui.ipBindEdit_3, ui.ipBindEdit_4}};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_FSU_GetIpBindParams(h, &rec); },
+        this, kit::Read.of(ipBind_), [&](int h) { return TSL_NET_FSU_GetIpBindParams(h, &rec); },
         [&] { showBinding(b, rec.enable, rec.ip); });
 }
 
@@ -91,7 +93,7 @@ void FsuBaseForm::on_ipBindSetButton_clicked() {
     Np_FsuIpBindParams rec{};
     readBinding({ui.ipBindCheckBox, {ui.ipBindEdit_1, ui.ipBindEdit_2, ui.ipBindEdit_3, ui.ipBindEdit_4}},
                 rec.enable, rec.ip);
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetIpBindParams(h, rec); });
+    kit::run(this, kit::Write.of(ipBind_), [&](int h) { return TSL_NET_FSU_SetIpBindParams(h, rec); });
 }
 
 void FsuBaseForm::on_ipBindClearButton_clicked() {
@@ -103,7 +105,7 @@ void FsuBaseForm::on_macBindGetButton_clicked() {
     const Binding b{ui.macBindCheckBox,
                     {ui.macBindEdit_1, ui.macBindEdit_2, ui.macBindEdit_3, ui.macBindEdit_4}};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_FSU_GetMacBindParams(h, &rec); },
+        this, kit::Read.of(macBind_), [&](int h) { return TSL_NET_FSU_GetMacBindParams(h, &rec); },
         [&] { showBinding(b, rec.enable, rec.mac); });
 }
 
@@ -112,7 +114,7 @@ void FsuBaseForm::on_macBindSetButton_clicked() {
     readBinding(
         {ui.macBindCheckBox, {ui.macBindEdit_1, ui.macBindEdit_2, ui.macBindEdit_3, ui.macBindEdit_4}},
         rec.enable, rec.mac);
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetMacBindParams(h, rec); });
+    kit::run(this, kit::Write.of(macBind_), [&](int h) { return TSL_NET_FSU_SetMacBindParams(h, rec); });
 }
 
 void FsuBaseForm::on_macBindClearButton_clicked() {
@@ -124,7 +126,7 @@ void FsuBaseForm::on_macBindClearButton_clicked() {
 void FsuBaseForm::on_baseGetButton_clicked() {
     Np_FsuDeviceInfo rec{};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_FSU_GetDeviceInfo(h, &rec); },
+        this, kit::Read.of(base_), [&](int h) { return TSL_NET_FSU_GetDeviceInfo(h, &rec); },
         [&] {
             kit::showFlag(ui.modbusCheckBox, rec.modbusUpload);
             kit::showFlag(ui.analogCheckBox, rec.analogUpload);
@@ -166,7 +168,7 @@ void FsuBaseForm::on_baseSetButton_clicked() {
     rec.frameIntervalA = static_cast<uint8_t>(ui.aFrameSpinBox->value());
     rec.frameIntervalB = static_cast<uint8_t>(ui.bFrameSpinBox->value());
     kit::store(KIT_FIELD(rec, responseTimeout), static_cast<uint16_t>(ui.timeoutSpinBox->value()));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetDeviceInfo(h, rec); });
+    kit::run(this, kit::Write.of(base_), [&](int h) { return TSL_NET_FSU_SetDeviceInfo(h, rec); });
 }
 
 void FsuBaseForm::on_baseClearButton_clicked() {

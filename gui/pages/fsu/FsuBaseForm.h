@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "DeviceHeld.h"
 #include "ui_FsuBaseForm.h"
 
 class FsuUserWidget;
@@ -33,4 +34,8 @@ class FsuBaseForm : public QWidget {
     FsuUserWidget* user(int i) const;
 
     Ui::FsuBaseFormClass ui;
+    kit::Group ipBind_{this, "IP绑定"};
+    kit::Group macBind_{this, "MAC绑定"};
+    kit::Group base_{this, "基础参数"};
+    kit::Group users_{this, "用户信息"};
 };

@@ -74,7 +74,7 @@ void FsuEmuForm::on_emuGetButton_clicked() {
     Np_FsuAnalogParams rec{};
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.emuChannelComboBox));
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_FSU_GetAnalogParams(h, &rec); },
+        this, kit::Read.of(analog_), [&](int h) { return TSL_NET_FSU_GetAnalogParams(h, &rec); },
         [&] {
             kit::selectByData(ui.emuTypeComboBox, rec.kind);
             ui.emuTypeEdit->setText(QString::number(rec.deviceType));
@@ -108,12 +108,12 @@ void FsuEmuForm::on_emuSetButton_clicked() {
     if (!f.ok()) return;
     kit::copyText(rec.name, ui.emuNameEdit->text());
     kit::copyText(rec.unit, ui.emuUnitEdit->text());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetAnalogParams(h, rec); });
+    kit::run(this, kit::Write.of(analog_), [&](int h) { return TSL_NET_FSU_SetAnalogParams(h, rec); });
 }
 
 void FsuEmuForm::on_emuDeleteButton_clicked() {
     const auto channel = static_cast<uint8_t>(kit::comboData(ui.emuChannelComboBox));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_DeleteAnalogParams(h, channel); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_FSU_DeleteAnalogParams(h, channel); });
 }
 
 void FsuEmuForm::on_emuClearButton_clicked() {
@@ -172,13 +172,13 @@ void FsuEmuForm::on_calibSetButton_clicked() {
     kit::Fields f(this);
     f.number<int16_t>(ui.calibValueEdit, QString::fromUtf8("校准值"));
     if (!f.ok()) return;
-    const Np_FsuAnalogCalibrateParams* table = calib_.forWrite("校准值");
+    const Np_FsuAnalogCalibrateParams* table = calib_.forWrite();
     if (!table) return;
     Np_FsuAnalogCalibrateParams rec{};
     std::memcpy(rec.values, KIT_CFIELD(*table, values), sizeof rec.values);
     // Whatever the device says, channel 1 is shown from the copy.
     kit::run(
-        this, kit::Write, [&](int h) { return TSL_NET_FSU_SetAnalogCalibrateParams(h, rec); }, {},
+        this, kit::Write.of(calib_), [&](int h) { return TSL_NET_FSU_SetAnalogCalibrateParams(h, rec); }, {},
         [&] { showChannelOne(); });
 }
 
@@ -208,7 +208,7 @@ void FsuEmuForm::on_rs485GetButton_clicked() {
     Np_FsuRs485Info rec{};
     rec.port = static_cast<uint8_t>(kit::comboData(ui.rs485ChannelComboBox));
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_FSU_GetRs485Info(h, &rec); },
+        this, kit::Read.of(rs485_), [&](int h) { return TSL_NET_FSU_GetRs485Info(h, &rec); },
         [&] {
             ui.rs485BaudRateEdit->setText(QString::number(kit::load<uint32_t>(KIT_CFIELD(rec, baudRate))));
             kit::selectByData(ui.rs485DataBitComboBox, kit::load<int32_t>(KIT_CFIELD(rec, dataBits)));
@@ -227,7 +227,7 @@ void FsuEmuForm::on_rs485SetButton_clicked() {
     kit::store(KIT_FIELD(rec, dataBits), static_cast<int32_t>(kit::comboData(ui.rs485DataBitComboBox)));
     kit::store(KIT_FIELD(rec, stopBits), static_cast<int32_t>(kit::comboData(ui.rs485StopBitComboBox)));
     kit::store(KIT_FIELD(rec, parity), static_cast<int32_t>(kit::comboData(ui.rs485CheckBitComboBox)));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetRs485Info(h, rec); });
+    kit::run(this, kit::Write.of(rs485_), [&](int h) { return TSL_NET_FSU_SetRs485Info(h, rec); });
 }
 
 void FsuEmuForm::on_rs485ClearButton_clicked() {
@@ -246,7 +246,7 @@ void FsuEmuForm::on_linkGetButton_clicked() {
     rec.linkageId = f.id<uint8_t>(ui.linkChannelComboBox, QString::fromUtf8("联动任务ID"));
     if (!f.ok()) return;
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_FSU_GetLinkageInfo(h, &rec); },
+        this, kit::Read.of(linkage_), [&](int h) { return TSL_NET_FSU_GetLinkageInfo(h, &rec); },
         [&] {
             ui.linkEventEdit->setText(QString::number(kit::load<int32_t>(KIT_CFIELD(rec, eventNumber))));
             ui.linkInputChannelEdit->setText(QString::number(rec.inputChannel));
@@ -269,14 +269,14 @@ void FsuEmuForm::on_linkSetButton_clicked() {
     rec.outputChannel = f.number<uint8_t>(ui.linkOutputChannelEdit, QString::fromUtf8("输出通道号"));
     rec.actionType = static_cast<uint8_t>(kit::comboData(ui.linkActionTypeComboBox));
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetLinkageInfo(h, rec); });
+    kit::run(this, kit::Write.of(linkage_), [&](int h) { return TSL_NET_FSU_SetLinkageInfo(h, rec); });
 }
 
 void FsuEmuForm::on_linkDeleteButton_clicked() {
     kit::Fields f(this);
     const auto id = f.id<uint8_t>(ui.linkChannelComboBox, QString::fromUtf8("联动任务ID"));
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_DeleteLinkageInfo(h, id); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_FSU_DeleteLinkageInfo(h, id); });
 }
 
 void FsuEmuForm::on_linkClearButton_clicked() {

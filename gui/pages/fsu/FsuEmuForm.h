@@ -41,6 +41,9 @@ class FsuEmuForm : public QWidget {
     void showCalibration(const Np_FsuAnalogCalibrateParams& table, int entry);
     void showChannelOne();
 
-    kit::EntryTable<Np_FsuAnalogCalibrateParams> calib_{this};
+    kit::EntryTable<Np_FsuAnalogCalibrateParams> calib_{this, "校准值"};
     Ui::FsuEmuFormClass ui;
+    kit::Group analog_{this, "模拟量"};
+    kit::Group rs485_{this, "RS485"};
+    kit::Group linkage_{this, "联动"};
 };

@@ -104,7 +104,7 @@ void FsuModbusForm::on_modbusGetButton_clicked() {
     rec.channel = channel(f, ui.modbusChannelComboBox);
     if (!f.ok()) return;
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_FSU_GetModbusParams(h, &rec); },
+        this, kit::Read.of(peripheral_), [&](int h) { return TSL_NET_FSU_GetModbusParams(h, &rec); },
         [&] {
             kit::showFlag(ui.modbusEnableCheckBox, rec.enable);
             kit::selectByIndex(ui.modbusComboBox, rec.deviceType);
@@ -134,14 +134,14 @@ void FsuModbusForm::on_modbusSetButton_clicked() {
     rec.dataLength = static_cast<uint8_t>(ui.modbusRegNumSpinBox->value());
     kit::copyText(rec.name, ui.modbusNameEdit->text());
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetModbusParams(h, rec); });
+    kit::run(this, kit::Write.of(peripheral_), [&](int h) { return TSL_NET_FSU_SetModbusParams(h, rec); });
 }
 
 void FsuModbusForm::on_modbusDeleteButton_clicked() {
     kit::Fields f(this);
     const uint8_t key = channel(f, ui.modbusChannelComboBox);
     if (!f.ok()) return;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_DeleteModbusParams(h, key); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_FSU_DeleteModbusParams(h, key); });
 }
 
 void FsuModbusForm::on_modbusClearButton_clicked() {
@@ -201,7 +201,7 @@ void FsuModbusForm::on_modbusWriteButton_clicked() {
     for (size_t i = 0; i < values.size(); ++i)
         kit::store<uint16_t>(KIT_FIELD(rec, values) + 2 * i, static_cast<uint16_t>(values[i]));
     rec.count = static_cast<uint8_t>(values.size());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_SetModbusData(h, rec); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_FSU_SetModbusData(h, rec); });
 }
 
 // ---------------------------------------------------------------- register group
@@ -291,7 +291,7 @@ void FsuModbusForm::on_regSetButton_clicked() {
     kit::Fields f(this);
     const uint8_t key = channel(f, ui.regChannelComboBox);
     if (!f.ok()) return;
-    RegisterGroup* checked = kit::checkedForWrite(registers_, "寄存器参数", registerNumbers_, f);
+    RegisterGroup* checked = kit::checkedForWrite(registers_, registerNumbers_, f);
     if (!checked) return;
 
     RegisterGroup& group = *checked;
@@ -304,7 +304,7 @@ void FsuModbusForm::on_regSetButton_clicked() {
     std::memcpy(KIT_FIELD(params, valueA), KIT_CFIELD(group.params, valueA),
                 offsetof(Np_FsuRegisterParams, reserved) - offsetof(Np_FsuRegisterParams, valueA));
     params.channel = key;
-    kit::Steps steps(this);
+    kit::Steps steps(this, kit::Write.of(registers_));
     if (!steps.run(kit::NonZeroSpaced, [&](int h) { return TSL_NET_FSU_SetRegisterParams(h, params); }))
         return;
     if (group.descLoaded || group.descEdited) {

@@ -61,8 +61,9 @@ class FsuModbusForm : public QWidget {
     static uint8_t channel(kit::Fields& f, const QComboBox* box);
 
     Ui::FsuModbusFormClass ui;
-    kit::EntryTable<Np_FsuModbusValues> values_{this};
-    kit::EntryTable<RegisterGroup> registers_{this};
+    kit::Group peripheral_{this, "Modbus参数"};
+    kit::EntryTable<Np_FsuModbusValues> values_{this, "Modbus数据"};
+    kit::EntryTable<RegisterGroup> registers_{this, "寄存器参数"};
     kit::EntryNumbers registerNumbers_;
     bool showingRegister_ = false;
     bool descTouched_ = false;

@@ -86,7 +86,7 @@ void FsuOtherForm::control(uint8_t output, const QComboBox* command) {
     Np_FsuIOControl rec{};
     rec.output = output;
     rec.command = static_cast<uint8_t>(kit::comboData(command));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_IOControl(h, rec); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_FSU_IOControl(h, rec); });
 }
 
 void FsuOtherForm::on_alarmControlButton_clicked() {
@@ -184,22 +184,22 @@ void FsuOtherForm::on_modbusExportButton_clicked() {
     const QString path = kit::askSaveFile(this, kCsvFiles);
     if (path.isEmpty()) return;
     const QByteArray local = kit::localPath(path);
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_ModbusExportCsv(h, local.constData()); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_FSU_ModbusExportCsv(h, local.constData()); });
 }
 
 void FsuOtherForm::on_modbusImportButton_clicked() {
     const QString path = kit::askOpenFile(this, kCsvFiles);
     if (path.isEmpty()) return;
     const QByteArray local = kit::localPath(path);
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_FSU_ModbusImportCsv(h, local.constData()); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_FSU_ModbusImportCsv(h, local.constData()); });
 }
 
 void FsuOtherForm::on_modbusHeadClearButton_clicked() {
-    kit::run(this, kit::Write, [](int h) { return TSL_NET_FSU_ModbusClearHead(h); });
+    kit::run(this, kit::Command, [](int h) { return TSL_NET_FSU_ModbusClearHead(h); });
 }
 
 void FsuOtherForm::on_modbusDescClearButton_clicked() {
-    kit::run(this, kit::Write, [](int h) { return TSL_NET_FSU_ClearRegisterDesc(h); });
+    kit::run(this, kit::Command, [](int h) { return TSL_NET_FSU_ClearRegisterDesc(h); });
 }
 
 // ---------------------------------------------------------------- pushed data
@@ -246,7 +246,7 @@ void FsuOtherForm::on_modbusSubButton_clicked() {
     // Taken from here on: data may come while the call is under way.
     clearPushedRows();
     pushing_ = kit::currentDevice();
-    const kit::Outcome set = kit::run(this, kit::Write, [&](int h) {
+    const kit::Outcome set = kit::run(this, kit::Command, [&](int h) {
         // Setting them sends nothing: the unit pushes when it is set to (its
         // base settings), and the SDK hands the data over from now on.
         int result = TSL_NET_FSU_SetModbusDataCallback(h, std::move(modbus));
@@ -261,7 +261,7 @@ void FsuOtherForm::on_modbusSubButton_clicked() {
 void FsuOtherForm::on_modbusUnsubButton_clicked() {
     // The rows stay: they are the last the unit sent.
     kit::run(
-        this, kit::Write, [](int h) { return stopPushedData(h); }, [this] { pushing_ = {}; });
+        this, kit::Command, [](int h) { return stopPushedData(h); }, [this] { pushing_ = {}; });
 }
 
 void FsuOtherForm::dropPushed() {

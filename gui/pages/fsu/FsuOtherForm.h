@@ -62,5 +62,5 @@ class FsuOtherForm : public QWidget {
     QStandardItemModel pushedModel_;
     Ui::FsuOtherFormClass ui;
     // The last map read, one address shown at a time.
-    kit::EntryTable<Np_FsuRegisterMap> map_{this};
+    kit::EntryTable<Np_FsuRegisterMap> map_{this, "Modbus映射"};
 };

@@ -13,9 +13,6 @@
 #include "PageKitText.h"
 
 namespace {
-constexpr int32_t kConfigure = 1;
-constexpr int32_t kUpgrade = 2;
-
 QCheckBox* checkBox(const char* name, const char* text, QWidget* parent) {
     auto* box = new QCheckBox(QString::fromUtf8(text), parent);
     box->setObjectName(QString::fromLatin1(name));

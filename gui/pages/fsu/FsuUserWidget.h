@@ -11,6 +11,10 @@ class QLineEdit;
 class FsuUserWidget : public QWidget {
     Q_OBJECT
   public:
+    // The permission bits of an account.
+    static constexpr int32_t kConfigure = 1;
+    static constexpr int32_t kUpgrade = 2;
+
     explicit FsuUserWidget(QWidget* parent = nullptr);
     ~FsuUserWidget() override;
 

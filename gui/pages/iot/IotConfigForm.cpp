@@ -28,7 +28,7 @@ void IotConfigForm::on_inputGetButton_clicked() {
     Np_IoTInputParams rec{};
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.inputChannelComboBox));
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_IoT_GetInputParams(h, &rec); },
+        this, kit::Read.of(input_), [&](int h) { return TSL_NET_IoT_GetInputParams(h, &rec); },
         [&] {
             ui.inputNameEdit->setText(kit::text(rec.name));
             ui.inputDelayTimeEdit->setText(QString::number(rec.debounceTime));
@@ -44,7 +44,7 @@ void IotConfigForm::on_inputSetButton_clicked() {
     if (!f.ok()) return;
     rec.inputType = static_cast<uint8_t>(kit::comboIndex(ui.inputTypeComboBox));
     kit::copyText(rec.name, ui.inputNameEdit->text());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_IoT_SetInputParams(h, rec); });
+    kit::run(this, kit::Write.of(input_), [&](int h) { return TSL_NET_IoT_SetInputParams(h, rec); });
 }
 
 void IotConfigForm::on_inputClearButton_clicked() {
@@ -55,7 +55,7 @@ void IotConfigForm::on_outputGetButton_clicked() {
     Np_IoTOutputParams rec{};
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.outputChannelComboBox));
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_IoT_GetOutputParams(h, &rec); },
+        this, kit::Read.of(output_), [&](int h) { return TSL_NET_IoT_GetOutputParams(h, &rec); },
         [&] {
             ui.outputNameEdit->setText(kit::text(rec.name));
             ui.outputCloseDelayTimeEdit->setText(QString::number(rec.closeDelay));
@@ -75,7 +75,7 @@ void IotConfigForm::on_outputSetButton_clicked() {
     rec.openHold = f.number<uint8_t>(ui.outputOpenHoldTimeEdit, QString::fromUtf8("断开持续时间"));
     if (!f.ok()) return;
     kit::copyText(rec.name, ui.outputNameEdit->text());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_IoT_SetOutputParams(h, rec); });
+    kit::run(this, kit::Write.of(output_), [&](int h) { return TSL_NET_IoT_SetOutputParams(h, rec); });
 }
 
 void IotConfigForm::on_outputClearButton_clicked() {

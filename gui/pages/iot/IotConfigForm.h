@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "DeviceHeld.h"
 #include "ui_IotConfigForm.h"
 
 class IotConfigForm : public QWidget {
@@ -22,4 +23,6 @@ class IotConfigForm : public QWidget {
 
   private:
     Ui::IotConfigFormClass ui;
+    kit::Group input_{this, "输入端口配置"};
+    kit::Group output_{this, "输出端口配置"};
 };

@@ -70,7 +70,7 @@ void IotModbusForm::on_modbusGetButton_clicked() {
     Np_IoTModbusParams rec{};
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.modbusChannelComboBox));
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_IoT_GetModbusParams(h, &rec); },
+        this, kit::Read.of(peripheral_), [&](int h) { return TSL_NET_IoT_GetModbusParams(h, &rec); },
         [&] {
             kit::showFlag(ui.modbusEnableCheckBox, rec.enable);
             kit::selectByIndex(ui.modbusComboBox, rec.deviceType);
@@ -99,12 +99,12 @@ void IotModbusForm::on_modbusSetButton_clicked() {
     rec.writeFunction = static_cast<uint8_t>(kit::comboData(ui.modbusFunWriteComboBox));
     rec.activeUpload = kit::flag(ui.modbusSendEnableCheckBox);
     kit::copyText(rec.name, ui.modbusRegNameEdit->text());
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_IoT_SetModbusParams(h, rec); });
+    kit::run(this, kit::Write.of(peripheral_), [&](int h) { return TSL_NET_IoT_SetModbusParams(h, rec); });
 }
 
 void IotModbusForm::on_modbusDeleteButton_clicked() {
     const auto channel = static_cast<uint8_t>(kit::comboData(ui.modbusChannelComboBox));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_IoT_DeleteModbusParams(h, channel); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_IoT_DeleteModbusParams(h, channel); });
 }
 
 void IotModbusForm::on_modbusClearButton_clicked() {
@@ -157,7 +157,7 @@ void IotModbusForm::on_modbusWriteButton_clicked() {
         kit::store(KIT_FIELD(rec, values) + i * sizeof(uint16_t), static_cast<uint16_t>(values[i]));
     rec.count = static_cast<uint8_t>(values.size());
     rec.startIndex = static_cast<uint8_t>(kit::comboData(ui.modbusWriteChannelBeginComboBox));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_IoT_SetModbusData(h, rec); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_IoT_SetModbusData(h, rec); });
 }
 
 // ---------------------------------------------------------------- register tables
@@ -201,14 +201,14 @@ void IotModbusForm::on_regComboBox_currentIndexChanged(int index) {
 
 void IotModbusForm::on_regSetButton_clicked() {
     kit::Fields f(this);
-    const Np_IoTRegisterParams* table = kit::checkedForWrite(registers_, "寄存器参数", registerNumbers_, f);
+    const Np_IoTRegisterParams* table = kit::checkedForWrite(registers_, registerNumbers_, f);
     if (!table) return;
     Np_IoTRegisterParams rec = *table;
     rec.channel = static_cast<uint8_t>(kit::comboData(ui.regChannelComboBox));
     std::memset(rec.reserved, 0, sizeof rec.reserved);
     // Whatever the device says, the display goes back to entry 1 (the copy keeps the edits).
     kit::run(
-        this, kit::Write, [&](int h) { return TSL_NET_IoT_SetRegisterParams(h, rec); }, {},
+        this, kit::Write.of(registers_), [&](int h) { return TSL_NET_IoT_SetRegisterParams(h, rec); }, {},
         [&] {
             showFirstRegister();
             registers_.select(0);
@@ -217,7 +217,7 @@ void IotModbusForm::on_regSetButton_clicked() {
 
 void IotModbusForm::on_regDeleteButton_clicked() {
     const auto channel = static_cast<uint8_t>(kit::comboData(ui.regChannelComboBox));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_IoT_DeleteRegisterParams(h, channel); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_IoT_DeleteRegisterParams(h, channel); });
 }
 
 void IotModbusForm::on_regClearButton_clicked() {
@@ -229,7 +229,7 @@ void IotModbusForm::on_regClearButton_clicked() {
 void IotModbusForm::on_alarm12vGetButton_clicked() {
     Np_IoTAlarmIoInfo rec{};
     kit::run(
-        this, kit::Read, [&](int h) { return TSL_NET_IoT_GetAlarmIoInfo(h, &rec); },
+        this, kit::Read.of(alarmIo_), [&](int h) { return TSL_NET_IoT_GetAlarmIoInfo(h, &rec); },
         [&] {
             kit::showFlag(ui.alarm12vCheckBox, rec.output12vEnable);
             ui.modbusTcpSpinBox->setValue(rec.modbusTcpId);
@@ -242,12 +242,12 @@ void IotModbusForm::on_alarm12vSetButton_clicked() {
     rec.output12vEnable = kit::flag(ui.alarm12vCheckBox);
     rec.modbusTcpId = static_cast<uint8_t>(ui.modbusTcpSpinBox->value());
     kit::store(KIT_FIELD(rec, loraId), static_cast<uint16_t>(ui.loraIdSpinBox->value()));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_IoT_SetAlarmIoInfo(h, rec); });
+    kit::run(this, kit::Write.of(alarmIo_), [&](int h) { return TSL_NET_IoT_SetAlarmIoInfo(h, rec); });
 }
 
 void IotModbusForm::on_loraControlButton_clicked() {
     Np_IoTLoraControl rec{};
     rec.enable = kit::flag(ui.loraControlEnableCheckBox);
     kit::store(KIT_FIELD(rec, duration), static_cast<uint16_t>(ui.loraTimeSpinBox->value()));
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_IoT_LoraControl(h, rec); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_IoT_LoraControl(h, rec); });
 }

@@ -42,7 +42,9 @@ class IotModbusForm : public QWidget {
     void showFirstRegister();
 
     Ui::IotModbusFormClass ui;
-    kit::EntryTable<Np_IoTModbusData> data_{this};
-    kit::EntryTable<Np_IoTRegisterParams> registers_{this};
+    kit::Group peripheral_{this, "Modbus参数"};
+    kit::Group alarmIo_{this, "告警输入输出状态"};
+    kit::EntryTable<Np_IoTModbusData> data_{this, "Modbus数据"};
+    kit::EntryTable<Np_IoTRegisterParams> registers_{this, "寄存器参数"};
     kit::EntryNumbers registerNumbers_;
 };

@@ -23,7 +23,7 @@ QPushButton* IotOutputStateWidget::addAction(const char* name, const char* text,
         Np_IoTIOControl control{};
         control.port = static_cast<uint8_t>(port());
         control.action = action;
-        kit::run(this, kit::Write, [&](int h) { return TSL_NET_IoT_IOControl(h, control); });
+        kit::run(this, kit::Command, [&](int h) { return TSL_NET_IoT_IOControl(h, control); });
     });
     return button;
 }

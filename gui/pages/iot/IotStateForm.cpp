@@ -79,7 +79,7 @@ void IotStateForm::controlAll(uint8_t action) {
     Np_IoTIOControl control{};
     control.port = 1;
     control.action = action;
-    kit::run(this, kit::Write, [&](int h) { return TSL_NET_IoT_IOControl(h, control); });
+    kit::run(this, kit::Command, [&](int h) { return TSL_NET_IoT_IOControl(h, control); });
 }
 
 void IotStateForm::on_closeButton_clicked() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "DeviceHeld.h"
 #include "TslIoT.h"
 #include "ui_IotWorkmodeForm.h"
 
@@ -36,6 +37,7 @@ class IotWorkmodeBase : public QWidget {
     void read(Np_IoTWorkModeParams& rec) const;
 
     Ui::IotWorkmodeFormClass ui;
+    kit::Group workMode_{this, "工作模式"};
     IotWorkmodeCalls calls_;
     QVBoxLayout* inputRows_ = nullptr;
     QVBoxLayout* outputRows_ = nullptr;

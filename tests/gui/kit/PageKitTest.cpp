@@ -57,11 +57,11 @@ TEST_F(KitTest, RunnerShowsTheThreeMessagesWithCodeAndText) {
     login(unit);
     unit.device->SetFault(1009, {devsim::Fault::ResultCode, 4});
     Np_Time t{};
-    EXPECT_FALSE(kit::run(&page, kit::Write, [&](int h) { return TSL_NET_DEV_SetTime(h, t); }));
+    EXPECT_FALSE(kit::run(&page, kit::Command, [&](int h) { return TSL_NET_DEV_SetTime(h, t); }));
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004,命令无效"));
 
     unit.device->SetFault(1009, {devsim::Fault::ResultCode, 55});
-    EXPECT_FALSE(kit::run(&page, kit::Write, [&](int h) { return TSL_NET_DEV_SetTime(h, t); }));
+    EXPECT_FALSE(kit::run(&page, kit::Command, [&](int h) { return TSL_NET_DEV_SetTime(h, t); }));
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1055,UNKNOWN ERROR"));
 
     unit.device->ClearFaults();
@@ -85,7 +85,7 @@ TEST_F(KitTest, ReadsFailOnAnyNonZeroResultWritesOnlyBelowZero) {
     EXPECT_FALSE(kit::run(
         &page, kit::Read, [&](int) { return ++calls; }, [] { ADD_FAILURE() << "filled"; }));
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = 1, UNKNOWN ERROR"));
-    EXPECT_TRUE(kit::run(&page, kit::Write, [&](int) { return ++calls; }));
+    EXPECT_TRUE(kit::run(&page, kit::Command, [&](int) { return ++calls; }));
     EXPECT_EQ(prompt.take().kind, Prompt::Information);
 }
 
@@ -106,7 +106,8 @@ TEST_F(KitTest, WithNoDeviceCurrentAPressSaysToChooseOneAndCallsNothing) {
     for (const auto& state : states) {
         SCOPED_TRACE(state.when);
         state.make();
-        for (const kit::Op& op : {kit::Read, kit::Write, kit::Clear}) {
+        kit::Group group(&page, "组");
+        for (const kit::Op& op : {kit::Read.of(group), kit::Write.of(group), kit::Command, kit::Clear}) {
             int calls = 0;
             EXPECT_FALSE(kit::run(&page, op, [&](int) { return ++calls, 0; }));
             const Box b = prompt.take();
@@ -621,6 +622,93 @@ TEST_F(KitTest, IdRefillNeverPassesTheListsRoom) {
 }
 
 namespace {
+
+// What a group's write asks before the current device gave the group: the
+// one question, whatever the group is.
+void expectUnreadQuestion(guitest::ScriptedPrompt& prompt, const char* group) {
+    const Box b = prompt.take();
+    EXPECT_EQ(b.kind, Prompt::Question);
+    EXPECT_EQ(b.title, QString::fromUtf8("二次确认"));
+    EXPECT_EQ(b.text, QString::fromUtf8("未获取本设备的%1，未输入的项将按显示写入，请确认是否进行操作！！！")
+                          .arg(QString::fromUtf8(group)));
+}
+
+}  // namespace
+
+// A write of what a group shows is made only with its group: a page cannot
+// send a form it reads without the question.
+static_assert(!std::is_convertible_v<kit::GroupWrite, kit::Op>);
+
+// A group's write asks until the current device gave the group or the user
+// agreed; the group's read, and only a successful one, ends the question;
+// another device current, or a new login of the same, brings it back.
+TEST_F(KitTest, AGroupsWriteAsksUntilTheCurrentDeviceGaveItOrTheUserAgreed) {
+    kit::Group group(&page, "组");
+    int sent = 0;
+    const auto write = [&] { return kit::run(&page, kit::Write.of(group), [&](int) { return ++sent; }); };
+    const auto read = [&](int result) {
+        return kit::run(&page, kit::Read.of(group), [&](int) { return result; });
+    };
+    auto& first = addDevice(102, "first");
+
+    // A fresh start: asked, and No sends nothing.
+    prompt.answers = {false};
+    EXPECT_EQ(write(), kit::Outcome::Declined);
+    expectUnreadQuestion(prompt, "组");
+    EXPECT_EQ(sent, 0);
+    // A failed read gives nothing of the device.
+    read(-1);
+    EXPECT_EQ(prompt.take().kind, Prompt::Warning);
+    prompt.answers = {false};
+    EXPECT_EQ(write(), kit::Outcome::Declined);
+    expectUnreadQuestion(prompt, "组");
+    // Read: no question, as often as the user writes.
+    read(0);
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(write());
+        EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    }
+    EXPECT_EQ(sent, 2);
+
+    // Another device current, and the first again: what it gave has gone
+    // from the page, and the write asks again.
+    addDevice(102, "second");
+    DeviceRegistry::instance().setCurrent("first");
+    prompt.answers = {false};
+    EXPECT_EQ(write(), kit::Outcome::Declined);
+    expectUnreadQuestion(prompt, "组");
+
+    // On the second: agreed once, asked no more.
+    DeviceRegistry::instance().setCurrent("second");
+    prompt.answers = {true};
+    EXPECT_TRUE(write());
+    EXPECT_EQ(prompt.takeAfterQuestion().text, QString::fromUtf8("执行成功！"));
+    EXPECT_TRUE(write());
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    EXPECT_EQ(sent, 4);
+
+    DeviceRegistry::instance().setCurrent("first");
+    read(0);
+    prompt.takeAll();
+    // A new login of the current device is not the one that was read.
+    login(first);
+    prompt.answers = {false};
+    EXPECT_EQ(write(), kit::Outcome::Declined);
+    expectUnreadQuestion(prompt, "组");
+
+    // A press of several steps asks once, before the first.
+    addDevice(102, "third");
+    prompt.answers = {true};
+    kit::Steps steps(&page, kit::Write.of(group));
+    steps.run(kit::BelowZeroTight, [&](int) { return ++sent; });
+    steps.run(kit::BelowZeroTight, [&](int) { return ++sent; });
+    EXPECT_TRUE(steps.finish());
+    EXPECT_EQ(prompt.takeAfterQuestion().text, QString::fromUtf8("执行成功！"));
+    EXPECT_EQ(sent, 6);
+}
+
+namespace {
 struct FourEntries {
     uint8_t values[4];
 };
@@ -629,27 +717,34 @@ static_assert(!std::is_default_constructible_v<kit::EntryTable<FourEntries>>);
 static_assert(!std::is_copy_constructible_v<kit::EntryTable<FourEntries>>);
 }  // namespace
 
+// A kept table is the device's it was read from, and its write asks as any
+// group's does.
 TEST_F(KitTest, AnEntryTableFollowsItsPagesDeviceAndAsksBeforeWritingOneNeverRead) {
     int shownValue = -1;
     int replaced = 0;  // what the page keeps beside the table goes with it
-    kit::EntryTable<FourEntries> table(&page);
+    kit::EntryTable<FourEntries> table(&page, "表");
     table.setHooks([&](FourEntries& t, int entry) { t.values[entry] = static_cast<uint8_t>(shownValue); },
                    [&](const FourEntries& t, int entry) { shownValue = t.values[entry]; },
                    [&] { ++replaced; });
-    const auto question = [&] {
-        const Box b = prompt.take();
-        EXPECT_EQ(b.kind, Prompt::Question);
-        EXPECT_EQ(b.title, QString::fromUtf8("二次确认"));
-        EXPECT_EQ(b.text, QString::fromUtf8(
-                              "未获取本设备的表，未输入的项将按显示（0）写入，请确认是否进行操作！！！"));
+    // The table written as the page writes it: what it sends, or nothing.
+    std::vector<devsim::Bytes> sent;
+    const auto write = [&](const std::function<bool()>& accept = {}) {
+        const FourEntries* t = table.forWrite(accept);
+        if (!t) return;
+        const FourEntries copy = *t;
+        kit::run(&page, kit::Write.of(table), [&](int) {
+            sent.push_back(guitest::bytesOf(copy));
+            return 0;
+        });
     };
     addDevice(102, "first");
     replaced = 0;
 
-    // Never read: the write asks, and No gives nothing to send.
+    // Never read: the write asks, and No sends nothing.
     prompt.answers = {false};
-    EXPECT_EQ(table.forWrite("表"), nullptr);
-    question();
+    write();
+    expectUnreadQuestion(prompt, "表");
+    EXPECT_TRUE(sent.empty());
 
     // Read: written as it stands, with no question.
     table.take(FourEntries{{10, 20, 30, 40}}, 0);
@@ -657,10 +752,10 @@ TEST_F(KitTest, AnEntryTableFollowsItsPagesDeviceAndAsksBeforeWritingOneNeverRea
     shownValue = 11;
     table.select(2);
     EXPECT_EQ(shownValue, 30);
-    ASSERT_NE(table.forWrite("表"), nullptr);
-    EXPECT_EQ(table.forWrite("表")->values[0], 11);
-    EXPECT_EQ(table.forWrite("表")->values[3], 40);
-    EXPECT_TRUE(prompt.boxes.empty());
+    write();
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], guitest::bytesOf(FourEntries{{11, 20, 30, 40}}));
     EXPECT_EQ(replaced, 1);
 
     // Another device: the shown entry shows its fresh table at once, the page calls nothing.
@@ -668,27 +763,28 @@ TEST_F(KitTest, AnEntryTableFollowsItsPagesDeviceAndAsksBeforeWritingOneNeverRea
     EXPECT_EQ(shownValue, 0);
     EXPECT_EQ(replaced, 2);
     prompt.answers = {false};
-    EXPECT_EQ(table.forWrite("表"), nullptr);
-    question();
+    write();
+    expectUnreadQuestion(prompt, "表");
     shownValue = 7;  // typed for the second
     prompt.answers = {true};
-    const FourEntries* agreed = table.forWrite("表");
-    question();
-    ASSERT_NE(agreed, nullptr);
-    EXPECT_EQ(guitest::bytesOf(*agreed), guitest::bytesOf(FourEntries{{0, 0, 7, 0}}));
-    EXPECT_NE(table.forWrite("表"), nullptr) << "agreed once for this device";
-    EXPECT_TRUE(prompt.boxes.empty());
+    write();
+    EXPECT_EQ(prompt.takeAfterQuestion().text, QString::fromUtf8("执行成功！"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], guitest::bytesOf(FourEntries{{0, 0, 7, 0}}));
+    write();
+    EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！")) << "agreed once for this device";
 
     // Back on the first: nothing of either copy, and the question again.
     DeviceRegistry::instance().setCurrent("first");
     EXPECT_EQ(shownValue, 0);
     prompt.answers = {false};
-    EXPECT_EQ(table.forWrite("表"), nullptr);
-    question();
+    write();
+    expectUnreadQuestion(prompt, "表");
 
     // A check that refuses comes before the question.
-    EXPECT_EQ(table.forWrite("表", [] { return false; }), nullptr);
+    write([] { return false; });
     EXPECT_TRUE(prompt.boxes.empty());
+    EXPECT_EQ(sent.size(), 3u);
 }
 
 TEST_F(KitTest, EntryNumbersRefuseTheFirstEntryInTheTablesOrder) {

@@ -364,10 +364,7 @@ TEST_F(CurrentDevice, AKeptTableShowsNothingOfThePreviousDeviceAndAsksBeforeAnUn
             const guitest::Box asked = prompt.take();
             EXPECT_EQ(asked.kind, Prompt::Question);
             EXPECT_EQ(asked.title, QString::fromUtf8("二次确认"));
-            EXPECT_EQ(
-                asked.text,
-                QString::fromUtf8("未获取本设备的%1，未输入的项将按显示（0）写入，请确认是否进行操作！！！")
-                    .arg(QString::fromUtf8(c.write.question)));
+            EXPECT_EQ(asked.text, guitest::ScriptedPrompt::unreadQuestion(c.write.question));
             EXPECT_EQ(second.count(c.write.code), 0u) << "No sends nothing";
         }
         second.device->SetFault(c.read.code, {devsim::Fault::ResultCode, 4});
@@ -600,6 +597,7 @@ TEST_F(CurrentDevice, AValueThePageCannotShowIsShownAndNeverSentToAnotherDevice)
     auto* manufacturer = child<QComboBox>(uit, "manuftypeComboBox");
     EXPECT_EQ(manufacturer->placeholderText(), QString::fromUtf8("3（未知）"));
     select("传输B");
+    prompt.agreedUnread = {"主机信息"};
     click(uit, "manufSetButton");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
     Np_UitManufInfo shown{};
@@ -677,6 +675,7 @@ TEST_F(CurrentDevice, ANetworkFormReadFromOneDeviceIsNotWrittenToTheNext) {
         for (const char* name : form)
             guitest::typeInto(child<QLineEdit>(page, name),
                               name == std::string("portEdit") ? "9000" : "10.0.0.5");
+        prompt.agreedUnread = {"网络配置"};
         click(page, "netSetButton");
         EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
         const auto sent = guitest::recordOf<Np_DeviceNetworkInfo>(unitNamed(to)->lastPayload(kSetNetwork));

@@ -421,6 +421,8 @@ TEST_F(DeviceDialogs, AnotherPortForALoggedInDeviceAsksFirstAndLogsItOut) {
     // Nothing reaches the first device under the name from here on.
     guitest::typeInto(guitest::child<QLineEdit>(page, "ntpIpEdit"), "10.0.0.5");
     guitest::typeInto(guitest::child<QLineEdit>(page, "ntpPortEdit"), "123");
+    // Never read from either: agreed to each time, under each login.
+    prompt.agreedUnread = {"NTP配置", "NTP配置"};
     guitest::click(page, "ntpSetButton");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1,") + kit::errorText(-1));
     menu("dev", "登录");

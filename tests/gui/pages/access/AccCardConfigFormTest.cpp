@@ -116,6 +116,7 @@ TEST_F(CardPageTest, BrowsingNeverCopiesOneCardsTypeOrValidityIntoAnother) {
 
 TEST_F(CardPageTest, FieldsAreEncodedAsTheDeviceReadsThem) {
     const std::string z(1, '\0');
+    prompt.agreedUnread = {"卡信息"};
     expectEncoded(
         {
             // At most 31 bytes: the get and delete requests could name no longer card.
@@ -163,6 +164,7 @@ TEST_F(CardPageTest, AFailureShowsOneBoxAndChangesNoWidget) {
     EXPECT_EQ(combo("comboBox")->currentIndex(), 0);
 
     unit->device->SetFault(2004, {devsim::Fault::ResultCode, 4});
+    prompt.agreedUnread = {"卡信息"};  // the read failed: the group is not the device's
     click("modifyButton");
     expectWarning("执行失败！ret = -1004,命令无效");
 }

@@ -89,6 +89,7 @@ TEST_F(ReaderPageTest, AnAddressChangeIsCheckedSentAndUsedByTheNextRead) {
 
     type("readSerialNoEdit", "ABCDEFGHIJKLMNOPQRST");
     type("modifyAddrEdit", "6");
+    prompt.agreedUnread = {"读卡器序列号"};
     click("modifyAddrButton");
     expectSuccess();
     const auto reader = recordOf<Np_AccReaderId>(unit->lastPayload(2042));

@@ -95,6 +95,7 @@ TEST_F(ChannelPageTest, EightCharacterCodesGoBackWhole) {
 
 TEST_F(ChannelPageTest, FieldsAreEncodedAsTheDeviceReadsThem) {
     const std::string z(1, '\0');
+    prompt.agreedUnread = {"门信息"};
     expectEncoded(
         {
             {"superEdit", "123456789", 18, "12345678"},                        // fills its field: no NUL

@@ -98,6 +98,7 @@ TEST_F(MultiPageTest, ListsAreWrittenWithinTheirRoomWithoutZeros) {
         {"0,5", {5}},        // 0 would end the list when read back and hide the 5
         {seventy, first62},  // never past the room
     };
+    prompt.agreedUnread = {"多门互锁", "多卡组合", "多门反潜"};
     for (const Case& c : cases) {
         type("lockDoorEdit", c.text);
         click("lockSetButton");
@@ -214,6 +215,7 @@ TEST_F(MultiPageTest, AFailedReadShowsOneBoxAndChangesNoWidget) {
     expectWarning("执行失败！ret = -1004, 命令无效");
     EXPECT_EQ(edit("linkEventEdit")->text(), "keep");
     unit->device->SetFault(2012, {devsim::Fault::ResultCode, 4});
+    prompt.agreedUnread = {"多门互锁"};
     click("lockSetButton");
     expectWarning("执行失败！ret = -1004,命令无效");
 }

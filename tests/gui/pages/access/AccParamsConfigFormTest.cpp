@@ -61,6 +61,7 @@ TEST_F(ParamsPageTest, ScaledValuesRoundToTheNearestUnitWithinTheirFields) {
         {"vDoubleSpinBox", 10.5, 105},   {"vDoubleSpinBox", 0.3, 3},   {"vDoubleSpinBox", 25.5, 255},
         {"vDoubleSpinBox", 30.0, 255},  // beyond the byte's 25.5: the box stops there
     };
+    prompt.agreedUnread = {"设备参数"};
     for (const Case& c : cases) {
         scaled(c.box)->setValue(c.shown);
         click("setButton");

@@ -143,6 +143,8 @@ TEST_F(NetworkPageTest, TheClockAndTypedFieldsAreEncodedByteForByte) {
     EXPECT_EQ(unit.lastPayload(1009), bytesOf(chosen));
 
     // Addresses are cut to their 16-byte fields; names are cut while typed, on whole characters.
+    // (Typed, never read: each group is sent once the user agrees.)
+    prompt.agreedUnread = {"网络配置", "NTP配置", "基础信息"};
     guitest::typeInto(edit("ipEdit"), "1234567890.1234567");
     guitest::typeInto(edit("maskEdit"), "255.0.0.0");
     guitest::typeInto(edit("portEdit"), "8000");
@@ -192,6 +194,7 @@ TEST_F(NetworkPageTest, ANameSetIsTheNameTheNextReadShows) {
     unit.device->PutRecord("deviceInfo", {}, bytesOf(info));
     guitest::typeInto(edit("nameEdit"), QString::fromUtf8("北区授时"));
     guitest::typeInto(edit("modelEdit"), "M-2");
+    prompt.agreedUnread = {"基础信息"};
     click(&page, "baseSetButton");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行成功！"));
     guitest::typeInto(edit("nameEdit"), "");

@@ -86,6 +86,7 @@ TEST_F(UitPageTest, FieldsTypedIntoTheWidgetsAreEncodedByteForByte) {
         {"1234567890.1234567", true, "2147483647", "1234567890.12345", 2147483647},  // the field's 16 bytes
         {"", true, "", "", 0},
     };
+    prompt.agreedUnread = {"服务端信息", "主机信息"};
     for (const Case& c : cases) {
         guitest::typeInto(ip(), QString::fromUtf8(c.ip));
         enable()->setChecked(c.enable);

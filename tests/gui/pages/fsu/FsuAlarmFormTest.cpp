@@ -241,6 +241,7 @@ TEST_F(FsuAlarmFormTest, FailedRowReadsChangeNoRow) {
     for (auto* r : rows<FsuInputStateWidget>()) EXPECT_EQ(r->name(), "before");
     for (auto* r : rows<FsuOutputStateWidget>()) EXPECT_EQ(r->state(), "x");
     for (auto* r : rows<FsuAlarmWidget>()) EXPECT_EQ(r->comboBox()->currentIndex(), 1);
+    prompt.agreedUnread = {"输入端口配置"};  // a failed read gave nothing of the unit
     click(&page, "inputSetButton");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004,命令无效"));
 }

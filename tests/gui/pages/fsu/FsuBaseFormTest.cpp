@@ -118,6 +118,7 @@ TEST_F(FsuBaseFormTest, BaseParameterEncodings) {
          22,
          {0xE8, 0x03}},
     };
+    prompt.agreedUnread = {"基础参数"};
     for (const Case& c : cases) {
         c.edit(page);
         click(&page, "baseSetButton");
@@ -200,6 +201,7 @@ TEST_F(FsuBaseFormTest, AFailedReadChangesNoWidget) {
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004, 命令无效"));
     EXPECT_EQ(w<QLineEdit>("uploadTimeEdit")->text(), "12");
     EXPECT_EQ(w<QLineEdit>("ipBindEdit_2")->text(), "1.2.3.4");
+    prompt.agreedUnread = {"MAC绑定"};
     click(&page, "macBindSetButton");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004,命令无效"));
 }
@@ -254,6 +256,49 @@ TEST_F(FsuBaseFormTest, UserPermissionsAndEditRules) {
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
     child<QCheckBox>(t, "passwordCheckBox")->setChecked(false);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+}
+
+// An enabled account that may change the unit's settings is never given an
+// empty password: anyone could log in with those rights.
+TEST_F(FsuBaseFormTest, AnEnabledAccountThatMayConfigureIsNeverWrittenWithoutAPassword) {
+    const struct {
+        int tab;
+        const char *name, *password;
+        bool valid, config, update;
+        const char* refusal;  // null: sent
+    } cases[] = {
+        {1, "admin", "", true, true, false, "用户admin的密码不能为空！"},
+        {3, "", "", true, true, true, "用户3的密码不能为空！"},  // no name yet: the tab's number
+        {1, "admin", "pw1", true, true, false, nullptr},
+        {1, "admin", "", false, true, false, nullptr},  // disabled
+        {1, "admin", "", true, false, true, nullptr},   // may upgrade, not configure
+    };
+    prompt.agreedUnread = {"用户信息"};  // typed, never read
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.password);
+        QTabWidget* tabs = page.findChild<QTabWidget*>("tabWidget");
+        tabs->setCurrentIndex(c.tab - 1);
+        FsuUserWidget* t = tab(c.tab);
+        child<QLineEdit>(t, "usernameEdit")->setText(c.name);
+        child<QLineEdit>(t, "passwordEdit")->setText(c.password);
+        child<QCheckBox>(t, "validCheckBox")->setChecked(c.valid);
+        child<QCheckBox>(t, "configCheckBox")->setChecked(c.config);
+        child<QCheckBox>(t, "updateCheckBox")->setChecked(c.update);
+        const size_t before = unit->count(kSetUser);
+        click(&page, "userSetButton");
+        const guitest::Box b = prompt.take();
+        if (c.refusal) {
+            EXPECT_EQ(b.kind, Prompt::Warning);
+            EXPECT_EQ(b.text, QString::fromUtf8(c.refusal));
+            EXPECT_EQ(unit->count(kSetUser), before) << "nothing sent";
+            continue;
+        }
+        EXPECT_EQ(b.text, kOk);
+        const auto sent = guitest::recordOf<Np_FsuUserData>(unit->lastPayload(kSetUser));
+        EXPECT_EQ(sent.index, c.tab);
+        EXPECT_EQ(std::string(sent.password), c.password);
+        EXPECT_EQ(sent.valid, c.valid ? 1 : 0);
+    }
 }
 
 TEST_F(FsuBaseFormTest, AUserReadThatFailsStopsWhereItFailed) {

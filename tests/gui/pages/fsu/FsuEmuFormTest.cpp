@@ -339,6 +339,7 @@ TEST_F(FsuEmuFormTest, AFailedReadChangesNoWidget) {
     EXPECT_EQ(edit("emuRegAEdit")->text(), "1.5");
     EXPECT_EQ(edit("rs485BaudRateEdit")->text(), "9600");
     EXPECT_EQ(edit("linkEventEdit")->text(), "12");
+    prompt.agreedUnread = {"模拟量"};  // a failed read gave nothing of the unit
     click(&page, "emuSetButton");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004,命令无效"));
 }

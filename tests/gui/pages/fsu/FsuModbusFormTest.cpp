@@ -98,6 +98,12 @@ class FsuModbusFormTest : public GuiTest {
         click(page.get(), button);
         EXPECT_EQ(prompt.takeAfterQuestion().text, u("执行成功！")) << button;
     }
+    // What the writes of a channel need besides it.
+    void fillTheWrites() {
+        w("modbusAddrEdit")->setText("1");
+        w("modbusRegStartEdit")->setText("1");
+        w<QTextEdit>("modbusWriteEdit")->setPlainText("1");
+    }
     // A page opened anew that has read the registers of channel n.
     void readRegistersOnAFreshPage(int n) {
         page = std::make_unique<FsuModbusForm>();
@@ -585,8 +591,7 @@ TEST_F(FsuModbusFormTest, TheKeptGroupBelongsToItsDevice) {
     const Box asked = prompt.take();
     EXPECT_EQ(asked.kind, Prompt::Question);
     EXPECT_EQ(asked.title, u("二次确认"));
-    EXPECT_EQ(asked.text,
-              u("未获取本设备的寄存器参数，未输入的项将按显示（0）写入，请确认是否进行操作！！！"));
+    EXPECT_EQ(asked.text, guitest::ScriptedPrompt::unreadQuestion("寄存器参数"));
     EXPECT_EQ(second.count(4022) + second.count(4067), 0u);
 
     // A failed read of it shows nothing of the first either.
@@ -615,26 +620,32 @@ TEST_F(FsuModbusFormTest, TheKeptGroupBelongsToItsDevice) {
     EXPECT_EQ(second.lastPayload(4022), bytesOf(registerGroup(1)));
 }
 
+namespace {
+// Every press that reads or writes the channel its list shows.
+const struct ChannelPress {
+    const char* list;
+    const char* button;
+    uint32_t cmd;
+} kChannelPresses[] = {
+    {"modbusChannelComboBox", "modbusGetButton", 4014},
+    {"modbusChannelComboBox", "modbusSetButton", 4016},
+    {"modbusChannelComboBox", "modbusDeleteButton", 4015},
+    {"dataChannelComboBox", "dataGetButton", 4018},
+    {"modbusWriteChannelComboBox", "modbusWriteButton", 4019},
+    {"regChannelComboBox", "regGetButton", 4020},
+    {"regChannelComboBox", "regSetButton", 4022},
+    {"regChannelComboBox", "regDeleteButton", 4021},
+};
+}  // namespace
+
 TEST_F(FsuModbusFormTest, TheChannelListsAreTheCurrentUnits) {
     unit(2, "first");
-    const struct {
-        const char* list;
-        const char* button;  // reads or writes the chosen channel
-        uint32_t cmd;
-    } lists[] = {
-        {"modbusChannelComboBox", "modbusGetButton", 4014},
-        {"modbusChannelComboBox", "modbusDeleteButton", 4015},
-        {"dataChannelComboBox", "dataGetButton", 4018},
-        {"modbusWriteChannelComboBox", "modbusWriteButton", 4019},
-        {"regChannelComboBox", "regGetButton", 4020},
-        {"regChannelComboBox", "regSetButton", 4022},
-        {"regChannelComboBox", "regDeleteButton", 4021},
-    };
+    const auto& lists = kChannelPresses;
     for (const auto& l : lists) pick(l.list, 5);
     ASSERT_EQ(w<QComboBox>("regChannelComboBox")->currentText(), "3-1(5)");
 
     SimUnit& second = unit(3, "second");
-    w<QTextEdit>("modbusWriteEdit")->setPlainText("1");
+    fillTheWrites();
     for (const auto& l : lists) {
         SCOPED_TRACE(l.button);
         auto* box = w<ClickedComboBox>(l.list);
@@ -651,6 +662,27 @@ TEST_F(FsuModbusFormTest, TheChannelListsAreTheCurrentUnits) {
     click(page.get(), "dataGetButton");
     prompt.takeAll();
     EXPECT_EQ(recordOf<uint8_t>(second.lastPayload(4018)), 5);
+}
+
+// However a list came to have no channel chosen (never opened on a fresh
+// page, or opened on a unit whose ports have none), it is no channel: no
+// channel 0 goes out.
+TEST_F(FsuModbusFormTest, AChannelListWithNoItemChosenSendsNothing) {
+    for (const int perPort : {2, 0}) {
+        SCOPED_TRACE(perPort ? "never opened" : "no channel to choose");
+        SimUnit& s = unit(perPort, "ports" + std::to_string(perPort));
+        page = std::make_unique<FsuModbusForm>();
+        fillTheWrites();
+        for (const auto& p : kChannelPresses) {
+            SCOPED_TRACE(p.button);
+            auto* box = w<ClickedComboBox>(p.list);
+            if (perPort == 0) box->clicked();
+            ASSERT_EQ(box->currentIndex(), -1);
+            click(page.get(), p.button);
+            EXPECT_EQ(prompt.take().text, u("请选择通道号"));
+            EXPECT_EQ(s.count(p.cmd), 0u);
+        }
+    }
 }
 
 TEST_F(FsuModbusFormTest, AReadingOfOneUnitIsNotShownUnderAnother) {

@@ -95,6 +95,7 @@ TEST_F(IotConfigFormTest, FieldEncodings) {
         {"9", "123456789012345678901234567890XY", 9, "123456789012345678901234567890X"},
         {"9", "123456789012345678901234567890一", 9, "123456789012345678901234567890"},
     };
+    prompt.agreedUnread = {"输入端口配置"};
     for (const Case& c : cases) {
         edit("inputDelayTimeEdit")->setText(c.delay);
         edit("inputNameEdit")->setText(QString::fromUtf8(c.name));
@@ -165,6 +166,7 @@ TEST_F(IotConfigFormTest, AFailedReadShowsOneBoxAndChangesNoWidget) {
     EXPECT_EQ(combo("inputTypeComboBox")->currentIndex(), 0);
 
     unit->device->SetFault(kSetOutput, {devsim::Fault::ResultCode, 4});
+    prompt.agreedUnread = {"输出端口配置"};
     click(page.get(), "outputSetButton");
     EXPECT_EQ(prompt.take().text, QString::fromUtf8("执行失败！ret = -1004,命令无效"));
 }

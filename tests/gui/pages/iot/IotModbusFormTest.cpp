@@ -156,6 +156,7 @@ TEST_F(IotModbusFormTest, ChannelNumbersOutsideTheirFieldsAreRefused) {
         {"1", "1", "x", "寄存器数量的取值范围为0~255"},
         {"255", "65535", "", nullptr},
     };
+    prompt.agreedUnread = {"Modbus参数"};
     for (const Case& c : cases) {
         edit("modbusAddrEdit")->setText(c.addr);
         edit("modbusRegStartEdit")->setText(c.start);

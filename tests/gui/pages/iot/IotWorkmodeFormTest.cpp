@@ -121,6 +121,7 @@ TEST_P(IotWorkmodeFormTest, ValuesNoItemShowsAreWrittenBackUnchanged) {
 TEST_P(IotWorkmodeFormTest, FieldEncodings) {
     // A fresh page: mode "1对1", nothing enabled, low levels, follow, closed.
     edit("workmodeIdEdit")->setText("5");
+    prompt.agreedUnread = {"工作模式"};
     click(page.get(), "setButton");
     prompt.take();
     Np_IoTWorkModeParams want{};
