@@ -7,17 +7,21 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <linux/magic.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -448,6 +452,40 @@ TEST(PathWalk, APersonalGroupIsOneNoOtherAccountHas) {
         if (WEXITSTATUS(status) == kNoAccounts) GTEST_SKIP() << "no mount namespace to add accounts in";
         EXPECT_EQ(c.personal ? kFollowed : kMayChange, WEXITSTATUS(status));
     }
+}
+
+// What a reader opened is judged again: another user's file swapped in at
+// the name between the look and the open, however often, is never read.
+TEST(PathWalk, AFileSwappedInAfterTheLookIsNotRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's file takes root to make";
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path shared = folder.path / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    WriteAll(shared / "cfg", "mine");
+    WriteAll(shared / "theirs", "theirs");
+    ASSERT_EQ(0, chown((shared / "theirs").c_str(), tsltest::kAnotherUser, tsltest::kAnotherUser));
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            syscall(SYS_renameat2, AT_FDCWD, (shared / "cfg").c_str(), AT_FDCWD, (shared / "theirs").c_str(),
+                    RENAME_EXCHANGE);
+    });
+    int theirsRead = 0, mineRead = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        tsl::ReadingFile read((shared / "cfg").c_str(), 1024);
+        if (!read.open()) continue;
+        if (read.identity().st_uid == tsltest::kAnotherUser)
+            ++theirsRead;
+        else
+            ++mineRead;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(0, theirsRead);
+    EXPECT_GT(mineRead, 0);
 }
 
 }  // namespace
