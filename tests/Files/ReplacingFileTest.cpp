@@ -260,6 +260,16 @@ bool RefuseNoReplaceRenames() {
     });
 }
 
+// Makes every hard link fail from now on as on a file system that takes
+// none (EPERM).
+bool RefuseHardLinks() {
+    return FilterSystemCalls({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    });
+}
+
 bool HiddenTemporaryIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().filename().string().rfind(".tessaly-", 0) == 0) return true;
@@ -767,9 +777,10 @@ TEST(ReplacingFile, TheCommitReplacesOnlyTheTargetItChecked) {
 }
 
 // Where renames cannot refuse to replace, a name is taken only while it is
-// free: a folder, which takes no second name, is not moved over a folder
-// already there; and a file is given its name by a second name, so one put
-// at the name at any moment, however often, is never replaced.
+// free: a folder is not moved over a folder already there, nor a file over
+// another where no second name can be made; and where one can, a file is
+// given its name by a second name, so one put at the name at any moment,
+// however often, is never replaced.
 TEST(ReplacingFile, ANameTakenWithoutRenamesThatRefuseReplacesNothing) {
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
@@ -820,6 +831,18 @@ TEST(ReplacingFile, ANameTakenWithoutRenamesThatRefuseReplacesNothing) {
     EXPECT_EQ(0, WEXITSTATUS(status) & kLeft) << "a name given stayed at its old place too";
     EXPECT_TRUE(fs::is_directory(moved));
     EXPECT_TRUE(fs::is_directory(there));
+
+    WriteAll(folder.path / "mine", "mine");
+    const int unlinked = InChild([&]() -> int {
+        if (!RefuseNoReplaceRenames() || !RefuseHardLinks()) return kNoFilter;
+        const int at = open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (tsl::RenameWithoutReplacing(at, "mine", at, "theirs") || errno != EEXIST) return kReplaced;
+        return tsl::RenameWithoutReplacing(at, "mine", at, "free") ? 0 : kLeft;
+    });
+    ASSERT_TRUE(WIFEXITED(unlinked));
+    EXPECT_EQ(0, WEXITSTATUS(unlinked)) << "without hard links";
+    EXPECT_EQ("theirs", ReadAll(folder.path / "theirs"));
+    EXPECT_EQ("mine", ReadAll(folder.path / "free"));
 }
 
 // The old file is read, its attributes taken or it is written, only as the
