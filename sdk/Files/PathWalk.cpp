@@ -182,6 +182,7 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
         if (there && S_ISLNK(st.st_mode) && (!isLast || last == Last::Followed)) {
             std::string to;
             if (PutThereByAnother(fd, st.st_uid)) {
+                barred_ = true;
                 errno = EACCES;
                 return Fail(fd);
             }
@@ -214,6 +215,7 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
         // Another user's folder in a folder others may change holds what
         // that user put there: as good as their link to it.
         if (there && PutThereByAnother(fd, st.st_uid)) {
+            barred_ = true;
             errno = EACCES;
             return Fail(fd);
         }

@@ -64,6 +64,9 @@ class WalkedPath {
     // Whether what lay at the name may have been put there by someone else
     // for this user (Owners.h): another user's, in a folder others may change.
     bool placedByAnother() const;
+    // The walk was refused by that rule: a link or folder on the way, or a
+    // link at the end, that someone else may have put there (EACCES).
+    bool barred() const { return barred_; }
     // The path ended in "/": only a folder may lie at its last name.
     bool namesAFolder() const { return namesAFolder_; }
     // How the folder was reached, the links on the way followed: the name a
@@ -79,6 +82,7 @@ class WalkedPath {
     std::string folderPath_;
     bool exists_ = false;
     bool namesAFolder_ = false;
+    bool barred_ = false;
     struct stat found_ {};
 };
 

@@ -535,6 +535,7 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit) : mod
 void ReplacingFile::judge(const char* target, Commit commit) {
     where_.emplace(target, WalkedPath::Last::Followed);
     const WalkedPath& where = *where_;
+    barred_ = where.barred();
     if (!where.open()) return;
     const int folder = where.folder();
     // Nothing is written where the kernel keeps its settings, whatever lies
@@ -550,7 +551,10 @@ void ReplacingFile::judge(const char* target, Commit commit) {
     // and a new one made only unnamed.
     const bool keepsNames = KeepsEveryName(folder);
     if (exists) {
-        if (!MayWrite(where, mode_)) return;
+        if (!MayWrite(where, mode_)) {
+            barred_ = errno == EACCES;
+            return;
+        }
         // Looked at through a handle of its own from now on, so that what
         // is kept or checked is this file, whatever the name leads to later.
         target_ = ::openat(folder, where.name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);

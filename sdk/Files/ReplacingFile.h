@@ -65,6 +65,10 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool open() const { return fd_ >= 0; }
+    // Refused because someone else may have put what lies at the target, or
+    // on the way to it, there (EACCES above): the caller's log says to
+    // move the file to a folder of the user's own.
+    bool placedByAnother() const { return barred_; }
     // Where the target's path led: the folder reached and the name there.
     const WalkedPath& where() const { return *where_; }
     // Nothing lay at the target when it was judged.
@@ -105,6 +109,7 @@ class ReplacingFile {
     void judge(const char* target, Commit commit);
 
     std::optional<WalkedPath> where_;
+    bool barred_ = false;
     Mode mode_;
     int target_ = -1;         // the existing target, as a place (O_PATH); -1 for a new one
     struct stat checked_ {};  // of the existing target, as judged

@@ -342,10 +342,13 @@ TEST(PathWalk, AnotherUsersFolderInASharedFolderIsNotWalkedThrough) {
             int got = 0;
             const tsl::ReadingFile read(link.c_str(), 1024);
             if (read.open()) got |= kRead;
-            if (!read.open() && errno != EACCES) got |= kWrongReason;
+            // Refused with the reason the log gives, that the owner can act on.
+            if (!read.open() &&
+                (errno != EACCES || read.status() != tsl::ReadingFile::Status::PlacedByAnother))
+                got |= kWrongReason;
             tsl::ReplacingFile written(link.c_str());
             if (written.open()) got |= kWritten;
-            if (!written.open() && errno != EACCES) got |= kWrongReason;
+            if (!written.open() && (errno != EACCES || !written.placedByAnother())) got |= kWrongReason;
             if (written.open() && (!written.write("new", 3) || !written.commit())) got |= kWrongReason;
             if (tsl::WriterLock(link.c_str(), tsl::WriterLock::Place::BesideOrOnTarget).held())
                 got |= kLocked;
