@@ -26,7 +26,7 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from file_door import HARMLESS, KINDS, read_exceptions  # noqa: E402
+from file_door import HARMLESS, KINDS, admits, read_exceptions  # noqa: E402
 
 TOPS = ("sdk", "gui")
 SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".c++", ".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".tcc")
@@ -276,16 +276,20 @@ def main():
                 header = "" if name.endswith(HEADERS) else \
                     "".join(read_blanked(stem + h) for h in HEADERS if os.path.isfile(stem + h))
                 for line, kind, call in raw_calls(read_blanked(os.path.join(root, path)), header):
-                    if (path, kind) in allowed:
-                        used.add((path, kind))
+                    # A class's name in the text stands for whichever of
+                    # its members the exception names.
+                    tokens = [token for file, token in allowed if file == path and
+                              (admits(token, call) or admits(call, token))]
+                    if tokens:
+                        used.update((path, token) for token in tokens)
                     else:
                         problems.append("%s:%d: %s (%s) outside the files library" % (path, line, call, kind))
     # How many calls an entry admits is counted on the compiled object
     # (check_file_symbols.py), where a call is what the code references
     # whatever its spelling.
-    for path, kind in sorted(set(allowed) - used):
+    for path, token in sorted(set(allowed) - used):
         problems.append("%s: listed exception '%s' matches no call: remove it from %s" %
-                        (path, kind, os.path.relpath(exceptions, root)))
+                        (path, token, os.path.relpath(exceptions, root)))
     for problem in problems:
         print(problem)
     return 1 if problems else 0

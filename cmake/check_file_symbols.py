@@ -10,10 +10,12 @@ table, cmake/file_door.py, whose names are the ones the objects hold.
 
 An object stands for its source file (sdk/CMakeFiles/tessaly_core.dir/
 Base/Logger.cpp.o for sdk/Base/Logger.cpp); a raw call written in a header
-is charged to each source that includes it. An exception in
-cmake/FileDoorExceptions.txt names the file, the kind of call and how many
-there are: the object must hold exactly that many references to calls of
-that kind.
+is charged to each source that includes it. A reference counts however
+it is made: weak, or to a version of the symbol (open@GLIBC_2.2.5); so
+does a system call made by the instruction itself, in inline assembly. An
+exception in cmake/FileDoorExceptions.txt names the file, each call and
+how many there are: the object must hold exactly that many references to
+that call, and none to another of its kind.
 
 Usage: check_file_symbols.py ROOT BUILD (--objects-from LIST | OBJECT...)
                              [--exceptions FILE]
@@ -27,7 +29,7 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from file_door import HARMLESS, KINDS, read_exceptions  # noqa: E402
+from file_door import HARMLESS, KINDS, admits, read_exceptions  # noqa: E402
 
 C_KIND = {name: kind for kind, calls in KINDS.items() for name in calls["c"]}
 NAMED_KIND = {name: kind for kind, calls in KINDS.items() for name in calls["members"] + tuple(
@@ -58,6 +60,7 @@ def call_name(demangled):
 
 def kind_of(symbol, demangled):
     """The kind of file call a symbol is, or None."""
+    symbol = symbol.split("@")[0]
     if symbol in C_KIND:
         return C_KIND[symbol]
     demangled = ABI_TAGS.sub("", demangled)
@@ -91,7 +94,8 @@ def undefined(objects):
             continue
         current = line[:at]
         parts = line[at + 1:].split()
-        if len(parts) >= 2 and parts[-2] == "U":
+        # U: undefined; w and v: a weak reference, to a function or an object.
+        if len(parts) >= 2 and parts[-2] in ("U", "w", "v"):
             found.setdefault(current, set()).add(parts[-1])
     return found
 
@@ -122,6 +126,16 @@ def references(path):
         if len(parts) >= 5 and re.match(r"^[0-9a-f]+$", parts[0]):
             counts[parts[4]] = counts.get(parts[4], 0) + 1
     return counts
+
+
+# The instructions that enter the kernel themselves.
+SYSTEM_CALL_INSTRUCTION = re.compile(r"\t(?:syscall|sysenter|int\s+\$0x80)\s*$")
+
+
+def system_call_instructions(path):
+    """How many instructions of an object's code make a system call."""
+    return sum(1 for line in run(["objdump", "--disassemble", "--no-show-raw-insn", path]).splitlines()
+               if SYSTEM_CALL_INSTRUCTION.search(line))
 
 
 def source_of(build, path):
@@ -160,7 +174,7 @@ def main():
     for path in objects:
         source = source_of(build, path)
         checked.add(source)
-        calls = {}
+        calls = {}  # {call: (kind, references)}
         counts = None
         for symbol in sorted(symbols.get(path, ())):
             kind = kind_of(symbol, names.get(symbol, symbol))
@@ -168,20 +182,29 @@ def main():
                 continue
             if counts is None:
                 counts = references(path)
-            calls.setdefault(kind, []).append((call_name(names.get(symbol, symbol)), counts.get(symbol, 0)))
-        for kind, found in sorted(calls.items()):
-            total = sum(n for _, n in found)
-            what = ", ".join("%s (%d)" % (name, n) for name, n in found)
-            listed = allowed.get((source, kind))
-            if listed is None:
-                problems.append("%s: calls %s outside the files library [%s]" % (source, what, kind))
-            elif listed[0] != total:
-                problems.append("%s: %d calls of kind '%s' where %s lists %d: %s" %
-                                (source, total, kind, os.path.relpath(exceptions, args.root), listed[0], what))
-        for (file, kind), (count, _) in sorted(allowed.items()):
-            if file == source and kind not in calls:
+            call = call_name(names.get(symbol, symbol)).split("@")[0]
+            calls[call] = (kind, calls.get(call, (kind, 0))[1] + counts.get(symbol, 0))
+        instructions = system_call_instructions(path)
+        if instructions:
+            calls["a syscall instruction"] = ("syscall", instructions)
+        listed = {call: entry for (file, call), entry in allowed.items() if file == source}
+        admitted = set()
+        for token, (count, _) in sorted(listed.items()):
+            matched = [call for call in calls if admits(token, call)]
+            admitted.update(matched)
+            total = sum(calls[call][1] for call in matched)
+            if not matched:
                 problems.append("%s: listed exception '%s' matches no call in its object: remove it from %s" %
-                                (source, kind, os.path.relpath(exceptions, args.root)))
+                                (source, token, os.path.relpath(exceptions, args.root)))
+            elif total != count:
+                problems.append("%s: %d calls of '%s' where %s lists %d" %
+                                (source, total, token, os.path.relpath(exceptions, args.root), count))
+        by_kind = {}
+        for call, (kind, n) in sorted(calls.items()):
+            if call not in admitted:
+                by_kind.setdefault(kind, []).append("%s (%d)" % (call, n))
+        for kind, found in sorted(by_kind.items()):
+            problems.append("%s: calls %s outside the files library [%s]" % (source, ", ".join(found), kind))
     for problem in problems:
         print(problem)
     return 1 if problems else 0

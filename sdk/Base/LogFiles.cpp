@@ -211,6 +211,10 @@ void LogFiles::ArchiveExisting(const std::string& name) {
     for (int i = 0; i < 10000; ++i) {
         const std::string to = base + (i ? "_" + std::to_string(i) : std::string()) + location_.extension;
         if (folder_.Move(name, dated, to)) return;
+        if (errno == EBUSY) {
+            TellOnce(path + " is written by a running program; left in place");
+            return;
+        }
         if (errno != EEXIST) {
             TellOnce(ErrnoText("cannot move " + path + " to " + dir + "/" + to, errno));
             return;
@@ -270,7 +274,8 @@ void LogFiles::PruneArchives() {
         const OwnFolder& holder = a.folder.empty() ? folder_ : dated;
         const std::string path = shownFolder_ + (a.folder.empty() ? "" : a.folder + "/") + a.name;
         if (!holder.Remove(a.name)) {
-            if (errno != ENOENT) TellOnce(ErrnoText("cannot remove " + path, errno));
+            // Another program's live file stays.
+            if (errno != ENOENT && errno != EBUSY) TellOnce(ErrnoText("cannot remove " + path, errno));
         } else if (!a.folder.empty()) {
             thinned.insert(a.folder);
         }

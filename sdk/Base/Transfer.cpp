@@ -150,7 +150,10 @@ int32_t ExportConfigFile(Device& device, const char* path, const TransferProgres
     // Written beside the target: a refused, dropped or stopped export leaves
     // the previous backup as it was, never a cut one.
     ReplacingFile file(path);
-    if (!file.open()) return Finish(progress, h, ERR_FILE_OPEN);
+    if (!file.open()) {
+        if (file.placedByAnother()) LOG_ERROR("not written: %s: %s", path, ReadingFile::kPlacedByAnother);
+        return Finish(progress, h, ERR_FILE_OPEN);
+    }
     // Gone before the last call: a caller looking at the folder then finds
     // no temporary beside its file.
     auto fail = [&](int32_t status) {

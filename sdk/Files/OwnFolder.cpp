@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,9 +31,7 @@ OwnFolder OwnFolder::Make(const std::string& path) {
     // a folder of this user's, to have the log written there.
     const WalkedPath where(path.c_str(), WalkedPath::Last::Followed, WalkedPath::Folders::Made);
     if (!where.open()) return {};
-    if (!where.exists() && (!HoldsOrdinaryFiles(where.folder()) ||
-                            (::mkdirat(where.folder(), where.name().c_str(), 0700) != 0 && errno != EEXIST)))
-        return {};
+    if (!where.exists() && !MakeFolderAt(where.folder(), where.name().c_str())) return {};
     const int fd =
         ::openat(where.folder(), where.name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
@@ -122,15 +121,29 @@ int OwnFolder::OpenForReading(const std::string& name) const {
 }
 
 int OwnFolder::Create(const std::string& name) const {
-    return ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Held for as long as it is open, however the process ends: a program
+    // that finds it held leaves it where it is.
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+bool OwnFolder::Idle(const std::string& name) const {
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (held) errno = EBUSY;
+    return !held;
 }
 
 bool OwnFolder::Move(const std::string& name, const OwnFolder& to, const std::string& toName) const {
-    return LooksOwnRegular(name) && RenameWithoutReplacing(fd_, name.c_str(), to.fd_, toName.c_str());
+    return LooksOwnRegular(name) && Idle(name) &&
+           RenameWithoutReplacing(fd_, name.c_str(), to.fd_, toName.c_str());
 }
 
 bool OwnFolder::Remove(const std::string& name) const {
-    return LooksOwnRegular(name) && ::unlinkat(fd_, name.c_str(), 0) == 0;
+    return LooksOwnRegular(name) && Idle(name) && ::unlinkat(fd_, name.c_str(), 0) == 0;
 }
 
 bool OwnFolder::RemoveFolder(const std::string& name) const {

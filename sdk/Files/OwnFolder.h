@@ -29,7 +29,8 @@ class OwnFolder {
         struct stat st;  // of the name itself, a link not followed
     };
 
-    // Makes `path` and every folder missing above it 0700, and opens it.
+    // Makes `path` and every folder missing above it 0700 (MakeFolderAt:
+    // only in a folder of this user's or root's), and opens it.
     // Links on the way, the last one included, are followed where no one
     // else could have put them (PathWalk); another's is EACCES. Nothing is
     // made, and nothing opened, on a file system of the kernel's (EINVAL).
@@ -58,13 +59,16 @@ class OwnFolder {
     // anything but a regular file (a link among them), EPERM for another
     // user's file.
     int OpenForReading(const std::string& name) const;
-    // A new file only this user may read or write; -1 with errno EEXIST when
-    // anything at all has the name.
+    // A new file only this user may read or write, held by its writer for
+    // as long as it is open (a lock the kernel ends with the process); -1
+    // with errno EEXIST when anything at all has the name.
     int Create(const std::string& name) const;
     // Gives a regular file of this user the name `toName` in `to`, never
-    // replacing anything there (EEXIST). The errors of OpenForReading.
+    // replacing anything there (EEXIST). The errors of OpenForReading, and
+    // EBUSY for a file a running writer holds (Create): another program's
+    // live log stays where that program writes it.
     bool Move(const std::string& name, const OwnFolder& to, const std::string& toName) const;
-    // Removes a regular file of this user; the errors of OpenForReading.
+    // Removes a regular file of this user; the errors of Move.
     bool Remove(const std::string& name) const;
     // Removes a folder of this user once nothing is left in it (ENOTEMPTY).
     bool RemoveFolder(const std::string& name) const;
@@ -81,6 +85,8 @@ class OwnFolder {
     // else may take names from it; Shared otherwise.
     static OwnFolder Checked(int fd, bool rootsToo);
     bool LooksOwnRegular(const std::string& name) const;
+    // No writer holds the file at `name` (false, EBUSY, where one does).
+    bool Idle(const std::string& name) const;
 
     int fd_ = -1;
     Status status_ = Status::NotOpened;

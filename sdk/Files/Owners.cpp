@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,51 @@ std::string UserName(uid_t user) {
     }
 }
 
+// Whether anyone but `user` has `group` without being listed in it: an
+// account that has it as its primary group, or a member of a second entry
+// that carries the same number. The walks share the C library's one place
+// in each list, so they take turns.
+bool HeldByOthersUnlisted(gid_t group, uid_t user) {
+    static std::mutex walking;
+    const std::lock_guard<std::mutex> hold(walking);
+    std::vector<char> text(16384);
+    bool others = false;
+    ::setpwent();
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        const int error = ::getpwent_r(&entry, text.data(), text.size(), &found);
+        if (error == ERANGE && text.size() < (1u << 20)) {
+            text.resize(text.size() * 2);
+            continue;
+        }
+        if (error != 0 || !found) break;
+        if (found->pw_gid == group && found->pw_uid != user) {
+            others = true;
+            break;
+        }
+    }
+    ::endpwent();
+    if (others) return true;
+    int entries = 0;
+    ::setgrent();
+    for (;;) {
+        struct group entry {};
+        struct group* found = nullptr;
+        const int error = ::getgrent_r(&entry, text.data(), text.size(), &found);
+        if (error == ERANGE && text.size() < (1u << 20)) {
+            text.resize(text.size() * 2);
+            continue;
+        }
+        if (error != 0 || !found) break;
+        if (found->gr_gid == group && ++entries > 1) break;
+    }
+    ::endgrent();
+    return entries > 1;
+}
+
 // A group no one but `user` is in, as systems make one for each user: named
-// like the user, with no member listed.
+// like the user, with no member listed, and had by no one else in any way.
 bool PersonalGroup(gid_t group, uid_t user) {
     const std::string name = UserName(user);
     if (name.empty()) return false;
@@ -47,8 +91,10 @@ bool PersonalGroup(gid_t group, uid_t user) {
             text.resize(text.size() * 2);
             continue;
         }
-        return error == 0 && found && found->gr_name && name == found->gr_name &&
-               (!found->gr_mem || !found->gr_mem[0]);
+        if (error != 0 || !found || !found->gr_name || name != found->gr_name ||
+            (found->gr_mem && found->gr_mem[0]))
+            return false;
+        return !HeldByOthersUnlisted(group, user);
     }
 }
 

@@ -17,7 +17,8 @@ uid_t FileUser();
 // Whether anyone but the folder's owner and this user may add, rename or
 // remove names in the open folder `folder` (O_PATH will do): everyone may
 // write it; its group may, unless that group is the owner's or this user's
-// personal one (named like the user, no member listed); or its ACL lets
+// personal one (named like the user, no member listed, no other account's
+// primary group, and no other group entry of its number); or its ACL lets
 // another user or group write it. The sticky bit plays no part: it keeps
 // each name to its owner, but anyone may still add one. A folder that
 // cannot be looked at counts as one others may change.
@@ -25,8 +26,9 @@ bool OthersMayChange(int folder);
 
 // Whether a name of `owner`'s in `folder` may have been put there by
 // someone else: it is neither this user's nor the folder owner's, and others
-// may change the folder. A link of the folder's owner is followed, as the
-// kernel's own rule for /tmp has it, also when this user is root.
+// may change the folder. That name may be a link, a file, or a folder whose
+// owner decides what lies below it. A name of the folder's owner is taken,
+// as the kernel's own rule for /tmp has it, also when this user is root.
 bool PutThereByAnother(int folder, uid_t owner);
 
 }  // namespace tsl

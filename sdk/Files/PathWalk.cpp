@@ -142,6 +142,21 @@ bool HoldsOrdinaryFiles(int fd) {
     }
 }
 
+bool MakeFolderAt(int folder, const char* name) {
+    // A folder made where the kernel keeps its state is one of its
+    // things: under a cgroup folder, a cgroup.
+    if (!HoldsOrdinaryFiles(folder)) return false;
+    // Root's folder in a user's home would shut that user out of it for
+    // good, and another user's folder is theirs to fill.
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return false;
+    if (st.st_uid != FileUser() && st.st_uid != 0) {
+        errno = EACCES;
+        return false;
+    }
+    return ::mkdirat(folder, name, 0700) == 0 || errno == EEXIST;
+}
+
 WalkedPath::WalkedPath(const char* path, Last last, Folders folders) {
     if (!path || !*path) {
         errno = ENOENT;
@@ -167,6 +182,7 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
         if (there && S_ISLNK(st.st_mode) && (!isLast || last == Last::Followed)) {
             std::string to;
             if (PutThereByAnother(fd, st.st_uid)) {
+                barred_ = true;
                 errno = EACCES;
                 return Fail(fd);
             }
@@ -196,11 +212,14 @@ int WalkedPath::walk(const std::string& whole, Last last, Folders folders) {
             folderPath_ = spelled.path();
             return fd;
         }
-        // A folder made where the kernel keeps its state is one of its
-        // things: under a cgroup folder, a cgroup.
-        if (!there && (folders == Folders::Existing || !HoldsOrdinaryFiles(fd) ||
-                       (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST)))
+        // Another user's folder in a folder others may change holds what
+        // that user put there: as good as their link to it.
+        if (there && PutThereByAnother(fd, st.st_uid)) {
+            barred_ = true;
+            errno = EACCES;
             return Fail(fd);
+        }
+        if (!there && (folders == Folders::Existing || !MakeFolderAt(fd, name.c_str()))) return Fail(fd);
         // A link put at the name since it was looked at is not followed
         // here: it is no folder to O_NOFOLLOW.
         const int next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -5,8 +5,9 @@
 // followed only where no one else could have put it for this process to
 // follow: in a folder others may change (Owners.h), only a link of this
 // user's or of the folder's owner, whatever the sticky bit and the system's
-// fs.protected_symlinks say. The same rule judges a file a reader would read
-// or a writer write there, so every reader and writer of the files library
+// fs.protected_symlinks say. The same rule judges a folder on the way, whose
+// owner decides what lies below it, and a file a reader would read or a
+// writer write there, so every reader and writer of the files library
 // keeps it.
 #pragma once
 
@@ -24,18 +25,26 @@ namespace tsl {
 // calls itself tmpfs. False with errno EINVAL.
 bool HoldsOrdinaryFiles(int fd);
 
+// Makes the folder `name` (0700) in the open folder `folder`; true also
+// where one is there already. Made only in a folder of this user's or of
+// root's, who keeps the system's, so that no folder of root's lands in a
+// user's tree (root with that user's HOME) and no folder of a user's in
+// another's (EACCES); never on a file system of the kernel's (EINVAL).
+bool MakeFolderAt(int folder, const char* name);
+
 class WalkedPath {
   public:
     // Followed: a link at the last name is followed by the same rule, so the
     // last name is where the chain ends (possibly nothing yet). Kept: the
     // last name is what it is, a link too.
     enum class Last { Followed, Kept };
-    // Made: a missing folder on the way is made 0700, never on a file
-    // system of the kernel's (HoldsOrdinaryFiles: EINVAL).
+    // Made: a missing folder on the way is made as MakeFolderAt makes it.
     enum class Folders { Existing, Made };
 
     // open() is false with errno set: ENOENT or ENOTDIR for a folder on the
-    // way that is missing or none, EACCES for a link not followed, ELOOP
+    // way that is missing or none, EACCES for a link not followed or a
+    // folder on the way another user put in a folder others may change
+    // (Owners.h), or one that could not be made there, ELOOP
     // for too many links, or the system's reason.
     WalkedPath(const char* path, Last last, Folders folders = Folders::Existing);
     ~WalkedPath();
@@ -55,6 +64,9 @@ class WalkedPath {
     // Whether what lay at the name may have been put there by someone else
     // for this user (Owners.h): another user's, in a folder others may change.
     bool placedByAnother() const;
+    // The walk was refused by that rule: a link or folder on the way, or a
+    // link at the end, that someone else may have put there (EACCES).
+    bool barred() const { return barred_; }
     // The path ended in "/": only a folder may lie at its last name.
     bool namesAFolder() const { return namesAFolder_; }
     // How the folder was reached, the links on the way followed: the name a
@@ -70,6 +82,7 @@ class WalkedPath {
     std::string folderPath_;
     bool exists_ = false;
     bool namesAFolder_ = false;
+    bool barred_ = false;
     struct stat found_ {};
 };
 

@@ -32,7 +32,10 @@ ReadingFile::ReadingFile(const char* path, uint64_t limit) {
     // through the last one: a link on the way that no one else could have
     // put there for this process to follow, the file itself never a link.
     const WalkedPath where(path, WalkedPath::Last::Followed);
-    if (!where.open()) return;
+    if (!where.open()) {
+        if (where.barred()) status_ = Status::PlacedByAnother;
+        return;
+    }
     if (!where.exists()) {
         errno = ENOENT;
         return;

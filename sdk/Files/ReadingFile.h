@@ -21,7 +21,8 @@ class ReadingFile {
         NotOpened,   // missing or not allowed; errno holds the reason
         NotRegular,  // a pipe, a device, a socket, a folder, or a file longer than its size
         TooLarge,    // more than the limit
-        // Another user's file in a folder others may change (Owners.h): it
+        // Another user's file in a folder others may change (Owners.h), or
+        // one reached only through another user's link or folder there: it
         // may have been put there for this user to read, and is not read
         // (EACCES). Its owner can move it to a folder of their own.
         PlacedByAnother,
@@ -29,10 +30,10 @@ class ReadingFile {
 
     // Opens without waiting on anything, whatever lies at `path`; a null
     // path is NotOpened. The path is walked as a writer's is (PathWalk): a
-    // link another user put in a folder others may change, on the way or at
-    // the end, is not followed (NotOpened, EACCES), another user's file
-    // there is PlacedByAnother, and a file of proc, sysfs or the like is
-    // NotRegular.
+    // link or folder another user put in a folder others may change, on the
+    // way or at the end, is not followed, and another user's file there is
+    // not read (PlacedByAnother, EACCES); a file of proc, sysfs or the like
+    // is NotRegular.
     ReadingFile(const char* path, uint64_t limit);
     ~ReadingFile();
     ReadingFile(const ReadingFile&) = delete;
@@ -40,7 +41,8 @@ class ReadingFile {
 
     // What a PlacedByAnother file's reader says, so that its owner can act.
     static constexpr const char* kPlacedByAnother =
-        "it is another user's file in a folder others may change; move it to a folder of your own";
+        "it is another user's file, or lies behind another user's link or folder, in a folder others "
+        "may change; move it to a folder of your own";
 
     Status status() const { return status_; }
     bool open() const { return status_ == Status::Open; }

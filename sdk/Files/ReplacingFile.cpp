@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -423,15 +425,23 @@ bool WithoutUnnamedFiles(int error) {
 // where the file system makes such files and /proc can name them, so that
 // a process killed while it writes leaves nothing behind; otherwise named
 // beside the target (`name`), by a name no one can guess ahead.
-int CreateTemporary(int folder, std::string& name) {
+enum class Temporary { Either, Unnamed };
+
+int CreateTemporary(int folder, std::string& name, Temporary kind) {
     name.clear();
     int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
         // Held too: the hidden name it takes on its way over the target
         // is no one's to remove.
-        if (::access(ProcEntry(fd).c_str(), F_OK) == 0 && HoldAsWritten(fd)) return fd;
+        if (::faccessat(AT_FDCWD, ProcEntry(fd).c_str(), F_OK, AT_EACCESS) == 0 && HoldAsWritten(fd))
+            return fd;
         ::close(fd);
     } else if (!WithoutUnnamedFiles(errno)) {
+        return -1;
+    }
+    // A named one would stay for good where no name can be taken away.
+    if (kind == Temporary::Unnamed) {
+        errno = EPERM;
         return -1;
     }
     for (int i = 0; i < kAttempts; ++i) {
@@ -490,6 +500,17 @@ bool NameUnnamed(int fd, int folder, const std::string& target, const struct sta
     return false;
 }
 
+// Whether the folder is append-only: names are added there, never renamed
+// or removed, by anyone.
+bool KeepsEveryName(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool asked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return asked && (flags & FS_APPEND_FL);
+}
+
 void SyncFolder(int folder) {
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -499,37 +520,59 @@ void SyncFolder(int folder) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
-    : where_(target, WalkedPath::Last::Followed), mode_(mode) {
-    if (!where_.open()) return;
-    const int folder = where_.folder();
+ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit) : mode_(mode) {
+    judge(target, commit);
+    // Overlayfs copies a file up to its upper layer at the first open for
+    // writing, and a file with other names then becomes another file:
+    // judged again, it is the copy that is written.
+    if (!open() && errno == EAGAIN) {
+        if (target_ >= 0) ::close(target_);
+        target_ = -1;
+        judge(target, commit);
+    }
+}
+
+void ReplacingFile::judge(const char* target, Commit commit) {
+    where_.emplace(target, WalkedPath::Last::Followed);
+    const WalkedPath& where = *where_;
+    barred_ = where.barred();
+    if (!where.open()) return;
+    const int folder = where.folder();
     // Nothing is written where the kernel keeps its settings, whatever lies
     // at the name: a write there sets the setting.
     if (!HoldsOrdinaryFiles(folder)) return;
-    const bool exists = where_.exists();
-    if (!exists && where_.namesAFolder()) {
+    const bool exists = where.exists();
+    if (!exists && where.namesAFolder()) {
         errno = EISDIR;
         return;
     }
+    // A folder that keeps every name given in it (append-only) lets no
+    // temporary be renamed or removed again: its file is written in place,
+    // and a new one made only unnamed.
+    const bool keepsNames = KeepsEveryName(folder);
     if (exists) {
-        if (!MayWrite(where_, mode)) return;
+        if (!MayWrite(where, mode_)) {
+            barred_ = errno == EACCES;
+            return;
+        }
         // Looked at through a handle of its own from now on, so that what
         // is kept or checked is this file, whatever the name leads to later.
-        target_ = ::openat(folder, where_.name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        target_ = ::openat(folder, where.name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (target_ < 0) return;
         if (::fstat(target_, &checked_) != 0) return;
-        if (!SameFile(checked_, where_.found())) {
+        if (!SameFile(checked_, where.found())) {
             errno = EAGAIN;
             return;
         }
         // A file of the kernel's bound over an ordinary folder's name.
         if (!HoldsOrdinaryFiles(target_)) return;
         const struct stat& st = checked_;
-        // A file the caller may not write is not replaced behind its back.
-        if (::faccessat(folder, where_.name().c_str(), W_OK, 0) != 0) return;
+        // A file the caller may not write is not replaced behind its back:
+        // asked as the user the kernel checks files for, not the real one.
+        if (::faccessat(folder, where.name().c_str(), W_OK, AT_EACCESS) != 0) return;
         // A rename would leave its other names with the old content, or
         // the lock its open file carries on a file no longer there.
-        if (st.st_nlink > 1 || commit == Commit::InPlace) {
+        if (st.st_nlink > 1 || commit == Commit::InPlace || keepsNames) {
             openInPlace();
             return;
         }
@@ -538,9 +581,9 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
         return;
     }
     RemoveLeftTemporaries(folder);
-    fd_ = CreateTemporary(folder, temporary_);
+    fd_ = CreateTemporary(folder, temporary_, keepsNames ? Temporary::Unnamed : Temporary::Either);
     if (fd_ >= 0) {
-        if (exists ? takeOverOld() : TakeNewFileMode(fd_, folder, mode)) return;
+        if (exists ? takeOverOld() : TakeNewFileMode(fd_, folder, mode_)) return;
         abandon();
         if (exists) openInPlace();
         return;
@@ -551,7 +594,7 @@ ReplacingFile::ReplacingFile(const char* target, Mode mode, Commit commit)
 }
 
 int ReplacingFile::reopen(int access) const {
-    const int fd = ::openat(where_.folder(), where_.name().c_str(),
+    const int fd = ::openat(where_->folder(), where_->name().c_str(),
                             access | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     // The file opened must be the one judged, not one put in its place since.
@@ -659,7 +702,7 @@ bool ReplacingFile::readOld(uint64_t limit, std::string& bytes) const {
 bool ReplacingFile::commitInPlace() {
     const off_t size = static_cast<off_t>(held_.size());
     struct stat old;
-    bool done = StillThere(where_.folder(), where_.name(), checked_) && ::fstat(fd_, &old) == 0 &&
+    bool done = StillThere(where_->folder(), where_->name(), checked_) && ::fstat(fd_, &old) == 0 &&
                 WithinFileSizeLimit(held_.size());
     if (done) {
         const Room room = Reserve(fd_, size, old.st_size);
@@ -676,43 +719,45 @@ bool ReplacingFile::commitInPlace() {
     return done;
 }
 
-bool ReplacingFile::commit() {
+bool ReplacingFile::commit(int* placed) {
+    if (placed) *placed = -1;
     if (fd_ < 0) {
         errno = EBADF;
         return false;
     }
     if (inPlace_) return commitInPlace();
-    const int folder = where_.folder();
-    const std::string& name = where_.name();
+    const int folder = where_->folder();
+    const std::string& name = where_->name();
     const struct stat* checked = target_ >= 0 ? &checked_ : nullptr;
     bool done = ::fsync(fd_) == 0;
+    // The new file's own description, which holds the write's lock on it
+    // from before it took the name.
+    int held = -1;
     if (temporary_.empty()) {
         done = done && NameUnnamed(fd_, folder, name, checked);
+        std::swap(held, fd_);
     } else {
         // Closed first: the last error a file system keeps for the close
         // is seen before the file takes the name. A second descriptor of
         // it holds it meanwhile, so no one takes it for left behind.
-        const int held = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        held = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         if (::close(fd_) != 0) done = false;
         fd_ = -1;
         done = done && (checked ? StillThere(folder, name, *checked) &&
                                       ::renameat(folder, temporary_.c_str(), folder, name.c_str()) == 0
                                 // Never over a file put at a name that was free.
                                 : RenameWithoutReplacing(folder, temporary_.c_str(), folder, name.c_str()));
-        const int error = errno;
-        if (held >= 0) ::close(held);
-        errno = error;
-    }
-    if (done) {
-        temporary_.clear();
-        abandon();
-        SyncFolder(folder);
-        return true;
     }
     const int error = errno;
+    if (done) temporary_.clear();
     abandon();
+    if (done && placed && held >= 0)
+        *placed = held;
+    else if (held >= 0)
+        ::close(held);
+    if (done) SyncFolder(folder);
     errno = error;
-    return false;
+    return done;
 }
 
 void ReplacingFile::abandon() {
@@ -722,7 +767,7 @@ void ReplacingFile::abandon() {
     inPlace_ = false;
     written_ = 0;
     std::string().swap(held_);
-    if (!temporary_.empty()) ::unlinkat(where_.folder(), temporary_.c_str(), 0);
+    if (!temporary_.empty()) ::unlinkat(where_->folder(), temporary_.c_str(), 0);
     temporary_.clear();
     errno = error;
 }

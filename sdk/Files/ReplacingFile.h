@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Files/PathWalk.h"
@@ -64,8 +65,12 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool open() const { return fd_ >= 0; }
+    // Refused because someone else may have put what lies at the target, or
+    // on the way to it, there (EACCES above): the caller's log says to
+    // move the file to a folder of the user's own.
+    bool placedByAnother() const { return barred_; }
     // Where the target's path led: the folder reached and the name there.
-    const WalkedPath& where() const { return where_; }
+    const WalkedPath& where() const { return *where_; }
     // Nothing lay at the target when it was judged.
     bool isNew() const { return target_ < 0; }
     // False with errno set; EFBIG where the temporary would pass the
@@ -82,8 +87,12 @@ class ReplacingFile {
     // False: the temporary is gone and the target untouched; errno holds
     // the reason. Written in place, the target is mixed only where the
     // process is killed, the system crashes or the disk fails while the new
-    // content goes over the old, once the file has grown.
-    bool commit();
+    // content goes over the old, once the file has grown. `placed`, where
+    // given, takes the new file's own descriptor once it has the name, still
+    // holding the lock each write holds on its new file (flock), so that a
+    // caller that holds the target holds the new file from the moment it is
+    // there; -1 where the target was written in place.
+    bool commit(int* placed = nullptr);
     void abandon();
 
   private:
@@ -95,7 +104,12 @@ class ReplacingFile {
     void openInPlace();
     bool commitInPlace();
 
-    WalkedPath where_;
+    // Judges the target; the constructor's work, done once more where an
+    // open found another file than the one judged (EAGAIN).
+    void judge(const char* target, Commit commit);
+
+    std::optional<WalkedPath> where_;
+    bool barred_ = false;
     Mode mode_;
     int target_ = -1;         // the existing target, as a place (O_PATH); -1 for a new one
     struct stat checked_ {};  // of the existing target, as judged

@@ -58,7 +58,7 @@ bool Find(const char* given, Spot& spot) {
 
 }  // namespace
 
-WriterLock::WriterLock(const char* target, Place place) {
+WriterLock::WriterLock(const char* target, Place place) : place_(place) {
     if (!target || !*target) {
         error_ = ENOENT;
         return;
@@ -169,7 +169,18 @@ bool WriterLock::write(const void* data, size_t size, ReplacingFile::Mode mode) 
                        onTarget() ? ReplacingFile::Commit::InPlace : ReplacingFile::Commit::Replaced);
     if (!file.open()) return false;
     if (!holdsAt(file.where().folder(), file.where().name())) return lost();
-    return file.write(data, size) && file.commit();
+    int placed = -1;
+    if (!file.write(data, size) || !file.commit(&placed)) return false;
+    // The hold on the target goes over to the file now at its name, which
+    // its write held from before it took the name: a name linked to it
+    // from now on leads a second program to a file held.
+    if (place_ == Place::BesideOrOnTarget && placed >= 0 && ::flock(placed, LOCK_EX | LOCK_NB) == 0) {
+        if (targetFd_ >= 0) ::close(targetFd_);
+        targetFd_ = placed;
+    } else if (placed >= 0) {
+        ::close(placed);
+    }
+    return true;
 }
 
 bool WriterLock::lost() {

@@ -84,6 +84,10 @@ class WriterLock {
     // again at the file opened. When it no longer does, nothing is written
     // and the lock is Lost (ENOLCK); otherwise false, errno set, is the
     // write's own failure, and the file that was there is as it was.
+    // Where the target carries a lock too, the new file put in its place
+    // carries it from the moment it takes the name, so that a second
+    // program reaching the list by any name, a link made since among
+    // them, finds it held.
     bool write(const void* data, size_t size, ReplacingFile::Mode mode);
 
   private:
@@ -103,6 +107,7 @@ class WriterLock {
     // false with errno ENOLCK.
     bool lost();
 
+    Place place_;
     State state_ = State::Unavailable;
     std::string given_;  // the name the lock was taken for
     std::string path_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Base/Logger.h"
+#include "Files/ReadingFile.h"
 #include "Files/ReplacingFile.h"
 #include "Fsu/Csv.h"
 #include "Fsu/FsuDevice.h"
@@ -193,7 +194,10 @@ int32_t FsuDevice::ModbusExportCsv(const char* path) {
     // missing folder, a pipe, a device, a folder). A bare name is a file of
     // the working folder, as the import takes it.
     ReplacingFile file(path);
-    if (!file.open()) return ERR_FILE_OPEN;
+    if (!file.open()) {
+        if (file.placedByAnother()) LOG_ERROR("not written: %s: %s", path, ReadingFile::kPlacedByAnother);
+        return ERR_FILE_OPEN;
+    }
 
     Np_FsuModbusHead head{};
     int32_t status = Perform(fsu::kModbusExportHead, &head);

@@ -41,6 +41,27 @@ TEST_F(LoggerTest, RestartArchivesThePreviousFile) {
               names);
 }
 
+// A second program started while the first still writes its log (the
+// log's lock file removed meanwhile, or never taken) leaves that live file
+// where it is: the first goes on writing it, and the second logs beside it.
+TEST_F(LoggerTest, ALogStillWrittenIsNeitherMovedNorRemoved) {
+    auto first = Start(0);
+    first->Log(tsl::kLogInfo, "a.cpp", 1, "f", "first");
+    ASSERT_TRUE(WaitForText(MainFile(), "first"));
+    auto second = Start(0);
+    second->Log(tsl::kLogInfo, "a.cpp", 2, "f", "second");
+    first->Log(tsl::kLogInfo, "a.cpp", 3, "f", "first again");
+    second->Shutdown();
+    first->Shutdown();
+    const std::string main = ReadFile(MainFile());
+    EXPECT_NE(std::string::npos, main.find("first\n")) << main;
+    EXPECT_NE(std::string::npos, main.find("first again")) << main;
+    EXPECT_EQ(std::string::npos, main.find("second")) << main;
+    EXPECT_NE(std::string::npos, ReadFile(LogDir() / "Tessaly.log_20240115060708.log").find("second"));
+    const fs::path day = LogDir() / "20240115";
+    EXPECT_TRUE(!fs::exists(day) || fs::is_empty(day)) << "nothing moved aside";
+}
+
 TEST_F(LoggerTest, NewDayStartsANewFile) {
     now_ = LocalMicros(2024, 1, 15, 23, 59, 59, 500000);
     auto logger = Start();

@@ -346,9 +346,79 @@ int RawCall(const char* p) {
 int RawCall(const char* p) {
     return static_cast<int>(std::filesystem::remove_all(p));
 }
+#elif FORM == 62  // a function found by its name; caught as: library
+#include <dlfcn.h>
+int RawCall() {
+    return dlsym(RTLD_DEFAULT, "open") != nullptr;
+}
+#elif FORM == 63  // a weak reference; caught as: open
+extern "C" int open(const char*, int, ...) __attribute__((weak));
+int RawCall(const char* p) {
+    return open ? open(p, 0) : -1;
+}
+#elif FORM == 64  // a versioned reference; caught as: open (objects only)
+__asm__(".symver opener, open@GLIBC_2.2.5");
+extern "C" int opener(const char*, int, ...);
+int RawCall(const char* p) {
+    return opener(p, 0);
+}
+#elif FORM == 65  // the C library's alias __open64; caught as: open
+extern "C" int __open64(const char*, int, ...);
+int RawCall(const char* p) {
+    return __open64(p, 0);
+}
+#elif FORM == 66  // the C library's alias _IO_fopen; caught as: fopen
+#include <stdio.h>
+extern "C" FILE* _IO_fopen(const char*, const char*);
+int RawCall(const char* p) {
+    return _IO_fopen(p, "r") != nullptr;
+}
+#elif FORM == 67  // the C library's alias _IO_popen; caught as: process
+#include <stdio.h>
+extern "C" FILE* _IO_popen(const char*, const char*);
+int RawCall(const char* p) {
+    return _IO_popen(p, "r") != nullptr;
+}
+#elif FORM == 68  // the C library's alias __libc_system; caught as: process
+extern "C" int __libc_system(const char*);
+int RawCall(const char* p) {
+    return __libc_system(p);
+}
+#elif FORM == 69  // zlib's gzopen; caught as: fopen
+#include <zlib.h>
+int RawCall(const char* p) {
+    return gzopen(p, "rb") != nullptr;
+}
+#elif FORM == 70  // a message queue; caught as: shared
+#include <fcntl.h>
+#include <mqueue.h>
+int RawCall(const char* p) {
+    return mq_open(p, O_RDONLY);
+}
+#elif FORM == 71  // a mount table read by its name; caught as: fopen
+#include <mntent.h>
+int RawCall(const char* p) {
+    return setmntent(p, "r") != nullptr;
+}
+#elif FORM == 72  // the system call instruction in inline assembly; caught as: syscall (objects only)
+long RawCall(const char* p) {
+    long result;
+    __asm__ volatile("syscall" : "=a"(result) : "a"(87L), "D"(p) : "rcx", "r11", "memory");
+    return result;
+}
+#elif FORM == 73  // Qt's runtime folder, made as it is asked for; caught as: folder
+#include <QStandardPaths>
+int RawCall() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).size();
+}
+#elif FORM == 74  // a name edited in a file view; caught as: rename
+#include <QFileSystemModel>
+int RawCall(const QString& path) {
+    QFileSystemModel view;
+    return view.setData(view.index(path), QStringLiteral("renamed"));
+}
 #else
 // Names a file call without being one.
-#include <dlfcn.h>
 #include <fcntl.h>
 
 #include <QDir>
@@ -375,12 +445,10 @@ int RawCall(const char* p, const QString& path, int fd) {
     QString text = path;
     text.remove(0, 1);
     status += text.size();
-    // A setting of a descriptor, a clock read, a bound function, a symbol
-    // looked up in what is loaded.
+    // A setting of a descriptor, a clock read, a bound function.
     status += fcntl(fd, F_SETFL, O_NONBLOCK);
     status += static_cast<int>(std::filesystem::last_write_time(p).time_since_epoch().count() > 0);
     status += std::bind([](int n) { return n; }, 1)();
-    status += dlsym(RTLD_DEFAULT, "x") != nullptr;
     // Qt's own folders, a document in memory, a printer's page, a folder
     // watched, an image made.
     status += QLibraryInfo::location(QLibraryInfo::TranslationsPath).size();

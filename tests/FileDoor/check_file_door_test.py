@@ -208,9 +208,12 @@ class FileDoorTest(unittest.TestCase):
             ("the call's kind, for its file", "gui/foundation/Page.cpp | unlink 1 | kept for a reason\n", 0, ""),
             ("another kind", "gui/foundation/Page.cpp | open 1 | kept for a reason\n", 1, "unlink (unlink)"),
             ("another file", "gui/foundation/Other.cpp | unlink 1 | kept for a reason\n", 1, "matches no call"),
-            ("no reason", "gui/foundation/Page.cpp | unlink 1 |\n", 1, "want 'file | kind count"),
-            ("no count", "gui/foundation/Page.cpp | unlink | kept for a reason\n", 1, "want 'file | kind count"),
-            ("no such kind", "gui/foundation/Page.cpp | erase 1 | kept for a reason\n", 1, "no kind of call"),
+            ("another call of its kind", "gui/foundation/Page.cpp | unlinkat 1 | kept for a reason\n", 1,
+             "unlink (unlink)"),
+            ("no reason", "gui/foundation/Page.cpp | unlink 1 |\n", 1, "want 'file | call count"),
+            ("no count", "gui/foundation/Page.cpp | unlink | kept for a reason\n", 1, "want 'file | call count"),
+            ("no such call", "gui/foundation/Page.cpp | erase 1 | kept for a reason\n", 1,
+             "is no file call of the door's table"),
         ]
         for name, listed, status, said in cases:
             with self.subTest(name):

@@ -79,9 +79,12 @@ class SymbolCheckTest(unittest.TestCase):
         cases = [
             ("the call's kind and count", "%s | unlink 1 | kept for a reason\n" % source, 0, ""),
             ("one more than there are", "%s | unlink 2 | kept for a reason\n" % source, 1,
-             "1 calls of kind 'unlink' where"),
+             "1 calls of 'unlink' where"),
             ("another kind", "%s | rename 1 | kept for a reason\n" % source, 1, "calls unlink (1)"),
-            ("no count", "%s | unlink | kept for a reason\n" % source, 1, "want 'file | kind count"),
+            # As a workbook's zip opened over memory would be by a name.
+            ("another call of its kind", "%s | unlinkat 1 | kept for a reason\n" % source, 1,
+             "calls unlink (1)"),
+            ("no count", "%s | unlink | kept for a reason\n" % source, 1, "want 'file | call count"),
         ]
         for name, listed, status, said in cases:
             with self.subTest(name):

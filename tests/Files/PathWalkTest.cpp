@@ -1,30 +1,38 @@
 // How the files library reaches a path a user named: every folder on the
 // way judged as the last name is, for readers as for writers and for the
 // log's folder; and nothing written where the kernel keeps its settings.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <linux/magic.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Files/MoveAside.h"
 #include "Files/NothingAt.h"
 #include "Files/OwnFolder.h"
+#include "Files/Owners.h"
 #include "Files/ReadingFile.h"
 #include "Files/ReplacingFile.h"
 #include "Files/WriterLock.h"
+#include "OrdinaryUser.h"
 #include "ReplacedTargets.h"
 #include "SharedFolders.h"
 
@@ -284,6 +292,203 @@ TEST(PathWalk, NoFolderIsMadeWhereTheKernelKeepsItsState) {
             EXPECT_FALSE(there) << "a folder was made";
         }
     }
+}
+
+// A folder another user made in a folder others may change holds what that
+// user put in it: a link there (cfg.bin, to a file of the caller's) is not
+// followed, by an export, root's export or an import, as that user's link in
+// the shared folder itself is not. A folder of the shared folder's owner or
+// of the caller's own is walked through. Each case runs in a child as the
+// caller: root, or the ordinary user.
+TEST(PathWalk, AnotherUsersFolderInASharedFolderIsNotWalkedThrough) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's folder takes root to make";
+    constexpr uid_t kRoot = 0, kOther = tsltest::kAnotherUser, kUser = tsltest::kNobody;
+    struct Case {
+        const char* name;
+        uid_t caller, sharedOwner, folderOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's folder, the user's export or import", kUser, kRoot, kOther, false},
+        {"another user's folder, root's export or import", kRoot, kRoot, kOther, false},
+        {"another user's folder in a shared folder of the user's", kUser, kUser, kOther, false},
+        {"the shared folder owner's folder", kUser, kOther, kOther, true},
+        {"the shared folder owner's folder, as root", kRoot, kOther, kOther, true},
+        {"the caller's own folder", kUser, kRoot, kUser, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        ASSERT_EQ(0, chmod(folder.path.c_str(), 0755));
+        LayOwnAndShared(folder.path);
+        const fs::path own = folder.path / "own", shared = folder.path / "shared", theirs = shared / "theirs";
+        for (const fs::path& mine : {own, own / "cfg"}) ASSERT_EQ(0, chown(mine.c_str(), c.caller, c.caller));
+        ASSERT_EQ(0, chown(shared.c_str(), c.sharedOwner, c.sharedOwner));
+        ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+        fs::create_directory(theirs);
+        ASSERT_EQ(0, chmod(theirs.c_str(), 0755));
+        const fs::path link = theirs / "cfg.bin";
+        fs::create_symlink(own / "cfg", link);
+        for (const fs::path& planted : {theirs, link})
+            ASSERT_EQ(0, lchown(planted.c_str(), c.folderOwner, c.folderOwner));
+        const std::vector<std::string> before = Names(folder.path);
+
+        enum : int { kRead = 1, kWritten = 2, kLocked = 4, kWrongReason = 8, kNotBecome = 16 };
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (c.caller != kRoot && !tsltest::BecomeOrdinaryUser()) _exit(kNotBecome);
+            int got = 0;
+            const tsl::ReadingFile read(link.c_str(), 1024);
+            if (read.open()) got |= kRead;
+            // Refused with the reason the log gives, that the owner can act on.
+            if (!read.open() &&
+                (errno != EACCES || read.status() != tsl::ReadingFile::Status::PlacedByAnother))
+                got |= kWrongReason;
+            tsl::ReplacingFile written(link.c_str());
+            if (written.open()) got |= kWritten;
+            if (!written.open() && (errno != EACCES || !written.placedByAnother())) got |= kWrongReason;
+            if (written.open() && (!written.write("new", 3) || !written.commit())) got |= kWrongReason;
+            if (tsl::WriterLock(link.c_str(), tsl::WriterLock::Place::BesideOrOnTarget).held())
+                got |= kLocked;
+            _exit(got);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        const int got = WEXITSTATUS(status);
+        EXPECT_EQ(c.followed ? kRead | kWritten | kLocked : 0, got);
+        EXPECT_EQ(c.followed ? "new" : kOwnContent, ReadAll(own / "cfg"));
+        if (!c.followed) {
+            EXPECT_EQ(before, Names(folder.path)) << "nothing made anywhere";
+        }
+    }
+}
+
+// Root run with a user's HOME (or state folder) makes no folder of root's in
+// that user's tree: the log's folder is not made there, nor is one made in
+// a folder of another user's by anyone; the log goes nowhere instead.
+TEST(PathWalk, NoFolderIsMadeInAnotherUsersTree) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's home takes root to make";
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ASSERT_EQ(0, chmod(folder.path.c_str(), 0755));
+    const fs::path home = folder.path / "home";
+    fs::create_directory(home);
+    ASSERT_EQ(0, chmod(home.c_str(), 0700));
+    ASSERT_EQ(0, chown(home.c_str(), tsltest::kAnotherUser, tsltest::kAnotherUser));
+    fs::create_directories(home / ".local");
+    ASSERT_EQ(0, chown((home / ".local").c_str(), tsltest::kAnotherUser, tsltest::kAnotherUser));
+    for (const fs::path& log : {home / ".local/state/QtTessaly/log", home / "log", home / ".local/log"}) {
+        SCOPED_TRACE(log.string());
+        EXPECT_FALSE(tsl::OwnFolder::Make(log.string()).open());
+        EXPECT_EQ(EACCES, errno);
+    }
+    EXPECT_EQ((std::vector<std::string>{".local"}), Names(home)) << "nothing made in the home";
+    EXPECT_TRUE(fs::is_empty(home / ".local"));
+    // Root's own folders still take root's log.
+    EXPECT_TRUE(tsl::OwnFolder::Make((folder.path / "root/.local/state/QtTessaly/log").string()).open());
+}
+
+// With `passwd` and `group` lines added to the system's lists, seen by this
+// process alone: copies bound over them in a mount namespace of its own. In
+// a forked child only.
+bool WithAccounts(const fs::path& scratch, const std::string& passwd, const std::string& group) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    for (const auto& [list, added] : {std::pair{"passwd", passwd}, std::pair{"group", group}}) {
+        const fs::path system = fs::path("/etc") / list, copy = scratch / list;
+        WriteAll(copy, ReadAll(system) + added);
+        if (mount(copy.c_str(), system.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    }
+    return true;
+}
+
+// A group is its owner's own only while no one else has it in any way: not
+// when it lists a member, nor when another account has it as its primary
+// group, nor when a second group entry carries its number. In a 0775
+// folder of such a group, another account's link is then not followed.
+TEST(PathWalk, APersonalGroupIsOneNoOtherAccountHas) {
+    if (geteuid() != 0) GTEST_SKIP() << "adding accounts, in a mount namespace, takes root";
+    constexpr uid_t kOwner = 4400, kOther = 4401;
+    const std::string owner = "tslowner:x:4400:4400::/nonexistent:/bin/false\n";
+    struct Case {
+        const char* name;
+        std::string passwd, group;
+        bool personal;
+    };
+    const Case cases[] = {
+        {"named like its owner, no one else's", owner + "tslother:x:4401:4401::/:/bin/false\n",
+         "tslowner:x:4400:\ntslother:x:4401:\n", true},
+        {"listing a member", owner + "tslother:x:4401:4401::/:/bin/false\n",
+         "tslowner:x:4400:tslother\ntslother:x:4401:\n", false},
+        {"another account's primary group", owner + "tslother:x:4401:4400::/:/bin/false\n",
+         "tslowner:x:4400:\n", false},
+        {"a second entry of its number", owner + "tslother:x:4401:4401::/:/bin/false\n",
+         "tslowner:x:4400:\ntslother:x:4401:\ntslshare:x:4400:tslother\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        ASSERT_FALSE(folder.path.empty());
+        LayOwnAndShared(folder.path);
+        const fs::path shared = folder.path / "shared", link = shared / "cfg.bin";
+        fs::create_symlink(folder.path / "own" / "cfg", link);
+        ASSERT_EQ(0, lchown(link.c_str(), kOther, kOther));
+        ASSERT_EQ(0, chown(shared.c_str(), kOwner, kOwner));
+        ASSERT_EQ(0, chmod(shared.c_str(), 0775));
+        enum : int { kNoAccounts = 1, kMayChange = 2, kFollowed = 4 };
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!WithAccounts(folder.path, c.passwd, c.group)) _exit(kNoAccounts);
+            int got = 0;
+            const int fd = open(shared.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (tsl::OthersMayChange(fd)) got |= kMayChange;
+            if (tsl::ReadingFile(link.c_str(), 1024).open()) got |= kFollowed;
+            _exit(got);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kNoAccounts) GTEST_SKIP() << "no mount namespace to add accounts in";
+        EXPECT_EQ(c.personal ? kFollowed : kMayChange, WEXITSTATUS(status));
+    }
+}
+
+// What a reader opened is judged again: another user's file swapped in at
+// the name between the look and the open, however often, is never read.
+TEST(PathWalk, AFileSwappedInAfterTheLookIsNotRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's file takes root to make";
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path shared = folder.path / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    WriteAll(shared / "cfg", "mine");
+    WriteAll(shared / "theirs", "theirs");
+    ASSERT_EQ(0, chown((shared / "theirs").c_str(), tsltest::kAnotherUser, tsltest::kAnotherUser));
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            syscall(SYS_renameat2, AT_FDCWD, (shared / "cfg").c_str(), AT_FDCWD, (shared / "theirs").c_str(),
+                    RENAME_EXCHANGE);
+    });
+    int theirsRead = 0, mineRead = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        tsl::ReadingFile read((shared / "cfg").c_str(), 1024);
+        if (!read.open()) continue;
+        if (read.identity().st_uid == tsltest::kAnotherUser)
+            ++theirsRead;
+        else
+            ++mineRead;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(0, theirsRead);
+    EXPECT_GT(mineRead, 0);
 }
 
 }  // namespace

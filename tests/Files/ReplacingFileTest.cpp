@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -19,7 +21,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +35,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/MoveAside.h"
+#include "Files/NoReplace.h"
 #include "Files/ReplacingFile.h"
+#include "OrdinaryUser.h"
 #include "ReplacedTargets.h"
 
 namespace {
@@ -249,6 +256,16 @@ bool RefuseNoReplaceRenames() {
     return FilterSystemCalls({
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    });
+}
+
+// Makes every hard link fail from now on as on a file system that takes
+// none (EPERM).
+bool RefuseHardLinks() {
+    return FilterSystemCalls({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     });
 }
@@ -757,4 +774,192 @@ TEST(ReplacingFile, TheCommitReplacesOnlyTheTargetItChecked) {
             EXPECT_EQ(names, Names(folder.path)) << "nothing left beside the file";
         }
     }
+}
+
+// Where renames cannot refuse to replace, a name is taken only while it is
+// free: a folder is not moved over a folder already there, nor a file over
+// another where no second name can be made; and where one can, a file is
+// given its name by a second name, so one put at the name at any moment,
+// however often, is never replaced.
+TEST(ReplacingFile, ANameTakenWithoutRenamesThatRefuseReplacesNothing) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path moved = folder.path / "moved", there = folder.path / "there";
+    fs::create_directory(moved);
+    fs::create_directory(there);
+    WriteAll(folder.path / "theirs", "theirs");
+    enum : int { kNoFilter = 100, kFolderMoved = 1, kReplaced = 2, kLeft = 4 };
+    const int status = InChild([&]() -> int {
+        if (!RefuseNoReplaceRenames()) return kNoFilter;
+        const int at = open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int failed = 0;
+        if (tsl::RenameWithoutReplacing(at, "moved", at, "there") || errno != EEXIST) failed |= kFolderMoved;
+        // Another puts a file at the name whenever it is free; only this
+        // process takes it away again, counting each one it finds.
+        std::atomic<bool> stop{false};
+        std::atomic<long> planted{0};
+        std::thread other([&] {
+            while (!stop)
+                if (linkat(at, "theirs", at, "name", 0) == 0) ++planted;
+        });
+        long found = 0;
+        struct stat theirs {};
+        fstatat(at, "theirs", &theirs, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+            const int fd = openat(at, "mine", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            close(fd);
+            const bool took = tsl::RenameWithoutReplacing(at, "mine", at, "name");
+            struct stat st {};
+            if (fstatat(at, "mine", &st, AT_SYMLINK_NOFOLLOW) == 0 && took) failed |= kLeft;
+            if (fstatat(at, "name", &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (st.st_ino == theirs.st_ino) ++found;
+                unlinkat(at, "name", 0);
+            }
+        }
+        stop = true;
+        other.join();
+        struct stat st {};
+        if (fstatat(at, "name", &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == theirs.st_ino) ++found;
+        if (found != planted) failed |= kReplaced;
+        return failed;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system call filter here";
+    EXPECT_EQ(0, WEXITSTATUS(status) & kFolderMoved) << "a folder was moved over another";
+    EXPECT_EQ(0, WEXITSTATUS(status) & kReplaced) << "a file put at the name was replaced";
+    EXPECT_EQ(0, WEXITSTATUS(status) & kLeft) << "a name given stayed at its old place too";
+    EXPECT_TRUE(fs::is_directory(moved));
+    EXPECT_TRUE(fs::is_directory(there));
+
+    WriteAll(folder.path / "mine", "mine");
+    const int unlinked = InChild([&]() -> int {
+        if (!RefuseNoReplaceRenames() || !RefuseHardLinks()) return kNoFilter;
+        const int at = open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (tsl::RenameWithoutReplacing(at, "mine", at, "theirs") || errno != EEXIST) return kReplaced;
+        return tsl::RenameWithoutReplacing(at, "mine", at, "free") ? 0 : kLeft;
+    });
+    ASSERT_TRUE(WIFEXITED(unlinked));
+    EXPECT_EQ(0, WEXITSTATUS(unlinked)) << "without hard links";
+    EXPECT_EQ("theirs", ReadAll(folder.path / "theirs"));
+    EXPECT_EQ("mine", ReadAll(folder.path / "free"));
+}
+
+// The old file is read, its attributes taken or it is written, only as the
+// very file judged: a file put at its name since is not what the write
+// reads back (an export appending to a workbook).
+TEST(ReplacingFile, TheOldFileIsReadOnlyAsTheFileJudged) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path target = folder.path / "book", other = folder.path / "other";
+    WriteAll(target, "judged");
+    tsl::ReplacingFile out(target.c_str());
+    ASSERT_TRUE(out.open());
+    WriteAll(other, "put there since");
+    ASSERT_EQ(0, rename(other.c_str(), target.c_str()));
+    std::string bytes;
+    EXPECT_FALSE(out.readOld(1024, bytes));
+    EXPECT_EQ(EAGAIN, errno);
+    EXPECT_EQ("", bytes);
+}
+
+// Whether the caller may write a file is asked as the user the kernel
+// checks files for: a process whose real user is root, acting as another
+// user, does not replace that user's read-only file.
+TEST(ReplacingFile, AFileTheActingUserMayNotWriteIsNotReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ASSERT_EQ(0, chmod(folder.path.c_str(), 0755));
+    const fs::path mine = folder.path / "mine", target = mine / "cfg";
+    fs::create_directory(mine);
+    WriteAll(target, "read-only");
+    ASSERT_EQ(0, chmod(target.c_str(), 0444));
+    for (const fs::path& p : {mine, target})
+        ASSERT_EQ(0, chown(p.c_str(), tsltest::kNobody, tsltest::kNobody));
+    const int status = InChild([&]() -> int {
+        if (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, 0, tsltest::kNobody, 0) != 0 ||
+            syscall(SYS_setresuid, 0, tsltest::kNobody, 0) != 0)
+            return 100;
+        tsl::ReplacingFile out(target.c_str());
+        if (out.open()) {
+            (void)out.write("replaced", 8);
+            (void)out.commit();
+            return 1;
+        }
+        return errno == EACCES ? 0 : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("read-only", ReadAll(target));
+}
+
+// An append-only folder keeps every name once given: its file is written in
+// place and a new one made unnamed, so a write leaves no hidden name there,
+// and where no unnamed file can be made a new one fails before any name.
+TEST(ReplacingFile, AnAppendOnlyFolderIsLeftNoHiddenName) {
+    if (geteuid() != 0) GTEST_SKIP() << "an append-only folder takes root";
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path kept = folder.path / "kept";
+    fs::create_directory(kept);
+    WriteAll(kept / "cfg", "old");
+    auto flag = [&](bool on) {
+        const int fd = open(kept.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) close(fd);
+        return done;
+    };
+    if (!flag(true)) GTEST_SKIP() << "no append-only folders on this file system";
+    for (const char* name : {"cfg", "fresh"}) {
+        SCOPED_TRACE(name);
+        tsl::ReplacingFile out((kept / name).c_str());
+        EXPECT_TRUE(out.open() && out.write("new", 3) && out.commit()) << std::strerror(errno);
+    }
+    const int status = InChild([&]() -> int {
+        if (!RefuseUnnamedFiles()) return 100;
+        tsl::ReplacingFile out((kept / "named").c_str());
+        return !out.open() && errno == EPERM ? 0 : 1;
+    });
+    const std::vector<std::string> names = Names(kept);
+    ASSERT_TRUE(flag(false));
+    EXPECT_EQ((std::vector<std::string>{"cfg", "fresh"}), names);
+    EXPECT_EQ("new", ReadAll(kept / "cfg"));
+    EXPECT_EQ("new", ReadAll(kept / "fresh"));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) != 100) {
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "a new file without unnamed files";
+    }
+}
+
+// On overlayfs a file of the lower layer is copied up at its first open for
+// writing, and one with a second name becomes another file then: the write
+// in place is judged again on the copy, and goes through.
+TEST(ReplacingFile, AFileCopiedUpByOverlayfsIsWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "an overlayfs mount takes root";
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    for (const char* part : {"lower", "upper", "work", "merged"}) fs::create_directory(folder.path / part);
+    WriteAll(folder.path / "lower" / "cfg", "lower");
+    fs::create_hard_link(folder.path / "lower" / "cfg", folder.path / "lower" / "cfg.link");
+    const fs::path target = folder.path / "merged" / "cfg";
+    enum : int { kNoOverlay = 100 };
+    const int status = InChild([&]() -> int {
+        const std::string options = "lowerdir=" + (folder.path / "lower").string() +
+                                    ",upperdir=" + (folder.path / "upper").string() +
+                                    ",workdir=" + (folder.path / "work").string();
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("overlay", (folder.path / "merged").c_str(), "overlay", 0, options.c_str()) != 0)
+            return kNoOverlay;
+        tsl::ReplacingFile out(target.c_str());
+        if (!out.open()) return 1 + (errno == EAGAIN ? 1 : 0);
+        if (!out.write("new", 3) || !out.commit()) return 3;
+        return ReadAll(target) == "new" ? 0 : 4;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoOverlay) GTEST_SKIP() << "no overlayfs here";
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }

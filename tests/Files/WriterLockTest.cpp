@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "OrdinaryUser.h"
@@ -30,11 +31,15 @@ namespace fs = std::filesystem;
 class WriterLockTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The ordinary user's folder in one of the test's own, not in /tmp
+        // itself: there a folder of another user's is one root keeps out of.
         char name[] = "/tmp/writerlock-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
+        top_ = name;
         ASSERT_EQ(0, chmod(name, 0755));
-        ASSERT_EQ(0, chown(name, tsltest::OrdinaryUser(), static_cast<gid_t>(-1)));
+        dir_ = top_ + "/user";
+        ASSERT_EQ(0, mkdir(dir_.c_str(), 0755));
+        ASSERT_EQ(0, chown(dir_.c_str(), tsltest::OrdinaryUser(), static_cast<gid_t>(-1)));
     }
     void TearDown() override {
         // What a test made unwritable is made writable again, so it can go.
@@ -42,7 +47,7 @@ class WriterLockTest : public ::testing::Test {
             if (entry.is_directory(ignored_) && !entry.is_symlink(ignored_))
                 chmod(entry.path().c_str(), 0755);
         }
-        fs::remove_all(dir_, ignored_);
+        fs::remove_all(top_, ignored_);
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -62,7 +67,7 @@ class WriterLockTest : public ::testing::Test {
         return WEXITSTATUS(status);
     }
 
-    std::string dir_;
+    std::string top_, dir_;
     std::error_code ignored_;
 };
 
@@ -254,10 +259,11 @@ std::string contentOf(const std::string& file) {
 }
 
 // A lock file removed under its holder (by hand, by a cleaner) holds no one
-// back: a second program makes its own and takes the file, also after the
-// first's writes replaced the file the first held it by. The first then
-// writes nothing more (its lock is Lost), and as it ends it removes nothing
-// of the second's, whose writes survive.
+// back beside the file: a second program makes its own and takes it. Where
+// the file carries the lock too, the file the first saved still refuses a
+// second program until the first has noticed. The first writes nothing
+// more (its lock is Lost), and as it ends it removes nothing of the
+// second's, whose writes survive.
 TEST_F(WriterLockTest, ALockFileRemovedUnderItsHolderEndsItsWritesAndKeepsTheNextHolders) {
     using Mode = tsl::ReplacingFile::Mode;
     for (Place place : {Place::Beside, Place::BesideOrOnTarget}) {
@@ -271,12 +277,17 @@ TEST_F(WriterLockTest, ALockFileRemovedUnderItsHolderEndsItsWritesAndKeepsTheNex
         ASSERT_EQ(0, unlink((list + ".lock").c_str()));
         EXPECT_FALSE(first->covers(list.c_str()));
 
-        WriterLock second(list.c_str(), place);
-        ASSERT_TRUE(second.held());
+        std::optional<WriterLock> second;
+        if (place == Place::Beside)
+            second.emplace(list.c_str(), place);
+        else
+            EXPECT_EQ(State::HeldElsewhere, WriterLock(list.c_str(), place).state());
         EXPECT_FALSE(first->write("stale", 5, Mode::OwnerOnly));
         EXPECT_EQ(ENOLCK, errno);
         EXPECT_EQ(State::Lost, first->state());
-        EXPECT_TRUE(second.write("second", 6, Mode::OwnerOnly));
+        if (!second) second.emplace(list.c_str(), place);
+        ASSERT_TRUE(second->held());
+        EXPECT_TRUE(second->write("second", 6, Mode::OwnerOnly));
 
         first.reset();
         EXPECT_TRUE(fs::exists(list + ".lock")) << "the second's lock file is kept";
@@ -322,6 +333,53 @@ TEST_F(WriterLockTest, EveryNameOfOneFileMeetsAtOneLock) {
                       State::HeldElsewhere);
         }
     }
+}
+
+// The list's lock follows the file it writes: after a save has put a new
+// file at the list's name, a name linked to that file later leads a second
+// program to a file held, whether the list was there at the start or not.
+TEST_F(WriterLockTest, ALinkMadeAfterASaveMeetsTheHolder) {
+    using Mode = tsl::ReplacingFile::Mode;
+    for (const bool listThere : {true, false}) {
+        SCOPED_TRACE(listThere ? "a list there at the start" : "no list at the start");
+        const std::string list = path(listThere ? "there.bin" : "new.bin");
+        const std::string linked = path(listThere ? "there-link.bin" : "new-link.bin");
+        if (listThere) touch(list);
+        WriterLock first(list.c_str(), Place::BesideOrOnTarget);
+        ASSERT_TRUE(first.held());
+        ASSERT_TRUE(first.write("first", 5, Mode::OwnerOnly));
+        ASSERT_EQ(0, link(list.c_str(), linked.c_str()));
+
+        WriterLock second(linked.c_str(), Place::BesideOrOnTarget);
+        EXPECT_EQ(State::HeldElsewhere, second.state());
+        EXPECT_FALSE(second.write("second", 6, Mode::OwnerOnly));
+        EXPECT_TRUE(first.write("first again", 11, Mode::OwnerOnly));
+        EXPECT_EQ("first again", contentOf(list));
+        EXPECT_FALSE(fs::exists(linked + ".lock")) << "the refused one leaves no lock file";
+    }
+}
+
+// A write goes only where the lock was taken: the list's path re-pointed
+// since (a link on the way now leading to another folder) leads to a list
+// the lock does not hold, which is left as it was, and the lock is Lost.
+TEST_F(WriterLockTest, AWriteThroughAPathNowLeadingElsewhereWritesNothing) {
+    using Mode = tsl::ReplacingFile::Mode;
+    for (const char* folder : {"a", "b"}) ASSERT_EQ(0, mkdir(path(folder).c_str(), 0755));
+    touch(path("a/devices.bin"));
+    touch(path("b/devices.bin"));
+    ASSERT_EQ(0, symlink("a", path("at").c_str()));
+    const std::string list = path("at/devices.bin");
+    WriterLock lock(list.c_str(), Place::BesideOrOnTarget);
+    ASSERT_TRUE(lock.held());
+    ASSERT_TRUE(lock.write("into a", 6, Mode::OwnerOnly));
+
+    ASSERT_EQ(0, unlink(path("at").c_str()));
+    ASSERT_EQ(0, symlink("b", path("at").c_str()));
+    EXPECT_FALSE(lock.write("into b", 6, Mode::OwnerOnly));
+    EXPECT_EQ(ENOLCK, errno);
+    EXPECT_EQ(State::Lost, lock.state());
+    EXPECT_EQ("into a", contentOf(path("a/devices.bin")));
+    EXPECT_EQ("x", contentOf(path("b/devices.bin")));
 }
 
 }  // namespace

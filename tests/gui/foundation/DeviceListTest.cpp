@@ -880,9 +880,10 @@ TEST_F(ListTest, TheSecondProgramOnAListNeverWritesIt) {
 }
 
 // The list's lock file removed under the program that holds the list (by
-// hand, by a cleaner) lets a second program take the list: the first writes
-// nothing more from then on and says why, so the second's list survives
-// both programs' changes and ends.
+// hand, by a cleaner): the first writes nothing more from then on and says
+// why; a second program still meets the first's hold on the list file it
+// saved, so it reads the list and writes it neither, and the list stays
+// what the first last wrote until both have ended.
 TEST_F(ListTest, AListWhoseLockFileWasRemovedIsNeverWrittenAgainByItsFirstHolder) {
     const QString list = path("devices.bin");
     const QString said = path("first.stderr");
@@ -894,22 +895,21 @@ TEST_F(ListTest, AListWhoseLockFileWasRemovedIsNeverWrittenAgainByItsFirstHolder
                                   }},
                                  said);
     ASSERT_EQ(first.step(), DeviceList::LoadNote::Whole);
+    const QByteArray written = fileBytes(list);
     ASSERT_TRUE(QFile::remove(list + ".lock"));
 
     guitest::ForkedProgram second({startProgramStep, [] {
                                        DeviceRegistry::instance().add(record("second"));
-                                       return DeviceRegistry::instance().list().saved() ? 0 : 1;
+                                       return DeviceRegistry::instance().list().saved() ? 1 : 0;
                                    }});
-    EXPECT_EQ(second.step(), 1 * 10 + DeviceList::LoadNote::Whole) << "it reads what the first wrote";
-    ASSERT_EQ(second.step(), 0);
-    const QByteArray written = fileBytes(list);
+    EXPECT_EQ(second.step(), 1 * 10 + DeviceList::LoadNote::HeldElsewhere)
+        << "it reads what the first wrote, and meets the first's hold on the file";
+    EXPECT_EQ(second.step(), 0);
     EXPECT_EQ(first.step(), 0) << "said unsaved, and why";
     EXPECT_EQ(first.finish(), 0);
-    EXPECT_EQ(fileBytes(list), written) << "the second's list survives the first's change and end";
     EXPECT_TRUE(fileBytes(said).contains("no longer holds it")) << fileBytes(said).toStdString();
-    EXPECT_TRUE(QFileInfo::exists(list + ".lock")) << "the second's lock file is kept";
     EXPECT_EQ(second.finish(), 0);
-    EXPECT_EQ(keysOf(list), (QStringList{"first", "second"}));
+    EXPECT_EQ(fileBytes(list), written) << "neither wrote it since the lock file went";
 }
 
 TEST_F(ListTest, ALockLeftByAProgramThatDiedIsTakenOver) {
