@@ -227,8 +227,11 @@ class SimDevice {
     bool AppendRecord(const std::string& group, const std::function<Bytes(size_t)>& keyOf,
                       const Bytes& record, size_t limit);
 
-    // Transfers. Upgrades in the order they started.
-    std::vector<Upgrade> Upgrades() const;
+    // Transfers. A device holds one firmware and one configuration: an
+    // upgrade replaces the one before it, and an import (from its block 0, or
+    // after a block marked last) the configuration before it.
+    // The upgrade started last; none before the first.
+    std::optional<Upgrade> LastUpgrade() const;
     // The data part of each exported block (at most 1,012 bytes each, zero
     // padded); the block count is the vector's size. Default: 3 blocks of a
     // fixed pattern.
@@ -238,8 +241,10 @@ class SimDevice {
     // The 1,028-byte blocks as an export sends them: index at 4, state at 12
     // (2 for the last block, 1 before it), the data from 16.
     std::vector<Bytes> ExportBlocks() const;
-    // The 1,028-byte blocks received by imports (1046), in order.
+    // The 1,028-byte blocks of the configuration imported last (1046), in order.
     std::vector<Bytes> ImportedBlocks() const;
+    // The bytes the device holds of upgrades and imports.
+    size_t TransferBytesKept() const;
 
     // The answer to one decoded request (used by SimServer).
     Answer Respond(const Request& request);
