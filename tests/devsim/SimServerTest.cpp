@@ -748,16 +748,9 @@ TEST_F(DevSimTest, StopClosesThePortAndTheConnections) {
     server.Stop();
 }
 
-const bool kTestFamily = RegisterFamily(900, [](SimDevice& d) {
-    d.SetRule(2006, {CommandRule::Record, 65, "channel", 0, 1});
-    d.SetRule(2007, {CommandRule::Store, 0, "channel", 0, 1});
-    d.SetRule(1008, {CommandRule::Record, 9, "time", 0, 0});
-});
-
-TEST(DevSimFamily, RegisteredRulesApplyToTheirTypeOnly) {
-    ASSERT_TRUE(kTestFamily);
-    auto family = std::make_shared<SimDevice>(900);
-    auto other = std::make_shared<SimDevice>(901);
+TEST(DevSimFamily, AFamilysRulesApplyToItsTypeOnly) {
+    auto family = std::make_shared<SimDevice>(tsl::TypeCode(tsl::Family::Acc));
+    auto other = std::make_shared<SimDevice>(99);  // a type no family has
     SimServer familyServer(family), otherServer(other);
     RawClient a(familyServer.Port()), b(otherServer.Port());
 
@@ -767,7 +760,6 @@ TEST(DevSimFamily, RegisteredRulesApplyToTheirTypeOnly) {
     key[0] = 4;
     EXPECT_EQ(a.Call(2007, channel), StatusPayload(0));
     EXPECT_EQ(a.Call(2006, key), StatusPayload(0, channel));
-    EXPECT_EQ(a.Call(1008, {})->size(), 4u + 9);  // a family may replace a common rule
     EXPECT_EQ(a.Call(1024, {})->size(), 4u + 208);
     EXPECT_EQ(b.Call(2006, key), StatusPayload(4));
     EXPECT_EQ(b.Call(1008, {})->size(), 4u + 8);

@@ -198,7 +198,10 @@ EventSource AccSource(SimDevice* d) {
     };
 }
 
-const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Acc), [](SimDevice& d) {
+}  // namespace
+
+template <>
+void AddFamilyCommands<tsl::Family::Acc>(SimDevice& d) {
     using R = CommandRule;
     struct Line {
         uint32_t cmd;
@@ -241,8 +244,6 @@ const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Acc), [](SimDe
     for (const Line& line : table) d.SetRule(line.cmd, line.rule);
     AddCardHandlers(d);
     d.SetEventSource(AccSource(&d));
-});
-
-}  // namespace
+}
 
 }  // namespace devsim

@@ -45,19 +45,16 @@
 // subscribed, as tests that count pushes need.
 //
 // Adding a device family: put its rules, and its event source if it has
-// events, in a file of its own under lib/ and register them once for its
-// type code (Families/FamilyList.h); every SimDevice of that type runs the
-// function after the common set, so a family may also replace common rules:
+// events, in a file of its own under lib/, as its AddFamilyCommands (below).
+// Every SimDevice of its type code (Families/FamilyList.h) runs it after the
+// common set, so a family may also replace common rules:
 //
-//   namespace { const bool registered = devsim::RegisterFamily(tsl::TypeCode(tsl::Family::Acc),
-//       [](devsim::SimDevice& d) {
-//           using R = devsim::CommandRule;
-//           d.SetRule(2006, {R::Record, 65, "accChannel", 0, 1});
-//           d.SetRule(2007, {R::Store, 0, "accChannel", 0, 1});
-//       }); }
-//
-// The library is built so that every file of it is linked into its users,
-// which is what lets such a file register itself.
+//   template <>
+//   void AddFamilyCommands<tsl::Family::Acc>(devsim::SimDevice& d) {
+//       using R = devsim::CommandRule;
+//       d.SetRule(2006, {R::Record, 65, "accChannel", 0, 1});
+//       d.SetRule(2007, {R::Store, 0, "accChannel", 0, 1});
+//   }
 #pragma once
 
 #include <chrono>
@@ -70,6 +67,7 @@
 #include <string>
 #include <vector>
 
+#include "Families/FamilyList.h"
 #include "SimCodec.h"
 
 namespace devsim {
@@ -261,9 +259,11 @@ class SimDevice {
 // device keeps none. Faults play no part.
 Bytes DeviceTime(SimDevice& device);
 
-// Registers a family's rules for a device type code (see the top of this
-// file). Safe during static initialisation; returns true.
-bool RegisterFamily(uint32_t type, std::function<void(SimDevice&)> addRules);
+// A family's rules and event source (see the top of this file), one file of
+// lib/ for each family of the list. The device walks the list for its type,
+// so a family without its commands does not link, the error naming it.
+template <tsl::Family F>
+void AddFamilyCommands(SimDevice& device);
 
 class SimServer {
   public:

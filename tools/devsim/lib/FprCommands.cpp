@@ -83,10 +83,12 @@ EventSource FprSource(SimDevice* d) {
     };
 }
 
-const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Fpr), [](SimDevice& d) {
+}  // namespace
+
+template <>
+void AddFamilyCommands<tsl::Family::Fpr>(SimDevice& d) {
     AddFprCommands(d);
     d.SetEventSource(FprSource(&d));
-});
+}
 
-}  // namespace
 }  // namespace devsim

@@ -339,11 +339,12 @@ EventSource FsuSource(SimDevice* d) {
     };
 }
 
-const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Fsu), [](SimDevice& d) {
+}  // namespace
+
+template <>
+void AddFamilyCommands<tsl::Family::Fsu>(SimDevice& d) {
     AddFsuCommands(d);
     d.SetEventSource(FsuSource(&d));
-});
-
-}  // namespace
+}
 
 }  // namespace devsim

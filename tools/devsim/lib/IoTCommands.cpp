@@ -86,10 +86,12 @@ EventSource IoTSource(SimDevice* d) {
     };
 }
 
-const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::IoT), [](SimDevice& d) {
+}  // namespace
+
+template <>
+void AddFamilyCommands<tsl::Family::IoT>(SimDevice& d) {
     AddIoTCommands(d);
     d.SetEventSource(IoTSource(&d));
-});
+}
 
-}  // namespace
 }  // namespace devsim

@@ -9,10 +9,11 @@ namespace {
 
 constexpr uint32_t kType = tsl::TypeCode(tsl::Family::Ntp);
 
-const bool registered = RegisterFamily(kType, [](SimDevice& d) {
-    d.SetRule((kType << 16) + 1, {CommandRule::Record, 128, "ntpLocation"});
-});
-
 }  // namespace
+
+template <>
+void AddFamilyCommands<tsl::Family::Ntp>(SimDevice& d) {
+    d.SetRule((kType << 16) + 1, {CommandRule::Record, 128, "ntpLocation"});
+}
 
 }  // namespace devsim

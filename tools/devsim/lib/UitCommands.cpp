@@ -32,7 +32,10 @@ EventSource UitSource(SimDevice* d) {
     };
 }
 
-const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Uit), [](SimDevice& d) {
+}  // namespace
+
+template <>
+void AddFamilyCommands<tsl::Family::Uit>(SimDevice& d) {
     using R = CommandRule;
     struct Line {
         uint32_t cmd;
@@ -46,8 +49,6 @@ const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Uit), [](SimDe
     };
     for (const Line& line : table) d.SetRule(line.cmd, line.rule);
     d.SetEventSource(UitSource(&d));
-});
-
-}  // namespace
+}
 
 }  // namespace devsim
