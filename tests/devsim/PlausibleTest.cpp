@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Families/FamilyList.h"
 #include "Plausible.h"
 #include "SimFixture.h"
 #include "Tessaly.h"
@@ -208,10 +209,41 @@ void UitReads(int h) {
         [h](const Np_EventQuery& q, Np_UitEventList& l) { return TSL_NET_UIT_GetEvent(h, q, &l); });
 }
 
-const Family kFamilies[] = {
-    {TSL_DEVICE_ACC, AccReads}, {TSL_DEVICE_IOT, IoTReads}, {TSL_DEVICE_FSU, FsuReads},
-    {TSL_DEVICE_NTP, NtpReads}, {TSL_DEVICE_FPR, FprReads}, {TSL_DEVICE_UIT, UitReads},
+// Each family's first reads; a family of the list without them does not build.
+template <tsl::Family F>
+struct FirstReads;
+template <>
+struct FirstReads<tsl::Family::Acc> {
+    static constexpr auto of = AccReads;
 };
+template <>
+struct FirstReads<tsl::Family::IoT> {
+    static constexpr auto of = IoTReads;
+};
+template <>
+struct FirstReads<tsl::Family::Fsu> {
+    static constexpr auto of = FsuReads;
+};
+template <>
+struct FirstReads<tsl::Family::Ntp> {
+    static constexpr auto of = NtpReads;
+};
+template <>
+struct FirstReads<tsl::Family::Fpr> {
+    static constexpr auto of = FprReads;
+};
+template <>
+struct FirstReads<tsl::Family::Uit> {
+    static constexpr auto of = UitReads;
+};
+
+const std::vector<Family> kFamilies = [] {
+    std::vector<Family> all;
+    tsl::ForEachFamily([&](auto family) {
+        all.push_back({tsl::TypeCode(family), FirstReads<decltype(family)::value>::of});
+    });
+    return all;
+}();
 
 // What every type answers first: clock, identity, network, buses, NTP, log.
 void CommonReads(int h) {
