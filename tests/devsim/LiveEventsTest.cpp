@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "AccInService.h"
 #include "Families/FamilyList.h"
 #include "Plausible.h"
 #include "SimFixture.h"

@@ -20,7 +20,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "AccInService.h"
 #include "Families/FamilyList.h"
+#include "IoTInService.h"
 #include "Plausible.h"
 #include "SimFixture.h"
 #include "Tessaly.h"

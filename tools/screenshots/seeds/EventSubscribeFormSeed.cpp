@@ -4,8 +4,8 @@
 // events arrive through the page's addEvent, as the SDK's would.
 #include <QTimer>
 
+#include "AccInService.h"
 #include "EventSubscribeForm.h"
-#include "Plausible.h"
 #include "Seeds.h"
 
 namespace {

@@ -1,0 +1,19 @@
+// NTP time servers (type 103) in service: the receiver's fix.
+#pragma once
+
+#include <vector>
+
+#include "InService.h"
+#include "TslNtp.h"
+
+namespace devsim::plausible {
+
+template <>
+struct InService<Family::Ntp> {
+    static constexpr Identity identity{"授时服务器", "TSL-NTP10"};
+    static std::vector<LogLine> LogLines();
+    using StoredEvent = void;
+    static void Add(SimDevice& d);
+};
+
+}  // namespace devsim::plausible
