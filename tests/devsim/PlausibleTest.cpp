@@ -1130,6 +1130,29 @@ TEST(Plausible, EachFamilysLogIsItsOwnAndKeepsWhatItsUserDoes) {
         EXPECT_EQ(line.find("NTP"), std::string::npos) << line;
 }
 
+// A family's own commands write their own lines: by the command, or by the
+// record group its rule keeps, each in the family's words.
+TEST(Plausible, AFamilysOwnCommandsWriteItsOwnLogLines) {
+    const struct {
+        int type;
+        std::function<int(int)> act;
+        const char* line;
+    } cases[] = {
+        {TSL_DEVICE_ACC, TSL_NET_Acc_ClearCardInfo, "清空卡"},
+        {TSL_DEVICE_FSU, TSL_NET_FSU_ClearUserData, "清空用户"},
+        {TSL_DEVICE_FPR, [](int h) { return TSL_NET_FPR_AddUserData(h, Np_FprUserData{}); }, "添加用户"},
+        {TSL_DEVICE_UIT, [](int h) { return TSL_NET_UIT_SetManufInfo(h, Np_UitManufInfo{}); },
+         "修改厂家信息"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        InService device(c.type);
+        ASSERT_GT(device.handle, 0);
+        ASSERT_EQ(c.act(device.handle), 0);
+        EXPECT_EQ(Text(WholeLog(device.handle).back().content), c.line);
+    }
+}
+
 // The unit's login names its channels per serial port, so the Modbus page
 // lists them; the first holds the air conditioner, whose registers the
 // register table exports row by row.

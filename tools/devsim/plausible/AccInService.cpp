@@ -262,4 +262,38 @@ void InService<Family::Acc>::Add(SimDevice& d) {
     AddAcc(d);
 }
 
+const char* InService<Family::Acc>::GroupText(const std::string& group) {
+    static const std::map<std::string, const char*> names = {
+        {"accChannel", "门参数"},    {"accMultiLock", "互锁规则"},  {"accMultiCard", "多卡组合"},
+        {"accLinkage", "联动规则"},  {"accAnti", "反潜规则"},       {"accDevice", "控制器参数"},
+        {"accWorkMode", "工作模式"}, {"accIOParams", "辅助IO参数"}, {"accReader", "读卡器地址"},
+    };
+    return TextIn(names, group);
+}
+
+std::optional<Entry> InService<Family::Acc>::EntryOf(const Request& r) {
+    switch (r.head.cmd) {
+        case 2002:
+            return Entry{kLogConfig, "删除卡"};
+        case 2003:
+            return Entry{kLogConfig, "添加卡"};
+        case 2004:
+            return Entry{kLogConfig, "修改卡"};
+        case 2005:
+            return Entry{kLogConfig, "清空卡"};
+        case 2009:
+            return Entry{kLogSystem, "远程控制门"};
+        case 2031:
+            return Entry{kLogSystem, "辅助输出控制"};
+        case 2038:
+            return Entry{kLogConfig, "删除卡组"};
+        case 2039:
+            return Entry{kLogConfig, "设置卡组"};
+        case 2040:
+            return Entry{kLogConfig, "清空卡组"};
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace devsim::plausible

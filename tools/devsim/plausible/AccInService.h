@@ -2,6 +2,8 @@
 // readers, cards and events.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "InService.h"
@@ -39,6 +41,8 @@ struct InService<Family::Acc> {
     static std::vector<LogLine> LogLines();
     using StoredEvent = Np_AccEventInfo;
     static void Add(SimDevice& d);
+    static const char* GroupText(const std::string& group);
+    static std::optional<Entry> EntryOf(const Request& r);
 };
 
 }  // namespace devsim::plausible

@@ -89,4 +89,29 @@ void InService<Family::Fpr>::Add(SimDevice& d) {
     AddFpr(d);
 }
 
+const char* InService<Family::Fpr>::GroupText(const std::string& group) {
+    static const std::map<std::string, const char*> names = {
+        {"fprUser", "用户"},
+        {"fprParams", "设备参数"},
+    };
+    return TextIn(names, group);
+}
+
+std::optional<Entry> InService<Family::Fpr>::EntryOf(const Request& r) {
+    const uint32_t cmd = r.head.cmd;
+    if (cmd >> 16 != TSL_DEVICE_FPR) return std::nullopt;
+    switch (cmd & 0xffff) {
+        case 1:
+            return Entry{kLogConfig, "添加用户"};
+        case 10:
+            return Entry{kLogConfig, "修改设备信息"};
+        case 13:
+            return Entry{kLogSystem, "远程控制门"};
+        case 14:
+            return Entry{kLogSystem, "辅助输出控制"};
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace devsim::plausible

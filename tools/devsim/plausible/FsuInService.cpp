@@ -288,4 +288,46 @@ void InService<Family::Fsu>::Add(SimDevice& d) {
     AddFsu(d);
 }
 
+const char* InService<Family::Fsu>::GroupText(const std::string& group) {
+    static const std::map<std::string, const char*> names = {
+        {"fsuUser", "用户"},
+        {"fsuIpBind", "IP绑定"},
+        {"fsuMacBind", "MAC绑定"},
+        {"fsuDeviceInfo", "基本参数"},
+        {"fsuModbusParams", "Modbus参数"},
+        {"fsuModbusWrite", "Modbus数据"},
+        {"fsuRegisterParams", "寄存器参数"},
+        {"fsuRegisterSingle", "寄存器参数"},
+        {"fsuAnalog", "模拟量参数"},
+        {"fsuCalibrate", "模拟量校准"},
+        {"fsuRs485", "串口参数"},
+        {"fsuInput", "输入参数"},
+        {"fsuOutput", "输出参数"},
+        {"fsuLinkage", "联动参数"},
+        {"fsuRegisterMap", "寄存器映射"},
+        {"fsuModbusHead", "寄存器表头"},
+        {"fsuRegisterDesc", "寄存器描述"},
+    };
+    return TextIn(names, group);
+}
+
+std::optional<Entry> InService<Family::Fsu>::EntryOf(const Request& r) {
+    switch (r.head.cmd) {
+        case 4043:
+            return Entry{kLogSystem, "输出控制"};
+        case 4061:
+            return r.plain.size() == sizeof(Np_FsuAlarmFilterInfo)
+                       ? std::optional<Entry>(Entry{kLogConfig, "修改告警过滤"})
+                       : std::nullopt;  // a table import: its head says it
+        case 4063:
+            return Entry{kLogConfig, "导入寄存器表"};
+        case 4059:  // the end chunk of a structure file
+            return r.plain.size() >= 8 && GetU32(r.plain.data() + 4) == 0
+                       ? std::optional<Entry>(Entry{kLogConfig, "导入结构文件"})
+                       : std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace devsim::plausible

@@ -2,6 +2,8 @@
 // bindings, peripherals on their serial ports and their register table.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "InService.h"
@@ -15,6 +17,8 @@ struct InService<Family::Fsu> {
     static std::vector<LogLine> LogLines();
     using StoredEvent = Np_FsuEventInfo;
     static void Add(SimDevice& d);
+    static const char* GroupText(const std::string& group);
+    static std::optional<Entry> EntryOf(const Request& r);
 };
 
 }  // namespace devsim::plausible

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -93,6 +95,10 @@ inline const char* const kStationB = "192.168.1.23";
 //   StoredEvent    the record of its event list, which keeps what it
 //                  pushes; void for a family that keeps none
 //   Add(device)    its family's records
+//   GroupText(group)  what its own record groups are called in the log;
+//                  nullptr for a group not its own
+//   EntryOf(request)  the log line of a command of its own the device took;
+//                  nullopt for one it keeps none for (or not its own)
 // and Apply walks the list of families over them.
 template <Family F>
 struct InService;
@@ -101,6 +107,15 @@ struct InService;
 // family's section has them.
 Np_DeviceInfo DeviceInfoOf(uint32_t type);
 std::vector<Np_LogInfo> TodaysLog(uint32_t type);
+
+// The text of `key` in a table of them; nullptr for a key it lacks.
+const char* TextIn(const std::map<std::string, const char*>& texts, const std::string& key);
+
+// A line of the log for what a user had the device do.
+struct Entry {
+    int32_t type;
+    std::string content;
+};
 
 // The plans the toolbar's plan page reads, for the families whose settings
 // name them.

@@ -193,4 +193,17 @@ void InService<Family::IoT>::Add(SimDevice& d) {
     AddIoT(d);
 }
 
+const char* InService<Family::IoT>::GroupText(const std::string& group) {
+    static const std::map<std::string, const char*> names = {
+        {"iotWorkMode", "工作模式"},         {"iotInput", "输入参数"},      {"iotOutput", "输出参数"},
+        {"iotModbus", "Modbus通道"},         {"iotRegister", "寄存器参数"}, {"iotAlarmIo", "报警输出"},
+        {"iotLoraWorkMode", "LoRa工作模式"},
+    };
+    return TextIn(names, group);
+}
+
+std::optional<Entry> InService<Family::IoT>::EntryOf(const Request&) {
+    return std::nullopt;  // its own commands write no line of their own
+}
+
 }  // namespace devsim::plausible

@@ -2,6 +2,8 @@
 // and outputs, and the work modes over them.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "InService.h"
@@ -19,6 +21,8 @@ struct InService<Family::IoT> {
     static std::vector<LogLine> LogLines();
     using StoredEvent = Np_LinkageEventInfo;
     static void Add(SimDevice& d);
+    static const char* GroupText(const std::string& group);
+    static std::optional<Entry> EntryOf(const Request& r);
 };
 
 }  // namespace devsim::plausible

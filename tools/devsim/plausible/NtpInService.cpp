@@ -47,4 +47,12 @@ void InService<Family::Ntp>::Add(SimDevice& d) {
     AddNtp(d);
 }
 
+const char* InService<Family::Ntp>::GroupText(const std::string&) {
+    return nullptr;  // it logs no setting of its own by its group
+}
+
+std::optional<Entry> InService<Family::Ntp>::EntryOf(const Request&) {
+    return std::nullopt;  // its own commands write no line of their own
+}
+
 }  // namespace devsim::plausible

@@ -1,6 +1,8 @@
 // NTP time servers (type 103) in service: the receiver's fix.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "InService.h"
@@ -14,6 +16,8 @@ struct InService<Family::Ntp> {
     static std::vector<LogLine> LogLines();
     using StoredEvent = void;
     static void Add(SimDevice& d);
+    static const char* GroupText(const std::string& group);
+    static std::optional<Entry> EntryOf(const Request& r);
 };
 
 }  // namespace devsim::plausible

@@ -344,66 +344,32 @@ Np_Time DeviceNow(SimDevice& d) {
     return t;
 }
 
-// What a record group is called in the log.
-const char* GroupText(const std::string& group) {
-    static const std::map<std::string, const char*> names = {
-        {"ntp", "NTP参数"},
-        {"planTemplate", "计划模板"},
-        {"weekPlan", "周计划"},
-        {"holidayPlan", "节假日计划"},
-        {"deviceInfo", "设备信息"},
-        {"name", "设备名称"},
-        {"network1", "网络参数"},
-        {"network2", "网卡2参数"},
-        {"rs485", "RS485参数"},
-        {"accChannel", "门参数"},
-        {"accMultiLock", "互锁规则"},
-        {"accMultiCard", "多卡组合"},
-        {"accLinkage", "联动规则"},
-        {"accAnti", "反潜规则"},
-        {"accDevice", "控制器参数"},
-        {"accWorkMode", "工作模式"},
-        {"accIOParams", "辅助IO参数"},
-        {"accReader", "读卡器地址"},
-        {"iotWorkMode", "工作模式"},
-        {"iotInput", "输入参数"},
-        {"iotOutput", "输出参数"},
-        {"iotModbus", "Modbus通道"},
-        {"iotRegister", "寄存器参数"},
-        {"iotAlarmIo", "报警输出"},
-        {"iotLoraWorkMode", "LoRa工作模式"},
-        {"fsuUser", "用户"},
-        {"fsuIpBind", "IP绑定"},
-        {"fsuMacBind", "MAC绑定"},
-        {"fsuDeviceInfo", "基本参数"},
-        {"fsuModbusParams", "Modbus参数"},
-        {"fsuModbusWrite", "Modbus数据"},
-        {"fsuRegisterParams", "寄存器参数"},
-        {"fsuRegisterSingle", "寄存器参数"},
-        {"fsuAnalog", "模拟量参数"},
-        {"fsuCalibrate", "模拟量校准"},
-        {"fsuRs485", "串口参数"},
-        {"fsuInput", "输入参数"},
-        {"fsuOutput", "输出参数"},
-        {"fsuLinkage", "联动参数"},
-        {"fsuRegisterMap", "寄存器映射"},
-        {"fsuModbusHead", "寄存器表头"},
-        {"fsuRegisterDesc", "寄存器描述"},
-        {"fprUser", "用户"},
-        {"fprParams", "设备参数"},
-        {"uitManuf", "厂家信息"},
-        {"uitServer", "服务器参数"},
-        {"log", "日志"},
-        {"event", "事件"},
-    };
-    auto n = names.find(group);
-    return n == names.end() ? nullptr : n->second;
+}  // namespace
+
+const char* TextIn(const std::map<std::string, const char*>& texts, const std::string& key) {
+    auto n = texts.find(key);
+    return n == texts.end() ? nullptr : n->second;
 }
 
-struct Entry {
-    int32_t type;
-    std::string content;
-};
+namespace {
+
+// What a record group is called in the log: the common ones here, a
+// family's own in its file.
+const char* GroupText(const SimDevice& d, const std::string& group) {
+    static const std::map<std::string, const char*> names = {
+        {"ntp", "NTP参数"},         {"planTemplate", "计划模板"},
+        {"weekPlan", "周计划"},     {"holidayPlan", "节假日计划"},
+        {"deviceInfo", "设备信息"}, {"name", "设备名称"},
+        {"network1", "网络参数"},   {"network2", "网卡2参数"},
+        {"rs485", "RS485参数"},     {"log", "日志"},
+        {"event", "事件"},
+    };
+    if (const char* text = TextIn(names, group)) return text;
+    const char* text = nullptr;
+    tsl::WithFamily(d.Type(),
+                    [&](auto family) { text = InService<decltype(family)::value>::GroupText(group); });
+    return text;
+}
 
 // The log line of a request the device took; nullopt for one it keeps no
 // line for (reads, heartbeats, transfers under way).
@@ -430,57 +396,15 @@ std::optional<Entry> EntryOf(const SimDevice& d, const Request& r) {
             return r.plain.size() >= 8 && GetU32(r.plain.data() + 4) == 0
                        ? std::optional<Entry>(Entry{kLogConfig, "导入配置文件"})
                        : std::nullopt;
-        case 2002:
-            return Entry{kLogConfig, "删除卡"};
-        case 2003:
-            return Entry{kLogConfig, "添加卡"};
-        case 2004:
-            return Entry{kLogConfig, "修改卡"};
-        case 2005:
-            return Entry{kLogConfig, "清空卡"};
-        case 2009:
-            return Entry{kLogSystem, "远程控制门"};
-        case 2031:
-            return Entry{kLogSystem, "辅助输出控制"};
-        case 2038:
-            return Entry{kLogConfig, "删除卡组"};
-        case 2039:
-            return Entry{kLogConfig, "设置卡组"};
-        case 2040:
-            return Entry{kLogConfig, "清空卡组"};
-        case 4043:
-            return Entry{kLogSystem, "输出控制"};
-        case 4061:
-            return r.plain.size() == sizeof(Np_FsuAlarmFilterInfo)
-                       ? std::optional<Entry>(Entry{kLogConfig, "修改告警过滤"})
-                       : std::nullopt;  // a table import: its head says it
-        case 4063:
-            return Entry{kLogConfig, "导入寄存器表"};
-        case 4059:  // the end chunk of a structure file
-            return r.plain.size() >= 8 && GetU32(r.plain.data() + 4) == 0
-                       ? std::optional<Entry>(Entry{kLogConfig, "导入结构文件"})
-                       : std::nullopt;
         default:
             break;
     }
-    constexpr uint32_t kFpr = TSL_DEVICE_FPR;
-    if (d.Type() == kFpr && cmd >> 16 == kFpr) {
-        switch (cmd & 0xffff) {
-            case 1:
-                return Entry{kLogConfig, "添加用户"};
-            case 10:
-                return Entry{kLogConfig, "修改设备信息"};
-            case 13:
-                return Entry{kLogSystem, "远程控制门"};
-            case 14:
-                return Entry{kLogSystem, "辅助输出控制"};
-            default:
-                break;
-        }
-    }
+    std::optional<Entry> own;
+    tsl::WithFamily(d.Type(), [&](auto family) { own = InService<decltype(family)::value>::EntryOf(r); });
+    if (own) return own;
     const std::optional<CommandRule> rule = d.RuleOf(cmd);
     if (!rule) return std::nullopt;
-    const char* what = GroupText(rule->group);
+    const char* what = GroupText(d, rule->group);
     if (!what) return std::nullopt;
     switch (rule->kind) {
         case CommandRule::Store:

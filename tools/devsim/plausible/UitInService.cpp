@@ -50,4 +50,16 @@ void InService<Family::Uit>::Add(SimDevice& d) {
     AddUit(d);
 }
 
+const char* InService<Family::Uit>::GroupText(const std::string& group) {
+    static const std::map<std::string, const char*> names = {
+        {"uitManuf", "厂家信息"},
+        {"uitServer", "服务器参数"},
+    };
+    return TextIn(names, group);
+}
+
+std::optional<Entry> InService<Family::Uit>::EntryOf(const Request&) {
+    return std::nullopt;  // its own commands write no line of their own
+}
+
 }  // namespace devsim::plausible

@@ -2,6 +2,8 @@
 // reporting to the monitoring centre.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "InService.h"
@@ -15,6 +17,8 @@ struct InService<Family::Uit> {
     static std::vector<LogLine> LogLines();
     using StoredEvent = Np_UitEventInfo;
     static void Add(SimDevice& d);
+    static const char* GroupText(const std::string& group);
+    static std::optional<Entry> EntryOf(const Request& r);
 };
 
 }  // namespace devsim::plausible
