@@ -1,5 +1,7 @@
 // Access controllers (type 100): doors, rules, cards and card groups, card
 // readers and the event log, and the events a controller pushes.
+#include "AccCommands.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -200,8 +202,7 @@ EventSource AccSource(SimDevice* d) {
 
 }  // namespace
 
-template <>
-void AddFamilyCommands<tsl::Family::Acc>(SimDevice& d) {
+void FamilyCommands<tsl::Family::Acc>::Add(SimDevice& d) {
     using R = CommandRule;
     struct Line {
         uint32_t cmd;

@@ -45,12 +45,11 @@
 // subscribed, as tests that count pushes need.
 //
 // Adding a device family: put its rules, and its event source if it has
-// events, in a file of its own under lib/, as its AddFamilyCommands (below).
-// Every SimDevice of its type code (Families/FamilyList.h) runs it after the
-// common set, so a family may also replace common rules:
+// events, in files of its own under lib/ (FamilyCommands below), included by
+// SimDevice.cpp. Every SimDevice of its type code (Families/FamilyList.h)
+// runs them after the common set, so a family may also replace common rules:
 //
-//   template <>
-//   void AddFamilyCommands<tsl::Family::Acc>(devsim::SimDevice& d) {
+//   void FamilyCommands<tsl::Family::Acc>::Add(devsim::SimDevice& d) {
 //       using R = devsim::CommandRule;
 //       d.SetRule(2006, {R::Record, 65, "accChannel", 0, 1});
 //       d.SetRule(2007, {R::Store, 0, "accChannel", 0, 1});
@@ -259,11 +258,12 @@ class SimDevice {
 // device keeps none. Faults play no part.
 Bytes DeviceTime(SimDevice& device);
 
-// A family's rules and event source (see the top of this file), one file of
-// lib/ for each family of the list. The device walks the list for its type,
-// so a family without its commands does not link, the error naming it.
+// A family's rules and event source (see the top of this file): for each
+// family of the list its <Family>Commands.h and .cpp under lib/, included by
+// SimDevice.cpp. The device walks the list for its type, so a family without
+// them does not build, the error naming it.
 template <tsl::Family F>
-void AddFamilyCommands(SimDevice& device);
+struct FamilyCommands;
 
 class SimServer {
   public:

@@ -7,6 +7,8 @@
 // FprCommand(9) to {Record, 20, "fprFixInfo"}.
 //
 // While a connection is subscribed, a reader pushes its users' entries.
+#include "FprCommands.h"
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -85,8 +87,7 @@ EventSource FprSource(SimDevice* d) {
 
 }  // namespace
 
-template <>
-void AddFamilyCommands<tsl::Family::Fpr>(SimDevice& d) {
+void FamilyCommands<tsl::Family::Fpr>::Add(SimDevice& d) {
     AddFprCommands(d);
     d.SetEventSource(FprSource(&d));
 }

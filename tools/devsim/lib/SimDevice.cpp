@@ -2,8 +2,14 @@
 #include <cstring>
 #include <utility>
 
+#include "AccCommands.h"
 #include "DevSim.h"
+#include "FprCommands.h"
+#include "FsuCommands.h"
+#include "IoTCommands.h"
+#include "NtpCommands.h"
 #include "SimState.h"
+#include "UitCommands.h"
 
 namespace devsim {
 
@@ -73,7 +79,7 @@ SimDevice::SimDevice(uint32_t type, std::string user, std::string password)
     });
     AddCommonCommands(*this);
     AddTransferHandlers(*this);
-    tsl::WithFamily(type, [this](auto family) { AddFamilyCommands<decltype(family)::value>(*this); });
+    tsl::WithFamily(type, [this](auto family) { FamilyCommands<decltype(family)::value>::Add(*this); });
 }
 
 SimDevice::~SimDevice() = default;

@@ -1,5 +1,7 @@
 // UIT devices (type 105): the panel manufacturer and the server settings,
 // one record each, the event log, and the events a device pushes.
+#include "UitCommands.h"
+
 #include <vector>
 
 #include "DevSim.h"
@@ -34,8 +36,7 @@ EventSource UitSource(SimDevice* d) {
 
 }  // namespace
 
-template <>
-void AddFamilyCommands<tsl::Family::Uit>(SimDevice& d) {
+void FamilyCommands<tsl::Family::Uit>::Add(SimDevice& d) {
     using R = CommandRule;
     struct Line {
         uint32_t cmd;
