@@ -62,62 +62,79 @@ std::function<void(int, Record)> Counter(Count n) {
 }
 
 // Each family's subscription, or none; a family of the list without a word
-// on it does not link.
+// on it does not build.
 template <tsl::Family F>
-struct LiveOf {
-    static std::optional<Family> Row();
+struct LiveOf;
+template <>
+struct LiveOf<tsl::Family::Acc> {
+    static std::optional<Family> Row() {
+        return Family{"access controller", 100, true,
+                      [](int h, int mode, Count n) {
+                          return mode == 2 ? TSL_NET_Acc_SetEventCallbackFull(h, Counter<Np_AccEventInfo>(n))
+                                           : TSL_NET_Acc_SetEventCallback(h, Counter<Np_AccEventInfo>(n));
+                      },
+                      [](int h) {
+                          return TSL_NET_Acc_SetEventCallback(h, static_cast<TSL_AccEventCallback>(nullptr));
+                      }};
+    }
 };
 template <>
-std::optional<Family> LiveOf<tsl::Family::Acc>::Row() {
-    return Family{
-        "access controller", 100, true,
-        [](int h, int mode, Count n) {
-            return mode == 2 ? TSL_NET_Acc_SetEventCallbackFull(h, Counter<Np_AccEventInfo>(n))
-                             : TSL_NET_Acc_SetEventCallback(h, Counter<Np_AccEventInfo>(n));
-        },
-        [](int h) { return TSL_NET_Acc_SetEventCallback(h, static_cast<TSL_AccEventCallback>(nullptr)); }};
-}
+struct LiveOf<tsl::Family::IoT> {
+    static std::optional<Family> Row() {
+        return Family{"IoT device", 101, true,
+                      [](int h, int mode, Count n) {
+                          return mode == 2
+                                     ? TSL_NET_IoT_SetEventCallbackFull(h, Counter<Np_LinkageEventInfo>(n))
+                                     : TSL_NET_IoT_SetEventCallback(h, Counter<Np_LinkageEventInfo>(n));
+                      },
+                      [](int h) {
+                          return TSL_NET_IoT_SetEventCallback(h, static_cast<TSL_IoTEventCallback>(nullptr));
+                      }};
+    }
+};
 template <>
-std::optional<Family> LiveOf<tsl::Family::IoT>::Row() {
-    return Family{
-        "IoT device", 101, true,
-        [](int h, int mode, Count n) {
-            return mode == 2 ? TSL_NET_IoT_SetEventCallbackFull(h, Counter<Np_LinkageEventInfo>(n))
-                             : TSL_NET_IoT_SetEventCallback(h, Counter<Np_LinkageEventInfo>(n));
-        },
-        [](int h) { return TSL_NET_IoT_SetEventCallback(h, static_cast<TSL_IoTEventCallback>(nullptr)); }};
-}
+struct LiveOf<tsl::Family::Fsu> {
+    static std::optional<Family> Row() {
+        return Family{"monitoring unit", 102, true,
+                      [](int h, int mode, Count n) {
+                          return mode == 2 ? TSL_NET_FSU_SetEventCallbackFull(h, Counter<Np_FsuEventInfo>(n))
+                                           : TSL_NET_FSU_SetEventCallback(h, Counter<Np_FsuEventInfo>(n));
+                      },
+                      [](int h) {
+                          return TSL_NET_FSU_SetEventCallback(h, static_cast<TSL_FsuEventCallback>(nullptr));
+                      }};
+    }
+};
 template <>
-std::optional<Family> LiveOf<tsl::Family::Fsu>::Row() {
-    return Family{
-        "monitoring unit", 102, true,
-        [](int h, int mode, Count n) {
-            return mode == 2 ? TSL_NET_FSU_SetEventCallbackFull(h, Counter<Np_FsuEventInfo>(n))
-                             : TSL_NET_FSU_SetEventCallback(h, Counter<Np_FsuEventInfo>(n));
-        },
-        [](int h) { return TSL_NET_FSU_SetEventCallback(h, static_cast<TSL_FsuEventCallback>(nullptr)); }};
-}
+struct LiveOf<tsl::Family::Fpr> {
+    static std::optional<Family> Row() {
+        return Family{
+            "fingerprint reader", 104, false,
+            [](int h, int, Count n) { return TSL_NET_FPR_SetEventCallback(h, Counter<Np_FprEventInfo>(n)); },
+            [](int h) {
+                return TSL_NET_FPR_SetEventCallback(h, static_cast<TSL_FprEventCallback>(nullptr));
+            }};
+    }
+};
 template <>
-std::optional<Family> LiveOf<tsl::Family::Fpr>::Row() {
-    return Family{
-        "fingerprint reader", 104, false,
-        [](int h, int, Count n) { return TSL_NET_FPR_SetEventCallback(h, Counter<Np_FprEventInfo>(n)); },
-        [](int h) { return TSL_NET_FPR_SetEventCallback(h, static_cast<TSL_FprEventCallback>(nullptr)); }};
-}
+struct LiveOf<tsl::Family::Uit> {
+    static std::optional<Family> Row() {
+        return Family{"UIT device", 105, true,
+                      [](int h, int mode, Count n) {
+                          return mode == 2 ? TSL_NET_UIT_SetEventCallbackFull(h, Counter<Np_UitEventInfo>(n))
+                                           : TSL_NET_UIT_SetEventCallback(h, Counter<Np_UitEventInfo>(n));
+                      },
+                      [](int h) {
+                          return TSL_NET_UIT_SetEventCallback(h, static_cast<TSL_UitEventCallback>(nullptr));
+                      }};
+    }
+};
 template <>
-std::optional<Family> LiveOf<tsl::Family::Uit>::Row() {
-    return Family{
-        "UIT device", 105, true,
-        [](int h, int mode, Count n) {
-            return mode == 2 ? TSL_NET_UIT_SetEventCallbackFull(h, Counter<Np_UitEventInfo>(n))
-                             : TSL_NET_UIT_SetEventCallback(h, Counter<Np_UitEventInfo>(n));
-        },
-        [](int h) { return TSL_NET_UIT_SetEventCallback(h, static_cast<TSL_UitEventCallback>(nullptr)); }};
-}
-template <>
-std::optional<Family> LiveOf<tsl::Family::Ntp>::Row() {
-    return std::nullopt;  // a time server pushes nothing
-}
+struct LiveOf<tsl::Family::Ntp> {
+    static std::optional<Family> Row() {
+        return std::nullopt;  // a time server pushes nothing
+    }
+};
 
 const std::vector<Family>& Families() {
     static const std::vector<Family> families = [] {
