@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs, builds and runs the desktop program against one simulated device
-# of each family on 127.0.0.1. The program starts in build/run/, whose saved
-# list "./devices.bin" names those six devices (written on the first run only:
-# a list of your own there is never overwritten). Ctrl-C or closing the window
-# stops both. TSL_RUN_SECONDS=N closes the program after N seconds;
-# TSL_DEVSIM_PORT=BASE moves the six devices to BASE to BASE+5 (default 9100).
+# of each family on 127.0.0.1 (those the simulator's --all starts). The
+# program starts in build/run/, whose saved list "./devices.bin" names those
+# devices (written on the first run only: a list of your own there is never
+# overwritten). Ctrl-C or closing the window stops both. TSL_RUN_SECONDS=N
+# closes the program after N seconds; TSL_DEVSIM_PORT=BASE moves the devices
+# to BASE, BASE+1 and on, one port each (default 9100).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -14,13 +15,23 @@ fi
 "$root/scripts/install-deps.sh"
 dir=$root/build
 "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+devsim=$dir/tools/devsim/tessaly-devsim
+# The devices --all starts, one a line: type code, a space, name.
+mapfile -t devices < <("$devsim" --all --list)
+count=${#devices[@]}
+if [ "$count" -eq 0 ]; then
+    echo "run.sh: the simulator names no device to start" >&2
+    exit 1
+fi
+last=$((count - 1))
+ports="the $count devices use BASE to BASE+$last"
 base=${TSL_DEVSIM_PORT:-9100}
 case $base in
 '' | *[!0-9]* | ???????*) base=0 ;;
 *) base=$((10#$base)) ;;
 esac
-if [ "$base" -lt 1 ] || [ "$base" -gt 65530 ]; then
-    echo "run.sh: TSL_DEVSIM_PORT must be a port from 1 to 65530 (the six devices use BASE to BASE+5)" >&2
+if [ "$base" -lt 1 ] || [ "$base" -gt $((65535 - last)) ]; then
+    echo "run.sh: TSL_DEVSIM_PORT must be a port from 1 to $((65535 - last)) ($ports)" >&2
     exit 1
 fi
 work=$dir/run
@@ -29,7 +40,7 @@ mkdir -p "$work"
 # The simulator's start-up output is held back until every device listens:
 # the window must not open onto a port some other program answers on.
 simout=$(mktemp -d)
-"$dir/tools/devsim/tessaly-devsim" --all --port "$base" >"$simout/out" 2>"$simout/err" &
+"$devsim" --all --port "$base" >"$simout/out" 2>"$simout/err" &
 sim=$!
 app=
 stop() {
@@ -46,15 +57,15 @@ trap 'stop; exit 130' INT TERM
 listening=0
 for _ in $(seq 200); do
     listening=$(grep -c ' listening on ' "$simout/out" || true)
-    [ "$listening" -ge 6 ] && break
+    [ "$listening" -ge "$count" ] && break
     kill -0 "$sim" 2>/dev/null || break
     sleep 0.05
 done
 # A simulator that ended may have bound more ports after the last count.
 kill -0 "$sim" 2>/dev/null || listening=$(grep -c ' listening on ' "$simout/out" || true)
-if [ "$listening" -lt 6 ] || ! kill -0 "$sim" 2>/dev/null; then
+if [ "$listening" -lt "$count" ] || ! kill -0 "$sim" 2>/dev/null; then
     if grep -q 'Address already in use' "$simout/err"; then
-        echo "run.sh: port $((base + listening)) is taken; set TSL_DEVSIM_PORT to another base port (the six devices use BASE to BASE+5)" >&2
+        echo "run.sh: port $((base + listening)) is taken; set TSL_DEVSIM_PORT to another base port ($ports)" >&2
     elif kill -0 "$sim" 2>/dev/null; then
         echo "run.sh: the simulated devices did not start within 10 s" >&2
     else
@@ -68,21 +79,22 @@ if [ ! -e "$work/devices.bin" ]; then
     # Owner-only, as the program writes it: the list holds passwords.
     mask=$(umask)
     umask 077
-    names=("模拟门禁设备" "模拟物联设备" "模拟动环设备" "模拟NTP服务器" "模拟指纹仪" "模拟用传")
     {
         printf '{\r\n'
-        for i in 0 1 2 3 4 5; do
+        for i in "${!devices[@]}"; do
             sep=','
-            [ "$i" = 5 ] && sep=''
-            printf '    "%s": {\r\n        "ip": "127.0.0.1",\r\n        "name": "%s",\r\n' "${names[$i]}" "${names[$i]}"
+            [ "$i" = "$last" ] && sep=''
+            type=${devices[$i]%% *}
+            name="模拟${devices[$i]#* }"
+            printf '    "%s": {\r\n        "ip": "127.0.0.1",\r\n        "name": "%s",\r\n' "$name" "$name"
             printf '        "password": "admin123",\r\n        "port": %d,\r\n        "type": %d,\r\n' \
-                $((base + i)) $((100 + i))
+                $((base + i)) "$type"
             printf '        "username": "admin"\r\n    }%s\r\n' "$sep"
         done
         printf '}\r\n'
     } >"$work/devices.bin"
     umask "$mask"
-    echo "run.sh: wrote $work/devices.bin with the six simulated devices"
+    echo "run.sh: wrote $work/devices.bin with the $count simulated devices"
 fi
 
 cd "$work"

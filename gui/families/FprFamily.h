@@ -2,6 +2,7 @@
 // of their own): they push events but store none a query could read.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <utility>
 
@@ -27,6 +28,7 @@ struct FamilyTraits<Family::Fpr> {
             EVENT_COLUMN("门锁门磁状态", Cell::Byte, Record, lockState),
             EVENT_COLUMN("开门类型", Cell::Byte, Record, openType),
         };
+        static constexpr std::array<EventCodeText, 0> texts{};  // it sends no event code
         static constexpr bool fullSubscription = false;
         // Its subscription outlives a switch to another device.
         static constexpr bool keepsSubscription = true;

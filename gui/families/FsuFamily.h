@@ -14,7 +14,7 @@ struct FamilyTraits<Family::Fsu> {
     static constexpr const char* name = "动环设备";
     static constexpr bool logNamesUser = true;
 
-    struct Events : ChannelEventColumns<Np_FsuEventInfo> {
+    struct Events : ChannelEventColumns<Np_FsuEventInfo>, MonitoringEventTexts {
         using Record = Np_FsuEventInfo;
         static constexpr bool fullSubscription = true;
         static constexpr bool keepsSubscription = false;

@@ -14,7 +14,7 @@ struct FamilyTraits<Family::Uit> {
     static constexpr const char* name = "用传";
     static constexpr bool logNamesUser = true;
 
-    struct Events : ChannelEventColumns<Np_UitEventInfo> {
+    struct Events : ChannelEventColumns<Np_UitEventInfo>, MonitoringEventTexts {
         using Record = Np_UitEventInfo;
         static constexpr bool fullSubscription = true;
         static constexpr bool keepsSubscription = false;

@@ -8,8 +8,8 @@
 #include "Base/CommonRecords.h"
 #include "Base/Credentials.h"
 #include "Base/Family.h"
-#include "Families/DeviceOf.h"
 #include "Base/Request.h"
+#include "Families/DeviceOf.h"
 #include "TslAcc.h"
 
 namespace tsl {
@@ -83,49 +83,49 @@ TSL_NO_SECRETS(Np_AccWorkModeParams);
 
 namespace acc {
 constexpr Rows<AccFamily> kRows{};
-constexpr auto kGetEvent = kRows.Query<Np_EventQuery, Np_AccEventList>(1035);
-constexpr auto kGetCardInfo = kRows.Query<AccCardNumber, AccCardReply>(2000);
-constexpr auto kDeleteCardInfo = kRows.Write<AccCardNumber>(2002);
-constexpr auto kSetCardInfo = kRows.Write<AccCardRequest>(2003);
-constexpr auto kModCardInfo = kRows.Write<AccCardRequest>(2004);
-constexpr auto kClearCardInfo = kRows.Bare(2005);
-constexpr auto kGetChannelInfo = kRows.KeyedRead<Np_AccChannelInfo>(2006);
-constexpr auto kSetChannelInfo = kRows.Write<Np_AccChannelInfo>(2007);
-constexpr auto kGetChannelState = kRows.KeyedRead<Np_AccChannelState>(2008);
-constexpr auto kChannelControl = kRows.Write<Np_AccChannelControl>(2009);
-constexpr auto kGetMultiLockInfo = kRows.KeyedRead<Np_AccMultiLockInfo>(2010);
-constexpr auto kDeleteMultiLockInfo = kRows.Indexed(2011);
-constexpr auto kSetMultiLockInfo = kRows.Write<Np_AccMultiLockInfo>(2012);
-constexpr auto kClearMultiLockInfo = kRows.Bare(2013);
-constexpr auto kGetMultiCardInfo = kRows.KeyedRead<Np_AccMultiCardInfo>(2014);
-constexpr auto kDeleteMultiCardInfo = kRows.Indexed(2015);
-constexpr auto kSetMultiCardInfo = kRows.Write<Np_AccMultiCardInfo>(2016);
-constexpr auto kClearMultiCardInfo = kRows.Bare(2017);
-constexpr auto kGetLinkageInfo = kRows.KeyedRead<Np_AccLinkageInfo>(2018);
-constexpr auto kDeleteLinkageInfo = kRows.Indexed(2019);
-constexpr auto kSetLinkageInfo = kRows.Write<Np_AccLinkageInfo>(2020);
-constexpr auto kClearLinkageInfo = kRows.Bare(2021);
-constexpr auto kGetAntiInfo = kRows.Read<Np_AccAntiInfo>(2022);
-constexpr auto kSetAntiInfo = kRows.Write<Np_AccAntiInfo>(2023);
-constexpr auto kClearAntiInfo = kRows.Bare(2024);
-constexpr auto kGetDeviceInfo = kRows.Read<Np_AccDeviceInfo>(2025);
-constexpr auto kSetDeviceInfo = kRows.Write<Np_AccDeviceInfo>(2026);
-constexpr auto kGetWorkModeParams = kRows.KeyedRead<Np_AccWorkModeParams>(2027);
-constexpr auto kDeleteWorkModeParams = kRows.Indexed(2028);
-constexpr auto kSetWorkModeParams = kRows.Write<Np_AccWorkModeParams>(2029);
-constexpr auto kClearWorkModeParams = kRows.Bare(2030);
-constexpr auto kIOControl = kRows.Write<Np_AccIOControl>(2031);
-constexpr auto kGetIOParams = kRows.KeyedRead<Np_AccIOParams>(2032);
-constexpr auto kSetIOParams = kRows.Write<Np_AccIOParams>(2033);
-constexpr auto kGetSystemInfo = kRows.Read<Chars<sizeof(Np_AccSystemInfo)>>(2034);
-constexpr auto kGetFlashInfo = kRows.Read<Np_AccFlashInfo>(2035);
-constexpr auto kGetCardGroupInfo = kRows.Query<Np_AccCardGroupInfo, Np_AccCardGroupList>(2037);
-constexpr auto kDeleteCardGroupSingle = kRows.Write<Np_AccCardGroupInfo>(2038);
-constexpr auto kSetCardGroupSingle = kRows.Write<Np_AccCardGroupInfo>(2039);
-constexpr auto kClearCardGroupInfo = kRows.Write<Np_AccCardGroupInfo>(2040);
+constexpr auto kGetEvent = kRows.Query<Np_EventQuery, Np_AccEventList>(Cmd<1035>);
+constexpr auto kGetCardInfo = kRows.Query<AccCardNumber, AccCardReply>(Cmd<2000>);
+constexpr auto kDeleteCardInfo = kRows.Write<AccCardNumber>(Cmd<2002>);
+constexpr auto kSetCardInfo = kRows.Write<AccCardRequest>(Cmd<2003>);
+constexpr auto kModCardInfo = kRows.Write<AccCardRequest>(Cmd<2004>);
+constexpr auto kClearCardInfo = kRows.Bare(Cmd<2005>);
+constexpr auto kGetChannelInfo = kRows.KeyedRead<Np_AccChannelInfo>(Cmd<2006>);
+constexpr auto kSetChannelInfo = kRows.Write<Np_AccChannelInfo>(Cmd<2007>);
+constexpr auto kGetChannelState = kRows.KeyedRead<Np_AccChannelState>(Cmd<2008>);
+constexpr auto kChannelControl = kRows.Write<Np_AccChannelControl>(Cmd<2009>);
+constexpr auto kGetMultiLockInfo = kRows.KeyedRead<Np_AccMultiLockInfo>(Cmd<2010>);
+constexpr auto kDeleteMultiLockInfo = kRows.Indexed(Cmd<2011>);
+constexpr auto kSetMultiLockInfo = kRows.Write<Np_AccMultiLockInfo>(Cmd<2012>);
+constexpr auto kClearMultiLockInfo = kRows.Bare(Cmd<2013>);
+constexpr auto kGetMultiCardInfo = kRows.KeyedRead<Np_AccMultiCardInfo>(Cmd<2014>);
+constexpr auto kDeleteMultiCardInfo = kRows.Indexed(Cmd<2015>);
+constexpr auto kSetMultiCardInfo = kRows.Write<Np_AccMultiCardInfo>(Cmd<2016>);
+constexpr auto kClearMultiCardInfo = kRows.Bare(Cmd<2017>);
+constexpr auto kGetLinkageInfo = kRows.KeyedRead<Np_AccLinkageInfo>(Cmd<2018>);
+constexpr auto kDeleteLinkageInfo = kRows.Indexed(Cmd<2019>);
+constexpr auto kSetLinkageInfo = kRows.Write<Np_AccLinkageInfo>(Cmd<2020>);
+constexpr auto kClearLinkageInfo = kRows.Bare(Cmd<2021>);
+constexpr auto kGetAntiInfo = kRows.Read<Np_AccAntiInfo>(Cmd<2022>);
+constexpr auto kSetAntiInfo = kRows.Write<Np_AccAntiInfo>(Cmd<2023>);
+constexpr auto kClearAntiInfo = kRows.Bare(Cmd<2024>);
+constexpr auto kGetDeviceInfo = kRows.Read<Np_AccDeviceInfo>(Cmd<2025>);
+constexpr auto kSetDeviceInfo = kRows.Write<Np_AccDeviceInfo>(Cmd<2026>);
+constexpr auto kGetWorkModeParams = kRows.KeyedRead<Np_AccWorkModeParams>(Cmd<2027>);
+constexpr auto kDeleteWorkModeParams = kRows.Indexed(Cmd<2028>);
+constexpr auto kSetWorkModeParams = kRows.Write<Np_AccWorkModeParams>(Cmd<2029>);
+constexpr auto kClearWorkModeParams = kRows.Bare(Cmd<2030>);
+constexpr auto kIOControl = kRows.Write<Np_AccIOControl>(Cmd<2031>);
+constexpr auto kGetIOParams = kRows.KeyedRead<Np_AccIOParams>(Cmd<2032>);
+constexpr auto kSetIOParams = kRows.Write<Np_AccIOParams>(Cmd<2033>);
+constexpr auto kGetSystemInfo = kRows.Read<Chars<sizeof(Np_AccSystemInfo)>>(Cmd<2034>);
+constexpr auto kGetFlashInfo = kRows.Read<Np_AccFlashInfo>(Cmd<2035>);
+constexpr auto kGetCardGroupInfo = kRows.Query<Np_AccCardGroupInfo, Np_AccCardGroupList>(Cmd<2037>);
+constexpr auto kDeleteCardGroupSingle = kRows.Write<Np_AccCardGroupInfo>(Cmd<2038>);
+constexpr auto kSetCardGroupSingle = kRows.Write<Np_AccCardGroupInfo>(Cmd<2039>);
+constexpr auto kClearCardGroupInfo = kRows.Write<Np_AccCardGroupInfo>(Cmd<2040>);
 // The serial number comes back as 32 characters.
-constexpr auto kGetReaderId = kRows.Query<Np_AccReaderId, Chars<32>>(2041);
-constexpr auto kSetReaderId = kRows.Write<Np_AccReaderId>(2042);
+constexpr auto kGetReaderId = kRows.Query<Np_AccReaderId, Chars<32>>(Cmd<2041>);
+constexpr auto kSetReaderId = kRows.Write<Np_AccReaderId>(Cmd<2042>);
 }  // namespace acc
 
 }  // namespace tsl

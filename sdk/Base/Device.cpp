@@ -45,19 +45,15 @@ TSL_NO_SECRETS(HeartbeatRequest);
 
 namespace {
 
-constexpr auto kLogin = kCommonRows.Query<LoginRequest, Np_LoginInfo>(kCmdLogin);
-constexpr auto kSubscribe = kCommonRows.Indexed(1036);
-constexpr auto kUnsubscribe = kCommonRows.Bare(1037);
+constexpr auto kLogin = kCommonRows.Query<LoginRequest, Np_LoginInfo>(Cmd<kCmdLogin>);
+constexpr auto kSubscribe = kCommonRows.Indexed(Cmd<1036>);
+constexpr auto kUnsubscribe = kCommonRows.Bare(Cmd<1037>);
 // Sent one-way; its reply is told apart by its command alone.
-constexpr auto kHeartbeat = kCommonRows.Write<HeartbeatRequest>(kCmdHeartbeat);
+constexpr auto kHeartbeat = kCommonRows.Write<HeartbeatRequest>(Cmd<kCmdHeartbeat>);
 
 // Largest text that can decipher into the event area (1,024 bytes plus a
 // whole block of padding).
 constexpr uint32_t kMaxEventText = 4 * ((kEventAreaSize + 16 + 2) / 3);
-
-bool IsPushed(uint32_t cmd) {
-    return (cmd / 100) % 10 == 8;
-}
 
 // Every line of an exchange carries the exchange's name, whichever step of
 // it writes the line; a one-way request's carry "Send".

@@ -16,6 +16,12 @@ constexpr size_t kLengthOffset = 18;
 constexpr size_t kMaxRequestSize = 102400;
 // The login: its reply is matched whatever identity it carries.
 constexpr uint32_t kCmdLogin = 1001;
+// A device pushes an event under a command whose hundreds digit is 8, and
+// nothing else does: the reply path hands such a message to the events
+// whatever its identity, so a request under such a command never has a reply.
+constexpr bool IsPushed(uint32_t cmd) {
+    return (cmd / 100) % 10 == 8;
+}
 
 #pragma pack(push, 1)
 struct MessageHead {

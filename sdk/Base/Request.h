@@ -83,6 +83,19 @@ constexpr uint32_t TypedCommand(uint32_t n) {
 template <class F>
 struct Rows;
 
+// A row's command, known when the row is made: one the reply path would take
+// for a pushed event would leave its request waiting for a reply that never
+// comes, so such a row does not build. Typed commands are held to it too,
+// since their type code moves the hundreds digit.
+template <uint32_t N>
+struct Command {
+    static_assert(!IsPushed(N),
+                  "the hundreds digit of this command is 8: its reply would be taken for a pushed event and "
+                  "its request would never be answered");
+};
+template <uint32_t N>
+inline constexpr Command<N> Cmd{};
+
 // Made only by the builders below, so that its shape always fits its
 // records; nothing about it changes once made.
 template <class F, class Req, class Rep, Payload P>
@@ -121,49 +134,53 @@ class Row {
 template <class F>
 struct Rows {
     // No payload, status reply.
-    constexpr Row<F, None, None, Payload::None> Bare(uint32_t cmd) const {
-        return Row<F, None, None, Payload::None>(cmd);
+    template <uint32_t Cmd>
+    constexpr Row<F, None, None, Payload::None> Bare(Command<Cmd>) const {
+        return Row<F, None, None, Payload::None>(Cmd);
     }
     // The caller's record, status reply.
-    template <class Req>
-    constexpr Row<F, Req, None, Payload::Whole> Write(uint32_t cmd) const {
-        return Row<F, Req, None, Payload::Whole>(cmd);
+    template <class Req, uint32_t Cmd>
+    constexpr Row<F, Req, None, Payload::Whole> Write(Command<Cmd>) const {
+        return Row<F, Req, None, Payload::Whole>(Cmd);
     }
     // No payload, a record back.
-    template <class Rep>
-    constexpr Row<F, None, Rep, Payload::None> Read(uint32_t cmd) const {
-        return Row<F, None, Rep, Payload::None>(cmd);
+    template <class Rep, uint32_t Cmd>
+    constexpr Row<F, None, Rep, Payload::None> Read(Command<Cmd>) const {
+        return Row<F, None, Rep, Payload::None>(Cmd);
     }
     // A zero record of the reply's size, a record back.
-    template <class Rep>
-    constexpr Row<F, None, Rep, Payload::Zero> ZeroRead(uint32_t cmd) const {
-        return Row<F, None, Rep, Payload::Zero>(cmd);
+    template <class Rep, uint32_t Cmd>
+    constexpr Row<F, None, Rep, Payload::Zero> ZeroRead(Command<Cmd>) const {
+        return Row<F, None, Rep, Payload::Zero>(Cmd);
     }
     // Keyed by the first byte (or two) of the caller's record, which the
     // reply overwrites.
-    template <class Rep>
-    constexpr Row<F, None, Rep, Payload::RecordKey8> KeyedRead(uint32_t cmd) const {
-        return Row<F, None, Rep, Payload::RecordKey8>(cmd);
+    template <class Rep, uint32_t Cmd>
+    constexpr Row<F, None, Rep, Payload::RecordKey8> KeyedRead(Command<Cmd>) const {
+        return Row<F, None, Rep, Payload::RecordKey8>(Cmd);
     }
-    template <class Rep>
-    constexpr Row<F, None, Rep, Payload::RecordKey16> KeyedRead16(uint32_t cmd) const {
-        return Row<F, None, Rep, Payload::RecordKey16>(cmd);
+    template <class Rep, uint32_t Cmd>
+    constexpr Row<F, None, Rep, Payload::RecordKey16> KeyedRead16(Command<Cmd>) const {
+        return Row<F, None, Rep, Payload::RecordKey16>(Cmd);
     }
     // A key of the caller's, status reply.
-    constexpr Row<F, Key<uint8_t>, None, Payload::Key8> Indexed(uint32_t cmd) const {
-        return Row<F, Key<uint8_t>, None, Payload::Key8>(cmd);
+    template <uint32_t Cmd>
+    constexpr Row<F, Key<uint8_t>, None, Payload::Key8> Indexed(Command<Cmd>) const {
+        return Row<F, Key<uint8_t>, None, Payload::Key8>(Cmd);
     }
-    constexpr Row<F, Key<uint16_t>, None, Payload::Key16> Indexed16(uint32_t cmd) const {
-        return Row<F, Key<uint16_t>, None, Payload::Key16>(cmd);
+    template <uint32_t Cmd>
+    constexpr Row<F, Key<uint16_t>, None, Payload::Key16> Indexed16(Command<Cmd>) const {
+        return Row<F, Key<uint16_t>, None, Payload::Key16>(Cmd);
     }
     // The caller's query record, a record back.
-    template <class Req, class Rep>
-    constexpr Row<F, Req, Rep, Payload::Whole> Query(uint32_t cmd) const {
-        return Row<F, Req, Rep, Payload::Whole>(cmd);
+    template <class Req, class Rep, uint32_t Cmd>
+    constexpr Row<F, Req, Rep, Payload::Whole> Query(Command<Cmd>) const {
+        return Row<F, Req, Rep, Payload::Whole>(Cmd);
     }
     // The caller's bytes, status reply.
-    constexpr Row<F, Bytes, None, Payload::Bytes> Stream(uint32_t cmd) const {
-        return Row<F, Bytes, None, Payload::Bytes>(cmd);
+    template <uint32_t Cmd>
+    constexpr Row<F, Bytes, None, Payload::Bytes> Stream(Command<Cmd>) const {
+        return Row<F, Bytes, None, Payload::Bytes>(Cmd);
     }
 };
 

@@ -62,13 +62,13 @@ TSL_NO_SECRETS(ConfigBlock);
 
 namespace {
 
-constexpr auto kUpgradeStart = kCommonRows.Query<UpgradeStart, UpgradeTicket>(1029);
-constexpr auto kUpgradeStop = kCommonRows.Write<UpgradeTicket>(1030);
+constexpr auto kUpgradeStart = kCommonRows.Query<UpgradeStart, UpgradeTicket>(Cmd<1029>);
+constexpr auto kUpgradeStop = kCommonRows.Write<UpgradeTicket>(Cmd<1030>);
 // The transfer id, the count, then that many bytes of the file.
-constexpr auto kUpgradeData = kCommonRows.Stream(1031);
-constexpr auto kExportBlock = kCommonRows.Query<ExportRequest, ConfigBlock>(1045);
-constexpr auto kExportCancel = kCommonRows.Write<ExportRequest>(1045);
-constexpr auto kImportBlock = kCommonRows.Write<ConfigBlock>(1046);
+constexpr auto kUpgradeData = kCommonRows.Stream(Cmd<1031>);
+constexpr auto kExportBlock = kCommonRows.Query<ExportRequest, ConfigBlock>(Cmd<1045>);
+constexpr auto kExportCancel = kCommonRows.Write<ExportRequest>(Cmd<1045>);
+constexpr auto kImportBlock = kCommonRows.Write<ConfigBlock>(Cmd<1046>);
 
 void Report(const TransferProgress& progress, int handle, int value) {
     if (progress) progress(handle, value);

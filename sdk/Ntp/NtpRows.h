@@ -6,8 +6,8 @@
 
 #include "Base/CommonRecords.h"
 #include "Base/Family.h"
-#include "Families/DeviceOf.h"
 #include "Base/Request.h"
+#include "Families/DeviceOf.h"
 #include "TslNtp.h"
 
 namespace tsl {
@@ -25,7 +25,7 @@ TSL_NO_SECRETS(Np_NtpLocationInfo);
 namespace ntp {
 constexpr Rows<NtpFamily> kRows{};
 // The caller's record is not sent: the request is a zero record.
-constexpr auto kGetDeviceLocationInfo = kRows.ZeroRead<Np_NtpLocationInfo>(TypedCommand<NtpFamily>(1));
+constexpr auto kGetDeviceLocationInfo = kRows.ZeroRead<Np_NtpLocationInfo>(Cmd<TypedCommand<NtpFamily>(1)>);
 }  // namespace ntp
 
 }  // namespace tsl

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Acc/AccRows.h"
@@ -38,6 +40,7 @@
 using namespace std::chrono_literals;
 using devsim::Bytes;
 using devsim::Fault;
+using tsl::Cmd;
 using tsl::Device;
 using Clock = std::chrono::steady_clock;
 // Requests of the test's own, in the form every request takes; their
@@ -102,7 +105,9 @@ struct Rig {
         }
     }
 
-    int32_t GetTime(uint8_t (&record)[8]) { return device->Perform(kCommon.Read<uint8_t[8]>(1008), &record); }
+    int32_t GetTime(uint8_t (&record)[8]) {
+        return device->Perform(kCommon.Read<uint8_t[8]>(Cmd<1008>), &record);
+    }
 };
 
 }  // namespace
@@ -150,14 +155,14 @@ TEST(DeviceExchange, StatusTableThroughFaults) {
     // A null record wants no length check.
     rig.sim->ClearFaults();
     rig.sim->SetFault(1008, {Fault::SizeDelta, 1});
-    EXPECT_EQ(0, rig.device->Perform(kCommon.Read<Np_Time>(1008), static_cast<Np_Time*>(nullptr)));
+    EXPECT_EQ(0, rig.device->Perform(kCommon.Read<Np_Time>(Cmd<1008>), static_cast<Np_Time*>(nullptr)));
     // Status-only succeeds on any length once the code is 0.
-    EXPECT_EQ(0, rig.device->Perform(kCommon.Bare(1008)));
+    EXPECT_EQ(0, rig.device->Perform(kCommon.Bare(Cmd<1008>)));
 }
 
 TEST(DeviceExchange, EmptyRequestIsTheBareHead) {
     Rig rig;
-    EXPECT_EQ(0, rig.device->Perform(kCommon.Bare(1004)));
+    EXPECT_EQ(0, rig.device->Perform(kCommon.Bare(Cmd<1004>)));
     auto reboot = rig.server.RequestsFor(1004);
     ASSERT_EQ(1u, reboot.size());
     EXPECT_EQ(0u, reboot[0].head.length);
@@ -180,7 +185,8 @@ TEST(DeviceExchange, RequestsOfEverySizeGoOutWholeUpToTheLimit) {
     for (const Case& c : cases) {
         std::vector<uint8_t> payload(c.length);
         for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7 + c.length);
-        EXPECT_EQ(c.status, rig.device->Perform(kCommon.Stream(4321), payload.data(), c.length)) << c.length;
+        EXPECT_EQ(c.status, rig.device->Perform(kCommon.Stream(Cmd<4321>), payload.data(), c.length))
+            << c.length;
         const auto requests = rig.server.RequestsFor(4321);
         if (c.status != 0) {
             EXPECT_EQ(sent, requests.size()) << c.length << ": a refused request went out";
@@ -190,6 +196,12 @@ TEST(DeviceExchange, RequestsOfEverySizeGoOutWholeUpToTheLimit) {
         EXPECT_EQ(payload, requests.back().plain) << c.length;
     }
 }
+
+template <size_t... I>
+constexpr auto ReadsFrom5000(std::index_sequence<I...>) {
+    return std::array{kCommon.Read<uint8_t[4]>(Cmd<5000 + I>)...};
+}
+constexpr auto kSixteenReads = ReadsFrom5000(std::make_index_sequence<16>());
 
 TEST(DeviceExchange, SixteenThreadsGetTheirOwnRepliesOutOfOrder) {
     Rig rig(3000);
@@ -208,8 +220,7 @@ TEST(DeviceExchange, SixteenThreadsGetTheirOwnRepliesOutOfOrder) {
         threads.emplace_back([&, i] {
             for (int round = 0; round < 5; ++round) {
                 uint8_t reply[4] = {};
-                if (rig.device->Perform(kCommon.Read<uint8_t[4]>(5000 + i), &reply) == 0 && reply[0] == i)
-                    ++ok;
+                if (rig.device->Perform(kSixteenReads[i], &reply) == 0 && reply[0] == i) ++ok;
             }
         });
     for (auto& t : threads) t.join();
@@ -232,11 +243,11 @@ TEST(DeviceExchange, EqualIdentitiesOfTwoModulesBothSucceed) {
     int32_t commonStatus = -99, accStatus = -99;
     std::thread first([&] {
         uint8_t t[8];
-        commonStatus = rig.device->Perform(kCommon.Read<uint8_t[8]>(1008), &t);
+        commonStatus = rig.device->Perform(kCommon.Read<uint8_t[8]>(Cmd<1008>), &t);
     });
     std::this_thread::sleep_for(50ms);
     uint8_t channel[65];
-    accStatus = rig.device->Perform(kAcc.Read<uint8_t[65]>(2006), &channel);
+    accStatus = rig.device->Perform(kAcc.Read<uint8_t[65]>(Cmd<2006>), &channel);
     first.join();
     EXPECT_EQ(0, commonStatus);
     EXPECT_EQ(0, accStatus);
@@ -262,7 +273,7 @@ TEST(DeviceExchange, LateReplyDisturbsNothing) {
     rig.sim->SetFault(2006, slowAcc);
     rig.device->setTimeoutMs(1000);
     uint8_t channel[65];
-    EXPECT_EQ(0, rig.device->Perform(kAcc.Read<uint8_t[65]>(2006), &channel));
+    EXPECT_EQ(0, rig.device->Perform(kAcc.Read<uint8_t[65]>(Cmd<2006>), &channel));
     EXPECT_EQ(0, rig.GetTime(t));
 }
 
@@ -414,7 +425,7 @@ TEST(DeviceExchange, RequestWaitingWhenTheConnectionEndsFailsAtOnce) {
         Clock::duration took{};
         std::thread request([&] {
             const auto start = Clock::now();
-            status = device->Perform(kCommon.Read<uint8_t[8]>(1008), &t);
+            status = device->Perform(kCommon.Read<uint8_t[8]>(Cmd<1008>), &t);
             took = Clock::now() - start;
         });
         const bool in = peer.WaitForRequest();
@@ -435,15 +446,15 @@ TEST(DeviceExchange, RequestWaitingWhenTheConnectionEndsFailsAtOnce) {
 
 TEST(DeviceDispatch, PushedMessagesAreNeverResponses) {
     Rig rig(800);
+    // No row is made with a pushed command; a device that answers under one
+    // still has its message taken for an event, whatever identity it carries.
     for (uint32_t cmd : {1800u, 2800u, 4800u, 10800u}) {
-        devsim::CommandRule status;
-        rig.sim->SetRule(cmd, status);
-        // A request with that command waits in vain: its reply is an event.
-        EXPECT_EQ(-4, rig.device->Perform(kCommon.Bare(cmd))) << cmd;
+        rig.sim->SetFault(1004, {Fault::WrongCommand, cmd});
+        EXPECT_EQ(-4, rig.device->Perform(kCommon.Bare(Cmd<1004>))) << cmd;
     }
     EXPECT_EQ(4u, rig.device->WaitForEvents(4, 10s));
     // Nor is a heartbeat reply.
-    EXPECT_EQ(-4, rig.device->Perform(kCommon.Bare(1007)));
+    EXPECT_EQ(-4, rig.device->Perform(kCommon.Bare(Cmd<1007>)));
 }
 
 TEST(DeviceDispatch, LoginReplyMatchedWhateverItsIdentity) {
@@ -659,7 +670,7 @@ TEST(DeviceLog, RequestsAreTracedWithoutCredentials) {
         uint8_t t[8];
         EXPECT_EQ(0, rig.GetTime(t));
         PasswordChange change = {"new-secret-pw"};
-        EXPECT_EQ(0, rig.device->Perform(kCommon.Write<PasswordChange>(1003), change));
+        EXPECT_EQ(0, rig.device->Perform(kCommon.Write<PasswordChange>(Cmd<1003>), change));
     });
     EXPECT_NE(std::string::npos, log.find("Send head: type[100] cmd[1001]"));
     EXPECT_NE(std::string::npos, log.find("Send head: type[100] cmd[1008]"));
@@ -865,8 +876,8 @@ TEST(DeviceExchange, PeerThatStopsReadingHoldsNoCallerPastItsTimeout) {
         callers.emplace_back([&] {
             for (int round = 0; round < 40; ++round) {
                 auto t0 = Clock::now();
-                int32_t status =
-                    device->Perform(kCommon.Stream(1031), chunk.data(), static_cast<uint32_t>(chunk.size()));
+                int32_t status = device->Perform(kCommon.Stream(Cmd<1031>), chunk.data(),
+                                                 static_cast<uint32_t>(chunk.size()));
                 if (status == 0 || Clock::now() - t0 > 2500ms) ++late;
             }
         });

@@ -101,11 +101,12 @@ TEST(Upgrade, ChunksAndProgress) {
         Progress progress;
         EXPECT_EQ(0, TSL_NET_DEV_StartUpgrade(dev.handle, file.path.c_str(), progress.Callback()));
         EXPECT_EQ(c.progress, progress.values);
-        auto upgrades = dev.device->Upgrades();
-        ASSERT_EQ(1u, upgrades.size());
-        EXPECT_EQ(c.size, upgrades[0].size);
-        EXPECT_EQ(c.chunks, upgrades[0].chunks);
-        EXPECT_EQ(content, upgrades[0].data);
+        auto upgrade = dev.device->LastUpgrade();
+        ASSERT_TRUE(upgrade);
+        EXPECT_EQ(1u, upgrade->id) << "the device's first upgrade";
+        EXPECT_EQ(c.size, upgrade->size);
+        EXPECT_EQ(c.chunks, upgrade->chunks);
+        EXPECT_EQ(content, upgrade->data);
     }
 }
 
@@ -167,7 +168,7 @@ TEST(Upgrade, StopFlag) {
     EXPECT_EQ((std::vector<int>{1000, 2000, -10}), values);
     auto stops = dev.server->RequestsFor(1030);
     ASSERT_EQ(1u, stops.size());
-    EXPECT_EQ(dev.device->Upgrades().at(0).id, devsim::GetU32(stops[0].plain.data()));
+    EXPECT_EQ(dev.device->LastUpgrade().value().id, devsim::GetU32(stops[0].plain.data()));
     EXPECT_EQ(-18, TSL_NET_DEV_StopUpgrade(dev.handle));
 }
 

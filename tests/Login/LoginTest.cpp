@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Families/FamilyList.h"
 #include "SimFixture.h"
 #include "TslDev.h"
 
@@ -53,10 +54,12 @@ TEST(Login, RefusedTypesAndFailures) {
 // A device refuses a login that names another family (its type mismatch
 // code), so no handle is given that every later call would fail.
 TEST(Login, ADeviceRefusesTheTypeCodeOfAnotherFamily) {
-    for (uint32_t actual = 100; actual <= 105; ++actual) {
+    for (tsl::Family family : tsl::kFamilies) {
+        const uint32_t actual = static_cast<uint32_t>(tsl::TypeCode(family));
         auto sim = std::make_shared<devsim::SimDevice>(actual);
         devsim::SimServer server(sim);
-        for (int asked = 100; asked <= 105; ++asked) {
+        for (tsl::Family other : tsl::kFamilies) {
+            const int asked = tsl::TypeCode(other);
             Np_LoginInfo info{};
             const int h =
                 TSL_NET_DEV_Login(asked, "127.0.0.1", server.Port(), "admin", "admin123", 1000, &info);

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AccInService.h"
+#include "Families/FamilyList.h"
 #include "Plausible.h"
 #include "SimFixture.h"
 #include "Tessaly.h"
@@ -58,36 +61,89 @@ std::function<void(int, Record)> Counter(Count n) {
     return [n](int, Record) { ++*n; };
 }
 
+// Each family's subscription, or none; a family of the list without a word
+// on it does not build.
+template <tsl::Family F>
+struct LiveOf;
+template <>
+struct LiveOf<tsl::Family::Acc> {
+    static std::optional<Family> Row() {
+        return Family{"access controller", 100, true,
+                      [](int h, int mode, Count n) {
+                          return mode == 2 ? TSL_NET_Acc_SetEventCallbackFull(h, Counter<Np_AccEventInfo>(n))
+                                           : TSL_NET_Acc_SetEventCallback(h, Counter<Np_AccEventInfo>(n));
+                      },
+                      [](int h) {
+                          return TSL_NET_Acc_SetEventCallback(h, static_cast<TSL_AccEventCallback>(nullptr));
+                      }};
+    }
+};
+template <>
+struct LiveOf<tsl::Family::IoT> {
+    static std::optional<Family> Row() {
+        return Family{"IoT device", 101, true,
+                      [](int h, int mode, Count n) {
+                          return mode == 2
+                                     ? TSL_NET_IoT_SetEventCallbackFull(h, Counter<Np_LinkageEventInfo>(n))
+                                     : TSL_NET_IoT_SetEventCallback(h, Counter<Np_LinkageEventInfo>(n));
+                      },
+                      [](int h) {
+                          return TSL_NET_IoT_SetEventCallback(h, static_cast<TSL_IoTEventCallback>(nullptr));
+                      }};
+    }
+};
+template <>
+struct LiveOf<tsl::Family::Fsu> {
+    static std::optional<Family> Row() {
+        return Family{"monitoring unit", 102, true,
+                      [](int h, int mode, Count n) {
+                          return mode == 2 ? TSL_NET_FSU_SetEventCallbackFull(h, Counter<Np_FsuEventInfo>(n))
+                                           : TSL_NET_FSU_SetEventCallback(h, Counter<Np_FsuEventInfo>(n));
+                      },
+                      [](int h) {
+                          return TSL_NET_FSU_SetEventCallback(h, static_cast<TSL_FsuEventCallback>(nullptr));
+                      }};
+    }
+};
+template <>
+struct LiveOf<tsl::Family::Fpr> {
+    static std::optional<Family> Row() {
+        return Family{
+            "fingerprint reader", 104, false,
+            [](int h, int, Count n) { return TSL_NET_FPR_SetEventCallback(h, Counter<Np_FprEventInfo>(n)); },
+            [](int h) {
+                return TSL_NET_FPR_SetEventCallback(h, static_cast<TSL_FprEventCallback>(nullptr));
+            }};
+    }
+};
+template <>
+struct LiveOf<tsl::Family::Uit> {
+    static std::optional<Family> Row() {
+        return Family{"UIT device", 105, true,
+                      [](int h, int mode, Count n) {
+                          return mode == 2 ? TSL_NET_UIT_SetEventCallbackFull(h, Counter<Np_UitEventInfo>(n))
+                                           : TSL_NET_UIT_SetEventCallback(h, Counter<Np_UitEventInfo>(n));
+                      },
+                      [](int h) {
+                          return TSL_NET_UIT_SetEventCallback(h, static_cast<TSL_UitEventCallback>(nullptr));
+                      }};
+    }
+};
+template <>
+struct LiveOf<tsl::Family::Ntp> {
+    static std::optional<Family> Row() {
+        return std::nullopt;  // a time server pushes nothing
+    }
+};
+
 const std::vector<Family>& Families() {
-    static const std::vector<Family> families = {
-        {"access controller", 100, true,
-         [](int h, int mode, Count n) {
-             return mode == 2 ? TSL_NET_Acc_SetEventCallbackFull(h, Counter<Np_AccEventInfo>(n))
-                              : TSL_NET_Acc_SetEventCallback(h, Counter<Np_AccEventInfo>(n));
-         },
-         [](int h) { return TSL_NET_Acc_SetEventCallback(h, static_cast<TSL_AccEventCallback>(nullptr)); }},
-        {"IoT device", 101, true,
-         [](int h, int mode, Count n) {
-             return mode == 2 ? TSL_NET_IoT_SetEventCallbackFull(h, Counter<Np_LinkageEventInfo>(n))
-                              : TSL_NET_IoT_SetEventCallback(h, Counter<Np_LinkageEventInfo>(n));
-         },
-         [](int h) { return TSL_NET_IoT_SetEventCallback(h, static_cast<TSL_IoTEventCallback>(nullptr)); }},
-        {"monitoring unit", 102, true,
-         [](int h, int mode, Count n) {
-             return mode == 2 ? TSL_NET_FSU_SetEventCallbackFull(h, Counter<Np_FsuEventInfo>(n))
-                              : TSL_NET_FSU_SetEventCallback(h, Counter<Np_FsuEventInfo>(n));
-         },
-         [](int h) { return TSL_NET_FSU_SetEventCallback(h, static_cast<TSL_FsuEventCallback>(nullptr)); }},
-        {"fingerprint reader", 104, false,
-         [](int h, int, Count n) { return TSL_NET_FPR_SetEventCallback(h, Counter<Np_FprEventInfo>(n)); },
-         [](int h) { return TSL_NET_FPR_SetEventCallback(h, static_cast<TSL_FprEventCallback>(nullptr)); }},
-        {"UIT device", 105, true,
-         [](int h, int mode, Count n) {
-             return mode == 2 ? TSL_NET_UIT_SetEventCallbackFull(h, Counter<Np_UitEventInfo>(n))
-                              : TSL_NET_UIT_SetEventCallback(h, Counter<Np_UitEventInfo>(n));
-         },
-         [](int h) { return TSL_NET_UIT_SetEventCallback(h, static_cast<TSL_UitEventCallback>(nullptr)); }},
-    };
+    static const std::vector<Family> families = [] {
+        std::vector<Family> all;
+        tsl::ForEachFamily([&](auto family) {
+            if (auto row = LiveOf<decltype(family)::value>::Row()) all.push_back(*row);
+        });
+        return all;
+    }();
     return families;
 }
 

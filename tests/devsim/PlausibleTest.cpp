@@ -20,6 +20,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "AccInService.h"
+#include "Families/FamilyList.h"
+#include "IoTInService.h"
 #include "Plausible.h"
 #include "SimFixture.h"
 #include "Tessaly.h"
@@ -208,10 +211,41 @@ void UitReads(int h) {
         [h](const Np_EventQuery& q, Np_UitEventList& l) { return TSL_NET_UIT_GetEvent(h, q, &l); });
 }
 
-const Family kFamilies[] = {
-    {TSL_DEVICE_ACC, AccReads}, {TSL_DEVICE_IOT, IoTReads}, {TSL_DEVICE_FSU, FsuReads},
-    {TSL_DEVICE_NTP, NtpReads}, {TSL_DEVICE_FPR, FprReads}, {TSL_DEVICE_UIT, UitReads},
+// Each family's first reads; a family of the list without them does not build.
+template <tsl::Family F>
+struct FirstReads;
+template <>
+struct FirstReads<tsl::Family::Acc> {
+    static constexpr auto of = AccReads;
 };
+template <>
+struct FirstReads<tsl::Family::IoT> {
+    static constexpr auto of = IoTReads;
+};
+template <>
+struct FirstReads<tsl::Family::Fsu> {
+    static constexpr auto of = FsuReads;
+};
+template <>
+struct FirstReads<tsl::Family::Ntp> {
+    static constexpr auto of = NtpReads;
+};
+template <>
+struct FirstReads<tsl::Family::Fpr> {
+    static constexpr auto of = FprReads;
+};
+template <>
+struct FirstReads<tsl::Family::Uit> {
+    static constexpr auto of = UitReads;
+};
+
+const std::vector<Family> kFamilies = [] {
+    std::vector<Family> all;
+    tsl::ForEachFamily([&](auto family) {
+        all.push_back({tsl::TypeCode(family), FirstReads<decltype(family)::value>::of});
+    });
+    return all;
+}();
 
 // What every type answers first: clock, identity, network, buses, NTP, log.
 void CommonReads(int h) {
@@ -1094,6 +1128,29 @@ TEST(Plausible, EachFamilysLogIsItsOwnAndKeepsWhatItsUserDoes) {
     }
     for (const std::string& line : contents[TSL_DEVICE_FPR])
         EXPECT_EQ(line.find("NTP"), std::string::npos) << line;
+}
+
+// A family's own commands write their own lines: by the command, or by the
+// record group its rule keeps, each in the family's words.
+TEST(Plausible, AFamilysOwnCommandsWriteItsOwnLogLines) {
+    const struct {
+        int type;
+        std::function<int(int)> act;
+        const char* line;
+    } cases[] = {
+        {TSL_DEVICE_ACC, TSL_NET_Acc_ClearCardInfo, "清空卡"},
+        {TSL_DEVICE_FSU, TSL_NET_FSU_ClearUserData, "清空用户"},
+        {TSL_DEVICE_FPR, [](int h) { return TSL_NET_FPR_AddUserData(h, Np_FprUserData{}); }, "添加用户"},
+        {TSL_DEVICE_UIT, [](int h) { return TSL_NET_UIT_SetManufInfo(h, Np_UitManufInfo{}); },
+         "修改厂家信息"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        InService device(c.type);
+        ASSERT_GT(device.handle, 0);
+        ASSERT_EQ(c.act(device.handle), 0);
+        EXPECT_EQ(Text(WholeLog(device.handle).back().content), c.line);
+    }
 }
 
 // The unit's login names its channels per serial port, so the Modbus page

@@ -616,13 +616,13 @@ TEST_F(DevSimTest, UpgradeAccumulatesTheChunks) {
     PutU32(stop.data(), id);
     EXPECT_EQ(client.Call(1030, stop), StatusPayload(0));
 
-    auto upgrades = device->Upgrades();
-    ASSERT_EQ(upgrades.size(), 1u);
-    EXPECT_EQ(upgrades[0].id, id);
-    EXPECT_EQ(upgrades[0].size, 2500u);
-    EXPECT_EQ(upgrades[0].data, file);
-    EXPECT_EQ(upgrades[0].chunks, (std::vector<uint32_t>{1024, 1024, 452}));
-    EXPECT_TRUE(upgrades[0].stopped);
+    auto upgrade = device->LastUpgrade();
+    ASSERT_TRUE(upgrade);
+    EXPECT_EQ(upgrade->id, id);
+    EXPECT_EQ(upgrade->size, 2500u);
+    EXPECT_EQ(upgrade->data, file);
+    EXPECT_EQ(upgrade->chunks, (std::vector<uint32_t>{1024, 1024, 452}));
+    EXPECT_TRUE(upgrade->stopped);
 }
 
 TEST_F(DevSimTest, ExportSendsTheBlocksWithTheLastMarked) {
@@ -662,6 +662,63 @@ TEST_F(DevSimTest, ImportStoresTheBlocksInOrder) {
     EXPECT_EQ(device->ImportedBlocks(), sent);
 }
 
+// Run for hours, under upgrades and imports without end, the simulator holds
+// what a device holds: the firmware and the configuration it was given last.
+TEST_F(DevSimTest, KeepsTheLastFirmwareAndTheLastConfiguration) {
+    RawClient client(server.Port());
+    auto upgrade = [&](const Bytes& file) {
+        Bytes start(32, 0);
+        PutU32(start.data(), static_cast<uint32_t>(file.size()));
+        auto reply = client.Call(1029, start);
+        const uint32_t id = reply && reply->size() >= 8 ? GetU32(reply->data() + 4) : 0;
+        for (size_t at = 0; at < file.size(); at += 1024) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(1024, file.size() - at));
+            Bytes data(8 + n);
+            PutU32(data.data(), id);
+            PutU32(data.data() + 4, n);
+            std::copy_n(file.begin() + at, n, data.begin() + 8);
+            EXPECT_EQ(client.Call(1031, data), StatusPayload(0));
+        }
+        return id;
+    };
+    // Blocks as an export writes them; `count` short of `total` is an import
+    // stopped midway.
+    auto configuration = [](uint8_t seed, uint32_t total, uint32_t count) {
+        std::vector<Bytes> blocks;
+        for (uint32_t i = 0; i < count; ++i) {
+            Bytes block = Pattern(kConfigBlockSize, static_cast<uint8_t>(seed + i));
+            PutU32(block.data() + 4, i);
+            PutU32(block.data() + 12, i + 1 == total ? 2 : 1);
+            blocks.push_back(block);
+        }
+        return blocks;
+    };
+
+    uint32_t before = 0;
+    for (uint8_t round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t id = upgrade(Pattern(8192, round));
+        for (const Bytes& block : configuration(round, 4, round % 2 ? 2 : 4))
+            EXPECT_EQ(client.Call(1046, block), StatusPayload(0));
+        if (before != 0) {
+            Bytes late(9, 0);
+            PutU32(late.data(), before);
+            PutU32(late.data() + 4, 1);
+            EXPECT_EQ(client.Call(1031, late), StatusPayload(6)) << "the firmware before is gone";
+        }
+        before = id;
+    }
+    const auto last = device->LastUpgrade();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->data, Pattern(8192, 15));
+    EXPECT_EQ(device->ImportedBlocks(), configuration(15, 4, 2)) << "the import stopped last";
+    EXPECT_EQ(device->TransferBytesKept(), 8192 + 2 * kConfigBlockSize);
+
+    const std::vector<Bytes> whole = configuration(1, 2, 2);
+    for (const Bytes& block : whole) EXPECT_EQ(client.Call(1046, block), StatusPayload(0));
+    EXPECT_EQ(device->ImportedBlocks(), whole) << "a whole configuration replaces the one stopped midway";
+}
+
 TEST_F(DevSimTest, ServesManyConnectionsAtOnce) {
     constexpr size_t kClients = 256;
     std::vector<std::unique_ptr<RawClient>> clients;
@@ -691,16 +748,9 @@ TEST_F(DevSimTest, StopClosesThePortAndTheConnections) {
     server.Stop();
 }
 
-const bool kTestFamily = RegisterFamily(900, [](SimDevice& d) {
-    d.SetRule(2006, {CommandRule::Record, 65, "channel", 0, 1});
-    d.SetRule(2007, {CommandRule::Store, 0, "channel", 0, 1});
-    d.SetRule(1008, {CommandRule::Record, 9, "time", 0, 0});
-});
-
-TEST(DevSimFamily, RegisteredRulesApplyToTheirTypeOnly) {
-    ASSERT_TRUE(kTestFamily);
-    auto family = std::make_shared<SimDevice>(900);
-    auto other = std::make_shared<SimDevice>(901);
+TEST(DevSimFamily, AFamilysRulesApplyToItsTypeOnly) {
+    auto family = std::make_shared<SimDevice>(tsl::TypeCode(tsl::Family::Acc));
+    auto other = std::make_shared<SimDevice>(99);  // a type no family has
     SimServer familyServer(family), otherServer(other);
     RawClient a(familyServer.Port()), b(otherServer.Port());
 
@@ -710,7 +760,6 @@ TEST(DevSimFamily, RegisteredRulesApplyToTheirTypeOnly) {
     key[0] = 4;
     EXPECT_EQ(a.Call(2007, channel), StatusPayload(0));
     EXPECT_EQ(a.Call(2006, key), StatusPayload(0, channel));
-    EXPECT_EQ(a.Call(1008, {})->size(), 4u + 9);  // a family may replace a common rule
     EXPECT_EQ(a.Call(1024, {})->size(), 4u + 208);
     EXPECT_EQ(b.Call(2006, key), StatusPayload(4));
     EXPECT_EQ(b.Call(1008, {})->size(), 4u + 8);

@@ -1,7 +1,8 @@
 tsl_add_test(test_devsim SOURCES ${CMAKE_CURRENT_LIST_DIR}/SimServerTest.cpp LIBS devsim LABELS devsim)
 
 if(TARGET tessaly-devsim)
-  add_test(NAME devsim_program COMMAND tessaly-devsim --all --port 0 --seconds 0.2)
-  set_tests_properties(devsim_program PROPERTIES LABELS devsim
-    PASS_REGULAR_EXPRESSION "device type 105 listening on 127\\.0\\.0\\.1:[0-9]+ \\(user admin\\)")
+  # Every device that --all names listens, whatever the families are.
+  add_test(NAME devsim_program
+    COMMAND ${CMAKE_COMMAND} -DDEVSIM=$<TARGET_FILE:tessaly-devsim> -P ${CMAKE_CURRENT_LIST_DIR}/program/check.cmake)
+  set_tests_properties(devsim_program PROPERTIES LABELS devsim)
 endif()

@@ -6,6 +6,12 @@
 set -euo pipefail
 devsim=$1
 here=$(cd "$(dirname "$0")" && pwd)
+# The devices the simulator's --all starts: run.sh is held to every one.
+mapfile -t devices < <("$devsim" --all --list)
+count=${#devices[@]}
+last=$((count - 1))
+lastType=${devices[$last]%% *}
+ports="the $count devices use BASE to BASE+$last"
 tmp=$(mktemp -d)
 holder=
 cleanup() {
@@ -27,22 +33,22 @@ ln -s "$devsim" "$root/build/tools/devsim/tessaly-devsim"
 cat >"$root/build/gui/QtTessaly" <<'WINDOW'
 #!/usr/bin/env bash
 echo opened >>"$TSL_TEST_MARKS"
-(exec 3<>"/dev/tcp/127.0.0.1/$((TSL_DEVSIM_PORT + 5))") 2>/dev/null && echo listening >>"$TSL_TEST_MARKS"
+(exec 3<>"/dev/tcp/127.0.0.1/$((TSL_DEVSIM_PORT + TSL_TEST_LAST))") 2>/dev/null && echo listening >>"$TSL_TEST_MARKS"
 echo "umask $(umask)" >>"$TSL_TEST_MARKS"
 exit 0
 WINDOW
 chmod +x "$root/scripts/install-deps.sh" "$root/scripts/build.sh" "$root/build/gui/QtTessaly"
 
-# Finds a base whose six ports are free; with "take", keeps listening on
+# Finds a base whose COUNT ports are free; with "take", keeps listening on
 # BASE+2 until killed. Writes the base to the given file.
 cat >"$tmp/ports.py" <<'PY'
 import random, signal, socket, sys, time
-out, take = sys.argv[1], len(sys.argv) > 2
+out, count, take = sys.argv[1], int(sys.argv[2]), len(sys.argv) > 3
 for _ in range(200):
     base = random.randrange(20000, 60000)
     socks = []
     try:
-        for p in range(base, base + 6):
+        for p in range(base, base + count):
             s = socket.socket()
             s.bind(("127.0.0.1", p))
             socks.append(s)
@@ -51,7 +57,7 @@ for _ in range(200):
         continue
     break
 else:
-    sys.exit("no six free ports")
+    sys.exit("no %d free ports" % count)
 for i, s in enumerate(socks):
     if not (take and i == 2): s.close()
 if take: socks[2].listen()
@@ -74,7 +80,7 @@ runScript() {
     local base=$1
     rm -f "$tmp/marks"
     status=0
-    env -u TSL_RUN_SECONDS DISPLAY=:99 TSL_DEVSIM_PORT="$base" TSL_TEST_MARKS="$tmp/marks" \
+    env -u TSL_RUN_SECONDS DISPLAY=:99 TSL_DEVSIM_PORT="$base" TSL_TEST_MARKS="$tmp/marks" TSL_TEST_LAST="$last" \
         "$root/scripts/run.sh" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
 }
 
@@ -86,18 +92,18 @@ noSimulatorLeft() {
     done
     ! pgrep -f "^$root/build/tools/devsim/" >/dev/null || fail "a simulator is still running"
     notListening "$base" || fail "port $base still listens"
-    notListening $((base + 5)) || fail "port $((base + 5)) still listens"
+    notListening $((base + last)) || fail "port $((base + last)) still listens"
 }
 
 # A taken port: one line naming it and the variable, a failure, no window,
 # nothing left running.
-python3 "$tmp/ports.py" "$tmp/taken" take &
+python3 "$tmp/ports.py" "$tmp/taken" "$count" take &
 holder=$!
 for _ in $(seq 100); do [ -e "$tmp/taken" ] && break; sleep 0.05; done
 base=$(cat "$tmp/taken")
 runScript "$base"
 [ "$status" -ne 0 ] || fail "run.sh exited 0 with port $((base + 2)) taken"
-want="run.sh: port $((base + 2)) is taken; set TSL_DEVSIM_PORT to another base port (the six devices use BASE to BASE+5)"
+want="run.sh: port $((base + 2)) is taken; set TSL_DEVSIM_PORT to another base port ($ports)"
 [ "$(cat "$tmp/stderr")" = "$want" ] || fail "stderr was: $(cat "$tmp/stderr")"
 [ ! -e "$tmp/marks" ] || fail "the window was opened"
 kill "$holder"
@@ -113,6 +119,7 @@ noSimulatorLeft "$base"
 mv "$root/build/tools/devsim/tessaly-devsim" "$tmp/devsim"
 cat >"$root/build/tools/devsim/tessaly-devsim" <<'SIM'
 #!/usr/bin/env bash
+[ "$2" = --list ] && exec "$TSL_TEST_DEVSIM" "$@"
 base=$3
 echo "device type 100 listening on 127.0.0.1:$base"
 echo "device type 101 listening on 127.0.0.1:$((base + 1))"
@@ -137,16 +144,16 @@ fi
 exec "$(command -v grep)" "\$@"
 GREP
 chmod +x "$root/build/tools/devsim/tessaly-devsim" "$tmp/bin/grep"
-PATH=$tmp/bin:$PATH TSL_TEST_SIM=$tmp/sim runScript 20000
+PATH=$tmp/bin:$PATH TSL_TEST_SIM=$tmp/sim TSL_TEST_DEVSIM=$tmp/devsim runScript 20000
 [ -e "$tmp/sim.counted" ] || fail "the stand-in simulator was never counted"
 [ "$status" -ne 0 ] || fail "run.sh exited 0 with port 20003 taken"
-want="run.sh: port 20003 is taken; set TSL_DEVSIM_PORT to another base port (the six devices use BASE to BASE+5)"
+want="run.sh: port 20003 is taken; set TSL_DEVSIM_PORT to another base port ($ports)"
 [ "$(cat "$tmp/stderr")" = "$want" ] || fail "a simulator that ended after the count: stderr was: $(cat "$tmp/stderr")"
 [ ! -e "$tmp/marks" ] || fail "the window was opened"
 mv "$tmp/devsim" "$root/build/tools/devsim/tessaly-devsim"
 
-# A base that is no port, or leaves no room for six: refused before anything starts.
-for bad in 9100x 0 65531; do
+# A base that is no port, or leaves no room for every device: refused before anything starts.
+for bad in 9100x 0 $((65536 - last)); do
     runScript "$bad"
     [ "$status" -ne 0 ] || fail "run.sh exited 0 with TSL_DEVSIM_PORT=$bad"
     grep -q 'TSL_DEVSIM_PORT' "$tmp/stderr" || fail "stderr for $bad was: $(cat "$tmp/stderr")"
@@ -155,13 +162,17 @@ done
 
 # Free ports: the window opens once every device listens, and closing it
 # stops the simulator.
-python3 "$tmp/ports.py" "$tmp/free"
+python3 "$tmp/ports.py" "$tmp/free" "$count"
 base=$(cat "$tmp/free")
 runScript "$base"
 [ "$status" -eq 0 ] || fail "run.sh exited $status with free ports: $(cat "$tmp/stderr")"
 [ "$(cat "$tmp/marks")" = "$(printf 'opened\nlistening\numask 0022')" ] || fail "window marks: $(cat "$tmp/marks" 2>/dev/null)"
-grep -q "device type 105 listening on 127.0.0.1:$((base + 5))" "$tmp/stdout" || fail "stdout was: $(cat "$tmp/stdout")"
-grep -q "\"port\": $((base + 5))," "$root/build/run/devices.bin" || fail "devices.bin does not name port $((base + 5))"
+grep -q "device type $lastType listening on 127.0.0.1:$((base + last))" "$tmp/stdout" || fail "stdout was: $(cat "$tmp/stdout")"
+for i in "${!devices[@]}"; do
+    type=${devices[$i]%% *}
+    tr -d '\r\n' <"$root/build/run/devices.bin" | grep -q "\"port\": $((base + i)), *\"type\": $type," ||
+        fail "devices.bin does not name the device of type $type on port $((base + i))"
+done
 [ "$(stat -c %a "$root/build/run/devices.bin")" = 600 ] || fail "devices.bin is $(stat -c %a "$root/build/run/devices.bin"), not owner-only"
 noSimulatorLeft "$base"
 echo "run.sh: refuses a taken port, also one found as the simulator ends, runs on free ones"

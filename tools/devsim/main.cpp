@@ -27,19 +27,21 @@ constexpr int32_t kFirstType = tsl::TypeCode(tsl::kFamilies.front());
 constexpr int32_t kLastType = tsl::TypeCode(tsl::kFamilies.back());
 
 void Usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: tessaly-devsim [--type CODE]... [--all] [--port BASE] [--user NAME]\n"
-                 "                      [--password TEXT] [--seconds N]\n"
-                 "  --type CODE      a device of this type code (repeatable; default %d)\n"
-                 "  --all            one device of each type %d to %d\n"
-                 "  --port BASE      port of the first device, the next ones count up (default 9100;\n"
-                 "                   0: a free port each)\n"
-                 "  --user NAME      login user name (default admin)\n"
-                 "  --password TEXT  login password (default admin123)\n"
-                 "  --seconds N      stop after N seconds (default: run until SIGINT/SIGTERM)\n"
-                 "The devices push events to a subscribed connection every 2 to 3 seconds, and a\n"
-                 "search (UDP port 7000) sent from this machine finds them.\n",
-                 kFirstType, kFirstType, kLastType);
+    std::fprintf(
+        out,
+        "usage: tessaly-devsim [--type CODE]... [--all] [--port BASE] [--user NAME]\n"
+        "                      [--password TEXT] [--seconds N] [--list]\n"
+        "  --type CODE      a device of this type code (repeatable; default %d)\n"
+        "  --all            one device of each type %d to %d\n"
+        "  --port BASE      port of the first device, the next ones count up (default 9100;\n"
+        "                   0: a free port each)\n"
+        "  --user NAME      login user name (default admin)\n"
+        "  --password TEXT  login password (default admin123)\n"
+        "  --seconds N      stop after N seconds (default: run until SIGINT/SIGTERM)\n"
+        "  --list           print the devices, one a line (type code, a space, name), and start none\n"
+        "The devices push events to a subscribed connection every 2 to 3 seconds, and a\n"
+        "search (UDP port 7000) sent from this machine finds them.\n",
+        kFirstType, kFirstType, kLastType);
 }
 
 bool ParseNumber(const char* text, double low, double high, double& out) {
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
     double basePort = 9100;
     double seconds = -1;
     std::string user = "admin", password = "admin123";
+    bool list = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -91,6 +94,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tessaly-devsim: bad number of seconds\n");
                 return 2;
             }
+        } else if (arg == "--list") {
+            list = true;
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
@@ -101,6 +106,16 @@ int main(int argc, char** argv) {
         }
     }
     if (types.empty()) types.push_back(kFirstType);
+    if (list) {
+        // What a search would find of each, so that a script that starts the
+        // devices of --all knows them without a table of its own.
+        for (uint32_t type : types) {
+            devsim::SimDevice device(type, user, password);
+            devsim::plausible::Apply(device);
+            std::printf("%u %s\n", type, devsim::plausible::Discovered(device, 0).name.c_str());
+        }
+        return 0;
+    }
     const unsigned base = static_cast<unsigned>(basePort);
     if (base != 0 && base + types.size() - 1 > 65535) {
         std::fprintf(stderr, "tessaly-devsim: too many devices for base port %u\n", base);

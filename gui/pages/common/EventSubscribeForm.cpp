@@ -19,26 +19,6 @@ EventSubscribeForm::~EventSubscribeForm() {
     relay_.cut();
 }
 
-void EventSubscribeForm::acc_slot(const Np_AccEventInfo& event) {
-    feeds_.of<Family::Acc>().add(event);
-}
-
-void EventSubscribeForm::iot_slot(const Np_LinkageEventInfo& event) {
-    feeds_.of<Family::IoT>().add(event);
-}
-
-void EventSubscribeForm::fsu_slot(const Np_FsuEventInfo& event) {
-    feeds_.of<Family::Fsu>().add(event);
-}
-
-void EventSubscribeForm::fpr_slot(const Np_FprEventInfo& event) {
-    feeds_.of<Family::Fpr>().add(event);
-}
-
-void EventSubscribeForm::uit_slot(const Np_UitEventInfo& event) {
-    feeds_.of<Family::Uit>().add(event);
-}
-
 void EventSubscribeForm::showCurrentDevice() {
     // A device's rows show only while it is current: the previous device's
     // subscription ended with the switch, or, one its family keeps, goes on

@@ -14,14 +14,12 @@ class EventSubscribeForm : public QWidget {
     explicit EventSubscribeForm(QWidget* parent = nullptr);
     ~EventSubscribeForm() override;
 
-  public Q_SLOTS:
-    // One event each, on the GUI thread; rows are drawn on the next turn.
-    // By name, as the page has always offered them: a feed needs none.
-    void acc_slot(const Np_AccEventInfo& event);
-    void iot_slot(const Np_LinkageEventInfo& event);
-    void fsu_slot(const Np_FsuEventInfo& event);
-    void fpr_slot(const Np_FprEventInfo& event);
-    void uit_slot(const Np_UitEventInfo& event);
+    // One event of a device of family F, on the GUI thread; rows are drawn
+    // on the next turn. The subscription's feeds take their events without it.
+    template <Family F>
+    void addEvent(const typename EventsOf<F>::Record& event) {
+        feeds_.of<F>().add(event);
+    }
 
   private Q_SLOTS:
     void on_subButton_clicked();

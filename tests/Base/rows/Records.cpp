@@ -6,6 +6,7 @@
 
 #include "Acc/AccRows.h"
 #include "Base/DeviceTable.h"
+#include "Fpr/FprRows.h"
 #include "Fsu/FsuDevice.h"
 #include "Fsu/FsuRows.h"
 
@@ -62,7 +63,13 @@ int Requests(AccDevice& acc, FsuDevice& fsu, void* p) {
         uint8_t door;
         char pin[8];
     };
-    status += acc.Perform(Rows<AccFamily>{}.Write<DoorCodes>(2100), *static_cast<DoorCodes*>(p));
+    status += acc.Perform(Rows<AccFamily>{}.Write<DoorCodes>(Cmd<2100>), *static_cast<DoorCodes*>(p));
+#elif WRONG == 20  // a command read as pushed; fails with: taken for a pushed event
+    constexpr auto row = Rows<AccFamily>{}.Bare(Cmd<2800>);
+    status += static_cast<int>(row.cmd());
+#elif WRONG == 21  // a typed command read as pushed; fails with: taken for a pushed event
+    constexpr auto row = Rows<FprFamily>{}.Read<Np_FprDeviceParams>(Cmd<TypedCommand<FprFamily>(56)>);
+    status += static_cast<int>(row.cmd());
 #else
     status += acc.Perform(acc::kGetChannelInfo, static_cast<Np_AccChannelInfo*>(p));
     status += fsu.Perform(fsu::kGetUserData, static_cast<Np_FsuUserData*>(p));
@@ -75,9 +82,9 @@ int Requests(AccDevice& acc, FsuDevice& fsu, void* p) {
     status += fsu.Perform(fsu::kDeleteUserData, uint8_t{200});
     status += fsu.Perform(fsu::kDeleteUserData, *static_cast<uint8_t*>(p));
     // The common rows go to a device of any family.
-    status += acc.Perform(kCommonRows.Bare(1004));
-    status += fsu.Perform(kCommonRows.Bare(1004));
-    status += PerformOn<FsuDevice>(1, kCommonRows.Bare(1004));
+    status += acc.Perform(kCommonRows.Bare(Cmd<1004>));
+    status += fsu.Perform(kCommonRows.Bare(Cmd<1004>));
+    status += PerformOn<FsuDevice>(1, kCommonRows.Bare(Cmd<1004>));
 #endif
     return status;
 }

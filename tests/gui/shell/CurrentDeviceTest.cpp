@@ -520,7 +520,8 @@ TEST_F(CurrentDevice, NothingAReadShowedOfOneDeviceStaysOnShowUnderAnother) {
         {TSL_DEVICE_NTP, TSL_DEVICE_NTP, "subButton_1", {"infoGetButton"}},
         {TSL_DEVICE_UIT, TSL_DEVICE_UIT, "subButton_1", {"serverGetButton", "manufGetButton"}},
     };
-    for (int type : {TSL_DEVICE_ACC, TSL_DEVICE_IOT, TSL_DEVICE_FSU, TSL_DEVICE_NTP, TSL_DEVICE_UIT}) {
+    for (tsl::Family family : tsl::kFamilies) {
+        const int type = tsl::TypeCode(family);
         guitest::SimUnit& first = saved(type, std::to_string(type) + "A");
         saved(type, std::to_string(type) + "B");
         if (type == TSL_DEVICE_FSU) {

@@ -10,14 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "DeviceTypes.h"
 #include "FileSizeLimit.h"
 #include "ForkedProgram.h"
 #include "PageKitMessages.h"
@@ -83,13 +86,14 @@ TEST_F(MainWindow, SavedDevicesComeUpOfflineUnderTheirTypes) {
     saved(100, "门禁A");
     saved(102, "动环B");
     saved(100, "门禁C");
-    saved(107, "stray");  // kept, but no row
+    saved(kFirstType + kTypeCount + 1, "stray");  // of no family: kept, but no row
     openWindow();
 
+    // A row for each family of the list, in its order, under the family's name.
     QStandardItemModel* model = qobject_cast<QStandardItemModel*>(tree()->model());
-    ASSERT_EQ(model->rowCount(), 6);
-    const char* roots[] = {"门禁设备", "物联设备", "动环设备", "NTP服务器", "指纹仪", "用传"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(model->item(i)->text(), QString::fromUtf8(roots[i]));
+    ASSERT_EQ(model->rowCount(), kTypeCount);
+    for (int i = 0; i < kTypeCount; ++i) EXPECT_EQ(model->item(i)->text(), QString::fromUtf8(kTypeNames[i]));
+    EXPECT_EQ(model->item(0)->text(), QString::fromUtf8("门禁设备"));
     ASSERT_EQ(model->item(0)->rowCount(), 2);
     EXPECT_EQ(model->item(0)->child(0)->text(), QString::fromUtf8("门禁A"));
     EXPECT_EQ(model->item(0)->child(1)->text(), QString::fromUtf8("门禁C"));
@@ -383,6 +387,11 @@ TEST_F(MainWindow, FunctionButtonsFollowTheSelectedType) {
         {104, {spare, spare, spare, spare, spare, spare, spare}},
         {105, {{"基础配置", 21}, spare, spare, spare, spare, spare, spare}},
     };
+    for (tsl::Family family : tsl::kFamilies) {
+        const bool listed = std::any_of(std::begin(cases), std::end(cases),
+                                        [&](const Case& c) { return c.type == tsl::TypeCode(family); });
+        EXPECT_TRUE(listed) << "no buttons given for " << kTypeNames[tsl::PlaceOf(family)];
+    }
     for (const Case& c : cases) saved(c.type, "dev" + std::to_string(c.type));
     openWindow();
     for (int i = 1; i <= 7; ++i) {

@@ -216,11 +216,12 @@ TEST_F(TransferDialogs, FirmwareUpgradeToTheEndStoppedAndRefused) {
     EXPECT_EQ(seen[seen.size() - 2], 10000);
     EXPECT_EQ(seen.back(), 0);
     EXPECT_EQ(format(&dialog), QString::fromUtf8("升级成功！"));
-    ASSERT_EQ(unit.device->Upgrades().size(), 1u);
+    ASSERT_TRUE(unit.device->LastUpgrade());
+    ASSERT_EQ(unit.device->LastUpgrade()->id, 1u) << "the device's first upgrade";
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray content = f.readAll();
-    const devsim::Bytes sent = unit.device->Upgrades()[0].data;
+    const devsim::Bytes sent = unit.device->LastUpgrade()->data;
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(sent.data()), static_cast<int>(sent.size())), content);
 
     // Stopped midway.
@@ -232,7 +233,7 @@ TEST_F(TransferDialogs, FirmwareUpgradeToTheEndStoppedAndRefused) {
     ASSERT_TRUE(ended(&dialog));
     EXPECT_EQ(format(&dialog), QString::fromUtf8("升级失败！ret = -10,") + kit::errorText(-10));
     EXPECT_EQ(bar(&dialog)->value(), 0);
-    EXPECT_TRUE(unit.device->Upgrades().back().stopped);
+    EXPECT_TRUE(unit.device->LastUpgrade()->stopped);
 
     // Refused for want of permission.
     unit.device->ClearFaults();

@@ -1,5 +1,7 @@
 // Access controllers (type 100): doors, rules, cards and card groups, card
 // readers and the event log, and the events a controller pushes.
+#include "AccCommands.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -198,7 +200,9 @@ EventSource AccSource(SimDevice* d) {
     };
 }
 
-const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Acc), [](SimDevice& d) {
+}  // namespace
+
+void FamilyCommands<tsl::Family::Acc>::Add(SimDevice& d) {
     using R = CommandRule;
     struct Line {
         uint32_t cmd;
@@ -241,8 +245,6 @@ const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Acc), [](SimDe
     for (const Line& line : table) d.SetRule(line.cmd, line.rule);
     AddCardHandlers(d);
     d.SetEventSource(AccSource(&d));
-});
-
-}  // namespace
+}
 
 }  // namespace devsim

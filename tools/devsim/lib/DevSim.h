@@ -45,19 +45,15 @@
 // subscribed, as tests that count pushes need.
 //
 // Adding a device family: put its rules, and its event source if it has
-// events, in a file of its own under lib/ and register them once for its
-// type code (Families/FamilyList.h); every SimDevice of that type runs the
-// function after the common set, so a family may also replace common rules:
+// events, in files of its own under lib/ (FamilyCommands below), included by
+// SimDevice.cpp. Every SimDevice of its type code (Families/FamilyList.h)
+// runs them after the common set, so a family may also replace common rules:
 //
-//   namespace { const bool registered = devsim::RegisterFamily(tsl::TypeCode(tsl::Family::Acc),
-//       [](devsim::SimDevice& d) {
-//           using R = devsim::CommandRule;
-//           d.SetRule(2006, {R::Record, 65, "accChannel", 0, 1});
-//           d.SetRule(2007, {R::Store, 0, "accChannel", 0, 1});
-//       }); }
-//
-// The library is built so that every file of it is linked into its users,
-// which is what lets such a file register itself.
+//   void FamilyCommands<tsl::Family::Acc>::Add(devsim::SimDevice& d) {
+//       using R = devsim::CommandRule;
+//       d.SetRule(2006, {R::Record, 65, "accChannel", 0, 1});
+//       d.SetRule(2007, {R::Store, 0, "accChannel", 0, 1});
+//   }
 #pragma once
 
 #include <chrono>
@@ -70,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "Families/FamilyList.h"
 #include "SimCodec.h"
 
 namespace devsim {
@@ -227,8 +224,11 @@ class SimDevice {
     bool AppendRecord(const std::string& group, const std::function<Bytes(size_t)>& keyOf,
                       const Bytes& record, size_t limit);
 
-    // Transfers. Upgrades in the order they started.
-    std::vector<Upgrade> Upgrades() const;
+    // Transfers. A device holds one firmware and one configuration: an
+    // upgrade replaces the one before it, and an import (from its block 0, or
+    // after a block marked last) the configuration before it.
+    // The upgrade started last; none before the first.
+    std::optional<Upgrade> LastUpgrade() const;
     // The data part of each exported block (at most 1,012 bytes each, zero
     // padded); the block count is the vector's size. Default: 3 blocks of a
     // fixed pattern.
@@ -238,8 +238,10 @@ class SimDevice {
     // The 1,028-byte blocks as an export sends them: index at 4, state at 12
     // (2 for the last block, 1 before it), the data from 16.
     std::vector<Bytes> ExportBlocks() const;
-    // The 1,028-byte blocks received by imports (1046), in order.
+    // The 1,028-byte blocks of the configuration imported last (1046), in order.
     std::vector<Bytes> ImportedBlocks() const;
+    // The bytes the device holds of upgrades and imports.
+    size_t TransferBytesKept() const;
 
     // The answer to one decoded request (used by SimServer).
     Answer Respond(const Request& request);
@@ -256,9 +258,12 @@ class SimDevice {
 // device keeps none. Faults play no part.
 Bytes DeviceTime(SimDevice& device);
 
-// Registers a family's rules for a device type code (see the top of this
-// file). Safe during static initialisation; returns true.
-bool RegisterFamily(uint32_t type, std::function<void(SimDevice&)> addRules);
+// A family's rules and event source (see the top of this file): for each
+// family of the list its <Family>Commands.h and .cpp under lib/, included by
+// SimDevice.cpp. The device walks the list for its type, so a family without
+// them does not build, the error naming it.
+template <tsl::Family F>
+struct FamilyCommands;
 
 class SimServer {
   public:

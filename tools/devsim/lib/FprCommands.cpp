@@ -7,6 +7,8 @@
 // FprCommand(9) to {Record, 20, "fprFixInfo"}.
 //
 // While a connection is subscribed, a reader pushes its users' entries.
+#include "FprCommands.h"
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -83,10 +85,11 @@ EventSource FprSource(SimDevice* d) {
     };
 }
 
-const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Fpr), [](SimDevice& d) {
+}  // namespace
+
+void FamilyCommands<tsl::Family::Fpr>::Add(SimDevice& d) {
     AddFprCommands(d);
     d.SetEventSource(FprSource(&d));
-});
+}
 
-}  // namespace
 }  // namespace devsim

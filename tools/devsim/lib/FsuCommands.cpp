@@ -34,6 +34,8 @@
 //   4802 input data, 544 bytes: bytes 0-511 of "fsuInputState", zeros after
 //   4803 output data, 576 bytes: bytes 0-543 of "fsuOutputState", zeros after
 // The values drift a little from call to call, as measured values do.
+#include "FsuCommands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -339,11 +341,11 @@ EventSource FsuSource(SimDevice* d) {
     };
 }
 
-const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Fsu), [](SimDevice& d) {
+}  // namespace
+
+void FamilyCommands<tsl::Family::Fsu>::Add(SimDevice& d) {
     AddFsuCommands(d);
     d.SetEventSource(FsuSource(&d));
-});
-
-}  // namespace
+}
 
 }  // namespace devsim

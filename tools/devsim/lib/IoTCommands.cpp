@@ -1,6 +1,8 @@
 // IoT I/O devices (type 101): keyed stores for settings and states (key:
 // byte 0), status answers for the commands that only act, and the events a
 // device pushes.
+#include "IoTCommands.h"
+
 #include <vector>
 
 #include "DevSim.h"
@@ -86,10 +88,11 @@ EventSource IoTSource(SimDevice* d) {
     };
 }
 
-const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::IoT), [](SimDevice& d) {
+}  // namespace
+
+void FamilyCommands<tsl::Family::IoT>::Add(SimDevice& d) {
     AddIoTCommands(d);
     d.SetEventSource(IoTSource(&d));
-});
+}
 
-}  // namespace
 }  // namespace devsim

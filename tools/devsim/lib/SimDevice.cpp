@@ -2,8 +2,14 @@
 #include <cstring>
 #include <utility>
 
+#include "AccCommands.h"
 #include "DevSim.h"
+#include "FprCommands.h"
+#include "FsuCommands.h"
+#include "IoTCommands.h"
+#include "NtpCommands.h"
 #include "SimState.h"
+#include "UitCommands.h"
 
 namespace devsim {
 
@@ -19,16 +25,6 @@ constexpr size_t kLoginInfoSize = 128;
 // One byte over what a receiver with a 1 MiB message buffer accepts.
 constexpr int64_t kDefaultOversize = (1 << 20) - static_cast<int64_t>(kHeadSize) + 1;
 constexpr int64_t kMaxOversizeBody = 4 << 20;
-
-struct FamilyRegistry {
-    std::mutex mutex;
-    std::vector<std::pair<uint32_t, std::function<void(SimDevice&)>>> families;
-};
-
-FamilyRegistry& Families() {
-    static FamilyRegistry registry;
-    return registry;
-}
 
 // A NUL-terminated text in a fixed field; a field without NUL is read whole.
 std::string TextField(const Bytes& payload, size_t offset, size_t width) {
@@ -52,13 +48,6 @@ Bytes StatusPayload(int32_t code, const Bytes& record) {
     PutU32(out.data(), static_cast<uint32_t>(code));
     std::copy(record.begin(), record.end(), out.begin() + 4);
     return out;
-}
-
-bool RegisterFamily(uint32_t type, std::function<void(SimDevice&)> addRules) {
-    FamilyRegistry& r = Families();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.families.emplace_back(type, std::move(addRules));
-    return true;
 }
 
 SimDevice::SimDevice(uint32_t type, std::string user, std::string password)
@@ -90,15 +79,7 @@ SimDevice::SimDevice(uint32_t type, std::string user, std::string password)
     });
     AddCommonCommands(*this);
     AddTransferHandlers(*this);
-
-    std::vector<std::function<void(SimDevice&)>> mine;
-    {
-        FamilyRegistry& r = Families();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        for (auto& [t, f] : r.families)
-            if (t == type) mine.push_back(f);
-    }
-    for (auto& f : mine) f(*this);
+    tsl::WithFamily(type, [this](auto family) { FamilyCommands<decltype(family)::value>::Add(*this); });
 }
 
 SimDevice::~SimDevice() = default;

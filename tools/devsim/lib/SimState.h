@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,10 @@ struct SimDevice::State {
     EventSource source;
 
     uint32_t nextUpgradeId = 1;
-    std::vector<Upgrade> upgrades;
+    std::optional<Upgrade> upgrade;  // the firmware received last, or being received
     std::vector<Bytes> exportData;
     std::optional<uint32_t> exportWrongIndex;
-    std::vector<Bytes> imported;
+    std::vector<Bytes> imported;  // the configuration imported last, or being imported
 };
 
 // Result codes a device uses for requests it cannot take.

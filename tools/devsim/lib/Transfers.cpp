@@ -18,9 +18,14 @@ constexpr uint32_t kLastBlock = 2;
 constexpr uint32_t kMoreBlocks = 1;
 
 Upgrade* FindUpgrade(SimDevice::State& s, uint32_t id) {
-    for (Upgrade& u : s.upgrades)
-        if (u.id == id) return &u;
-    return nullptr;
+    return s.upgrade && s.upgrade->id == id ? &*s.upgrade : nullptr;
+}
+
+// An import begins anew at its first block, or after the block marked last:
+// the device keeps the configuration it was given last, not every one.
+bool BeginsAConfiguration(const SimDevice::State& s, const Bytes& block) {
+    return GetU32(block.data() + 4) == 0 ||
+           (!s.imported.empty() && GetU32(s.imported.back().data() + 12) == kLastBlock);
 }
 
 Bytes Block(const SimDevice::State& s, uint32_t index) {
@@ -48,10 +53,10 @@ void AddTransferHandlers(SimDevice& d) {
     d.SetHandler(kUpgradeStart, [s](const Request& r) -> std::optional<Bytes> {
         if (r.plain.size() < 4) return StatusPayload(kResultLengthMismatch);
         std::lock_guard<std::mutex> lock(s->mutex);
-        Upgrade u;
+        // A new firmware takes the place of the one before, received or not.
+        Upgrade& u = s->upgrade.emplace();
         u.id = s->nextUpgradeId++;
         u.size = GetU32(r.plain.data());
-        s->upgrades.push_back(u);
         Bytes record(32, 0);
         PutU32(record.data(), u.id);
         return StatusPayload(0, record);
@@ -90,14 +95,15 @@ void AddTransferHandlers(SimDevice& d) {
     d.SetHandler(kImportBlock, [s](const Request& r) -> std::optional<Bytes> {
         if (r.plain.size() != kConfigBlockSize) return StatusPayload(kResultLengthMismatch);
         std::lock_guard<std::mutex> lock(s->mutex);
+        if (BeginsAConfiguration(*s, r.plain)) s->imported.clear();
         s->imported.push_back(r.plain);
         return StatusPayload(0);
     });
 }
 
-std::vector<Upgrade> SimDevice::Upgrades() const {
+std::optional<Upgrade> SimDevice::LastUpgrade() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->upgrades;
+    return state_->upgrade;
 }
 
 void SimDevice::SetExportData(std::vector<Bytes> data) {
@@ -120,6 +126,13 @@ std::vector<Bytes> SimDevice::ExportBlocks() const {
 std::vector<Bytes> SimDevice::ImportedBlocks() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->imported;
+}
+
+size_t SimDevice::TransferBytesKept() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    size_t bytes = state_->upgrade ? state_->upgrade->data.size() : 0;
+    for (const Bytes& block : state_->imported) bytes += block.size();
+    return bytes;
 }
 
 }  // namespace devsim

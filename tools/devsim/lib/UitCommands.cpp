@@ -1,5 +1,7 @@
 // UIT devices (type 105): the panel manufacturer and the server settings,
 // one record each, the event log, and the events a device pushes.
+#include "UitCommands.h"
+
 #include <vector>
 
 #include "DevSim.h"
@@ -32,7 +34,9 @@ EventSource UitSource(SimDevice* d) {
     };
 }
 
-const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Uit), [](SimDevice& d) {
+}  // namespace
+
+void FamilyCommands<tsl::Family::Uit>::Add(SimDevice& d) {
     using R = CommandRule;
     struct Line {
         uint32_t cmd;
@@ -46,8 +50,6 @@ const bool registered = RegisterFamily(tsl::TypeCode(tsl::Family::Uit), [](SimDe
     };
     for (const Line& line : table) d.SetRule(line.cmd, line.rule);
     d.SetEventSource(UitSource(&d));
-});
-
-}  // namespace
+}
 
 }  // namespace devsim

@@ -14,12 +14,7 @@
 
 #include "DevSim.h"
 #include "Discovery.h"
-#include "TslAcc.h"
 #include "TslDev.h"
-#include "TslFsu.h"
-#include "TslIoT.h"
-#include "TslNtp.h"
-#include "TslUit.h"
 
 namespace devsim::plausible {
 
@@ -38,40 +33,5 @@ void RunClock(SimDevice& device);
 // How a search finds the device served on 127.0.0.1:`port`: its identity
 // and that address, so that a device added from the search logs in.
 DiscoveryDevice Discovered(SimDevice& device, uint16_t port);
-
-// Records that the screenshot seeds also use.
-std::vector<Np_AccCardInfo> AccCards();
-std::vector<Np_AccEventInfo> AccEvents();
-
-// Access controller (type 100): its parameters, plans, door rules and card
-// readers, as Apply gives them and the seeds of their pages show them.
-struct AccParameters {
-    Np_AccDeviceInfo device;
-    Np_AccFlashInfo flash;  // its counts those of the cards, events and log Apply keeps
-    Np_AccSystemInfo system;
-};
-AccParameters AccParams();
-
-struct AccPlans {
-    std::vector<Np_WeekPlan> week;
-    std::vector<Np_HolidayPlan> holidays;  // dated this year
-    std::vector<Np_PlanTemplate> templates;
-};
-AccPlans AccPlanRecords();
-
-struct AccRules {
-    std::vector<Np_AccMultiLockInfo> interlocks;
-    Np_AccAntiInfo antiPassback;
-    std::vector<Np_AccMultiCardInfo> combinations;
-    std::vector<Np_AccLinkageInfo> linkages;
-};
-AccRules AccDoorRules();
-
-// The readers on the controller's bus, at addresses from 1 on.
-std::vector<Np_AccReaderId> AccReaders();
-
-// IoT device's work modes, plain and LoRa ones, keyed by their ids.
-std::vector<Np_IoTWorkModeParams> IoTWorkModes();
-std::vector<Np_IoTLoraWorkModeParams> IoTLoraWorkModes();
 
 }  // namespace devsim::plausible

@@ -1,6 +1,6 @@
 // A staff card with its doors, groups and validity, and the card's groups.
 #include "AccCardConfigForm.h"
-#include "Plausible.h"
+#include "AccInService.h"
 #include "Seeds.h"
 
 namespace {

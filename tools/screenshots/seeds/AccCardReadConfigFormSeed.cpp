@@ -3,7 +3,7 @@
 #include <string>
 
 #include "AccCardReadConfigForm.h"
-#include "Plausible.h"
+#include "AccInService.h"
 #include "Seeds.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // room's two-card rule and the fire linkage, as the controller keeps them.
 #include <string>
 
+#include "AccInService.h"
 #include "AccMultiConfigForm.h"
-#include "Plausible.h"
 #include "Seeds.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The first of the LoRa work modes every simulated IoT device starts with.
 #include <string>
 
+#include "IoTInService.h"
 #include "IotLoraWorkmodeForm.h"
-#include "Plausible.h"
 #include "Seeds.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The first of the work modes every simulated IoT device starts with.
 #include <string>
 
+#include "IoTInService.h"
 #include "IotWorkmodeForm.h"
-#include "Plausible.h"
 #include "Seeds.h"
 
 namespace {

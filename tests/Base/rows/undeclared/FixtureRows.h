@@ -51,9 +51,9 @@ TSL_NO_SECRETS(fixture::FixtureDoorList);
 namespace fixture {
 
 constexpr tsl::Rows<FixtureFamily> kRows{};
-constexpr auto kWriteAccount = kRows.Write<FixtureAccount>(1);
-constexpr auto kReadDoor = kRows.KeyedRead<FixtureDoor>(2);
-constexpr auto kListDoors = kRows.Query<FixtureAccount, FixtureDoorList>(3);
-constexpr auto kClear = kRows.Bare(4);
+constexpr auto kWriteAccount = kRows.Write<FixtureAccount>(tsl::Cmd<1>);
+constexpr auto kReadDoor = kRows.KeyedRead<FixtureDoor>(tsl::Cmd<2>);
+constexpr auto kListDoors = kRows.Query<FixtureAccount, FixtureDoorList>(tsl::Cmd<3>);
+constexpr auto kClear = kRows.Bare(tsl::Cmd<4>);
 
 }  // namespace fixture

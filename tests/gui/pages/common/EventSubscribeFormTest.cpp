@@ -168,7 +168,7 @@ TEST_F(EventPageTest, DevicesWithoutThatSubscriptionAreNotAsked) {
 TEST_F(EventPageTest, TheTableKeepsTheNewest100InArrivalOrder) {
     auto& unit = addDevice(100);
     click(page.get(), "subButton");
-    for (int i = 1; i <= 100; ++i) page->acc_slot(accEvent(i));
+    for (int i = 1; i <= 100; ++i) page->addEvent<Family::Acc>(accEvent(i));
     ASSERT_TRUE(guitest::waitFor([&] { return rows() == 100; }));
     EXPECT_EQ(row(0).at(0), "100");
     EXPECT_EQ(row(99).at(0), "1");
@@ -179,7 +179,7 @@ TEST_F(EventPageTest, TheTableKeepsTheNewest100InArrivalOrder) {
     EXPECT_EQ(row(0).at(0), "101");
     EXPECT_EQ(row(99).at(0), "2");
     // A burst larger than the table before it is drawn: only its newest 100 show.
-    for (int i = 1000; i < 1250; ++i) page->acc_slot(accEvent(i));
+    for (int i = 1000; i < 1250; ++i) page->addEvent<Family::Acc>(accEvent(i));
     QCoreApplication::processEvents();
     ASSERT_EQ(rows(), 100);
     for (int r = 0; r < 100; ++r) ASSERT_EQ(row(r).at(0), QString::number(1249 - r)) << r;

@@ -1,0 +1,23 @@
+# cmake -DDEVSIM=tessaly-devsim -P check.cmake
+# The program started with --all has each device its --list names listening,
+# with the user it was given.
+execute_process(COMMAND ${DEVSIM} --all --list OUTPUT_VARIABLE listed RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "--all --list failed (${result})")
+endif()
+string(REGEX MATCHALL "[0-9]+ [^\n]+" devices "${listed}")
+list(LENGTH devices count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "--all --list names no device:\n${listed}")
+endif()
+execute_process(COMMAND ${DEVSIM} --all --port 0 --seconds 0.2 OUTPUT_VARIABLE out RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "--all ended with ${result}:\n${out}")
+endif()
+foreach(device ${devices})
+  string(REGEX MATCH "^[0-9]+" type "${device}")
+  if(NOT out MATCHES "device type ${type} listening on 127\\.0\\.0\\.1:[0-9]+ \\(user admin\\)")
+    message(SEND_ERROR "no device of type ${type} listening:\n${out}")
+  endif()
+endforeach()
+message(STATUS "${count} devices listening")

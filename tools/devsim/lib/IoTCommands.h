@@ -1,0 +1,14 @@
+// What a simulated device of the family answers and pushes (IoTCommands.cpp).
+#pragma once
+
+#include "DevSim.h"
+#include "Families/FamilyList.h"
+
+namespace devsim {
+
+template <>
+struct FamilyCommands<tsl::Family::IoT> {
+    static void Add(SimDevice& device);
+};
+
+}  // namespace devsim

@@ -1,0 +1,14 @@
+// What a simulated device of the family answers and pushes (UitCommands.cpp).
+#pragma once
+
+#include "DevSim.h"
+#include "Families/FamilyList.h"
+
+namespace devsim {
+
+template <>
+struct FamilyCommands<tsl::Family::Uit> {
+    static void Add(SimDevice& device);
+};
+
+}  // namespace devsim
