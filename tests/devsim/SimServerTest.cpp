@@ -719,6 +719,42 @@ TEST_F(DevSimTest, KeepsTheLastFirmwareAndTheLastConfiguration) {
     EXPECT_EQ(device->ImportedBlocks(), whole) << "a whole configuration replaces the one stopped midway";
 }
 
+// What no device would hold is refused, so a client that never ends a
+// transfer cannot grow the simulator without end.
+TEST_F(DevSimTest, RefusesMoreThanAFirmwareOrAConfigurationHolds) {
+    RawClient client(server.Port());
+    Bytes start(32, 0);
+    PutU32(start.data(), 1500);
+    auto reply = client.Call(1029, start);
+    ASSERT_TRUE(reply && reply->size() >= 8);
+    const uint32_t id = GetU32(reply->data() + 4);
+    auto chunk = [&](uint32_t n) {
+        Bytes data(8 + n, 0x5a);
+        PutU32(data.data(), id);
+        PutU32(data.data() + 4, n);
+        return client.Call(1031, data);
+    };
+    EXPECT_EQ(chunk(1024), StatusPayload(0));
+    EXPECT_EQ(chunk(477), StatusPayload(6)) << "one byte past the size announced";
+    EXPECT_EQ(chunk(476), StatusPayload(0));
+    EXPECT_EQ(device->LastUpgrade()->data.size(), 1500u);
+
+    // Blocks that never begin a configuration anew: never index 0, never
+    // after one marked last.
+    Bytes block(kConfigBlockSize, 0);
+    PutU32(block.data() + 12, 1);
+    for (uint32_t i = 1; i <= 65536; ++i) {
+        PutU32(block.data() + 4, i);
+        ASSERT_EQ(client.Call(1046, block), StatusPayload(0)) << i;
+    }
+    PutU32(block.data() + 4, 65537);
+    EXPECT_EQ(client.Call(1046, block), StatusPayload(6)) << "past the most blocks a configuration has";
+    EXPECT_EQ(device->ImportedBlocks().size(), 65536u);
+    PutU32(block.data() + 4, 0);
+    EXPECT_EQ(client.Call(1046, block), StatusPayload(0)) << "a new configuration is taken";
+    EXPECT_EQ(device->ImportedBlocks().size(), 1u);
+}
+
 TEST_F(DevSimTest, ServesManyConnectionsAtOnce) {
     constexpr size_t kClients = 256;
     std::vector<std::unique_ptr<RawClient>> clients;

@@ -16,6 +16,9 @@ constexpr uint32_t kImportBlock = 1046;
 constexpr uint32_t kExportStop = 3;
 constexpr uint32_t kLastBlock = 2;
 constexpr uint32_t kMoreBlocks = 1;
+// The most blocks a configuration has: an import that never begins anew is
+// refused past it rather than held without end.
+constexpr size_t kMostConfigBlocks = 65536;
 
 Upgrade* FindUpgrade(SimDevice::State& s, uint32_t id) {
     return s.upgrade && s.upgrade->id == id ? &*s.upgrade : nullptr;
@@ -67,7 +70,8 @@ void AddTransferHandlers(SimDevice& d) {
         if (n > r.plain.size() - 8) return StatusPayload(kResultLengthMismatch);
         std::lock_guard<std::mutex> lock(s->mutex);
         Upgrade* u = FindUpgrade(*s, GetU32(r.plain.data()));
-        if (!u) return StatusPayload(kResultInvalidParam);
+        // A device takes the firmware it was told of, not a byte more.
+        if (!u || n > u->size - u->data.size()) return StatusPayload(kResultInvalidParam);
         u->data.insert(u->data.end(), r.plain.begin() + 8, r.plain.begin() + 8 + n);
         u->chunks.push_back(n);
         return StatusPayload(0);
@@ -95,7 +99,10 @@ void AddTransferHandlers(SimDevice& d) {
     d.SetHandler(kImportBlock, [s](const Request& r) -> std::optional<Bytes> {
         if (r.plain.size() != kConfigBlockSize) return StatusPayload(kResultLengthMismatch);
         std::lock_guard<std::mutex> lock(s->mutex);
-        if (BeginsAConfiguration(*s, r.plain)) s->imported.clear();
+        if (BeginsAConfiguration(*s, r.plain))
+            s->imported.clear();
+        else if (s->imported.size() >= kMostConfigBlocks)
+            return StatusPayload(kResultInvalidParam);
         s->imported.push_back(r.plain);
         return StatusPayload(0);
     });
