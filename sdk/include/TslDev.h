@@ -298,7 +298,9 @@ TSL_EXTERN_C TSL_API const char* TSL_NET_DEV_GetErrorCodeStr(int code);
 ///         connecting; ERR_CONNECT_TIMEOUT (-3) when no connection is made or
 ///         the port is out of range; ERR_DEV_BAD_CREDENTIALS (-1007),
 ///         ERR_DEV_NOT_ACTIVATED (-1026) or another device code; the request
-///         failures of any operation (-4, -5, -6, -8, -15, -17).
+///         failures of any operation (-4, -5, -6, -8, -15, -17);
+///         ERR_SDK_UNKNOWN (-18) when a thread the device needs cannot be
+///         started (the process's thread limit).
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_Login(int deviceType, const char* ip, int port, const char* user,
                                            const char* password, int timeoutMs, Np_LoginInfo* info);
 /// Logs out: closes the connection without telling the device and frees the

@@ -87,9 +87,9 @@ TEST(EventQueue, ABurstWaitsWholeForWorkersThatAreLate) {
     EXPECT_TRUE(WaitFor(ran, 5000));
 }
 
-// A flooding device has at most kEventTasks tasks in the pool's queue: a task
-// queued after its flood (another device's event, a lost connection) runs
-// after at most that many of its events, not after all of them.
+// A flooding device has one task in the pool's queue: a task queued after
+// its flood (another device's event) runs after at most one of its events,
+// not after all of them.
 TEST(EventQueue, AFloodHoldsBackNoOtherTaskForLong) {
     HeldPool held;
     EventQueue queue(&held.pool);
@@ -100,7 +100,7 @@ TEST(EventQueue, AFloodHoldsBackNoOtherTaskForLong) {
     held.Release();
     ASSERT_TRUE(WaitFor(ran, 1000));
     EXPECT_GE(ranBefore.load(), 0);
-    EXPECT_LE(ranBefore.load(), kEventTasks);
+    EXPECT_LE(ranBefore.load(), 1);
 }
 
 // A callback that throws ends neither its delivery task nor those after it.
@@ -108,7 +108,7 @@ TEST(EventQueue, AThrowingCallbackStopsNoOtherEvent) {
     HeldPool held;
     EventQueue queue(&held.pool);
     std::atomic<int> ran{0};
-    for (int i = 0; i < 3 * kEventTasks; ++i)
+    for (int i = 0; i < 48; ++i)
         queue.Post(
             [&] {
                 ++ran;
@@ -116,7 +116,7 @@ TEST(EventQueue, AThrowingCallbackStopsNoOtherEvent) {
             },
             1, 64);
     held.Release();
-    EXPECT_TRUE(WaitFor(ran, 3 * kEventTasks));
+    EXPECT_TRUE(WaitFor(ran, 48));
 }
 
 // A burst the callbacks could not keep up with is told once, at WARN, with
