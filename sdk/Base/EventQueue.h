@@ -4,10 +4,10 @@
 // delivers one item and then queues itself again behind whatever else waits
 // for a worker, so devices run side by side and a device that floods holds
 // back another's events or a lost connection by no more than one callback.
-// The events waiting take at most kEventQueueRoom bytes, each counted at
-// what it costs resident; past that, the caller's callbacks are not keeping
-// up, and the rest of the burst is dropped and logged once, at WARN, with
-// its count, as the queue drains.
+// The events waiting take at most kEventQueueRoom bytes as counted below;
+// past that, the caller's callbacks are not keeping up, and the rest of the
+// burst is dropped and logged once, at WARN, with its count, as the queue
+// drains.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +23,13 @@
 
 namespace tsl {
 
-// What a waiting event costs resident besides its payload: its place in the
-// queue, the delivery closure and the payload's own allocation, each with
-// the allocator's share (measured with bench_events' flood).
-constexpr size_t kEventOverhead = 160;
-// Room for some ten thousand events of 64 bytes, two thousand of the
+// What a waiting event costs of the room besides its payload: about what its
+// place in the queue, its delivery closure and the payload's block take of
+// the heap. Resident, with the allocator's slack and the connection's
+// receive buffer that the burst fills, a full queue of 64-byte events costs
+// some 3 MiB (bench_events, BM_FloodedDeviceResident).
+constexpr size_t kEventOverhead = 128;
+// Room for some ten thousand events of 64 bytes, eighteen hundred of the
 // largest.
 constexpr size_t kEventQueueRoom = size_t(2) << 20;
 
