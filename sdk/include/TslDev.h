@@ -241,8 +241,10 @@ TSL_CHECK_SIZE(Np_LogList, 652);
 /// Called once when a logged-in device is lost: its connection ended without
 /// TSL_NET_DEV_Logout (the device closed it, the network failed, or two
 /// heartbeats went unanswered), or a Reboot, Format or Restore succeeded.
-/// A lost connection calls it on one of the SDK's 16 worker threads; the
-/// three operations call it on the caller's thread before they return. The
+/// A lost connection calls it on one of the SDK's 16 worker threads, after
+/// every event the device sent before the loss, and no event comes after it;
+/// the three operations call it on the caller's thread before they return,
+/// dropping the events still waiting to be delivered. The
 /// handle is free again right after it returns, and the next login may get
 /// it. Once TSL_NET_DEV_Logout has returned it is not called; a Logout from
 /// another thread while it runs returns after it. `context` is the value
