@@ -98,56 +98,122 @@ TEST(EventLane, EveryEventReceivedBeforeALossComesBeforeItsReport) {
 }
 
 // A caller that shows a door's state by the last event it got shows the
-// device's: one device's events arrive in the order sent, however long each
-// callback takes.
-TEST(EventLane, OneDevicesEventsArriveInTheOrderSent) {
+// device's: one device's events arrive one at a time and in the order sent,
+// however long each callback takes, whether they come in bursts or one by
+// one into a queue that has just run empty.
+TEST(EventLane, OneDevicesEventsArriveOneAtATimeInTheOrderSent) {
     constexpr int kBurst = 5000;  // well inside the queue's room
-    constexpr int kEvents = 4 * kBurst;
+    constexpr int kBursts = 4;
+    constexpr int kSingles = 300;
+    constexpr int kEvents = kBursts * kBurst + kSingles;
     SimLogin device(100);
     ASSERT_GT(device.handle, 0);
     Received got;
+    std::atomic<int> inside{0}, overlaps{0};
     ASSERT_EQ(0, TSL_NET_Acc_SetEventCallback(device.handle, AccCallback([&](int, Np_AccEventInfo event) {
+                                                  if (++inside > 1) ++overlaps;
+                                                  const int code = event.eventCode;
                                                   // Some callbacks take a while, most none.
-                                                  if (event.eventCode % 97 == 0)
+                                                  if (code >= kBursts * kBurst)
+                                                      std::this_thread::sleep_for(code % 4 * 100us);
+                                                  else if (code % 97 == 0)
                                                       std::this_thread::sleep_for(2ms);
-                                                  else if (event.eventCode % 7 == 0)
+                                                  else if (code % 7 == 0)
                                                       std::this_thread::sleep_for(50us);
-                                                  got.Event(event.eventCode);
+                                                  --inside;
+                                                  got.Event(code);
                                               })));
-    for (int first = 0; first < kEvents; first += kBurst) {
+    for (int first = 0; first < kBursts * kBurst; first += kBurst) {
         device.server->PushRaw(NumberedBurst(*device.server, first, kBurst));
         ASSERT_TRUE(got.WaitFor([&] { return static_cast<int>(got.codes.size()) >= first + kBurst; }, 60s))
             << got.codes.size() << " of " << first + kBurst;
     }
+    for (int code = kBursts * kBurst; code < kEvents; ++code) {
+        device.server->PushRaw(NumberedBurst(*device.server, code, 1));
+        std::this_thread::sleep_for(150us);
+    }
+    ASSERT_TRUE(got.WaitFor([&] { return static_cast<int>(got.codes.size()) >= kEvents; }, 60s))
+        << got.codes.size() << " of " << kEvents;
     std::lock_guard<std::mutex> lock(got.mutex);
     ASSERT_EQ(static_cast<size_t>(kEvents), got.codes.size());
     int misplaced = 0;
     for (int i = 0; i < kEvents; ++i) misplaced += got.codes[static_cast<size_t>(i)] != i;
     EXPECT_EQ(0, misplaced) << "events delivered out of the order sent";
+    EXPECT_EQ(0, overlaps.load()) << "callbacks of one device ran at once";
+}
+
+// A reboot ends the login at the caller's word: the events still waiting
+// when it succeeds are dropped, the one being delivered has returned before
+// the disconnect callback runs, and none begins after it.
+TEST(EventLane, NoEventBesideOrAfterARebootsDisconnectCallback) {
+    SimLogin device(100);
+    ASSERT_GT(device.handle, 0);
+    Received got;
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool held = true;
+    std::atomic<int> inside{0}, insideAtReport{-1};
+    ASSERT_EQ(0, TSL_NET_Acc_SetEventCallback(device.handle, AccCallback([&](int, Np_AccEventInfo event) {
+                                                  ++inside;
+                                                  got.Event(event.eventCode);
+                                                  std::unique_lock<std::mutex> lock(holdMutex);
+                                                  holdChanged.wait(lock, [&] { return !held; });
+                                                  --inside;
+                                              })));
+    ASSERT_EQ(0, TSL_NET_DEV_SetDisconnectCallback(device.handle, std::function<void(int)>([&](int) {
+                                                       insideAtReport = inside.load();
+                                                       got.Loss();
+                                                   })));
+    device.server->PushRaw(NumberedBurst(*device.server, 0, 20));
+    ASSERT_TRUE(got.WaitFor([&] { return !got.codes.empty(); }, 10s));
+    // The first event's callback is held until well after the reboot's reply.
+    std::thread release([&] {
+        std::this_thread::sleep_for(300ms);
+        std::lock_guard<std::mutex> lock(holdMutex);
+        held = false;
+        holdChanged.notify_all();
+    });
+    EXPECT_EQ(0, TSL_NET_DEV_Reboot(device.handle));
+    device.handle = 0;
+    release.join();
+    std::this_thread::sleep_for(200ms);
+    std::lock_guard<std::mutex> lock(got.mutex);
+    EXPECT_EQ(1, got.reports);
+    EXPECT_EQ(1, got.beforeReport);
+    EXPECT_EQ(0, insideAtReport.load()) << "an event callback still ran beside the disconnect callback";
+    EXPECT_EQ(0, got.afterReport);
 }
 
 // Under a thread limit that leaves room for the login's own threads and
-// little else, a process gets a code from Login or runs on; the first lost
-// connection, whose report needs the pool, never ends it with a signal.
+// little or nothing else, a process gets a code from Login or runs on: the
+// first lost connection, whose report needs the pool, is reported and never
+// ends the process with a signal.
 TEST(EventLane, AThreadLimitIsACodeNeverASignal) {
-    devsim::SimServer server(std::make_shared<devsim::SimDevice>(100));
-    const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" exec ") +
-                                TSL_THREAD_LIMIT_CHILD + " " + std::to_string(server.Port()) + " 2>&1";
-    FILE* child = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, child);
-    std::string out;
-    char line[512];
-    while (std::fgets(line, sizeof line, child)) {
-        out += line;
-        // Logged in: the device goes, and the child waits for the report.
-        if (std::string(line).rfind("logged in", 0) == 0) server.CloseConnections();
+    // Threads the limit leaves: the receive and heartbeat threads of the
+    // login and two workers; the login's alone.
+    for (const char* room : {"4", "2"}) {
+        SCOPED_TRACE(room);
+        devsim::SimServer server(std::make_shared<devsim::SimDevice>(100));
+        const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" exec ") +
+                                    TSL_THREAD_LIMIT_CHILD + " " + std::to_string(server.Port()) + " " +
+                                    room + " 2>&1";
+        FILE* child = popen(command.c_str(), "r");
+        ASSERT_NE(nullptr, child);
+        std::string out;
+        char line[512];
+        while (std::fgets(line, sizeof line, child)) {
+            out += line;
+            // Logged in: the device goes, and the child waits for the report.
+            if (std::string(line).rfind("logged in", 0) == 0) server.CloseConnections();
+        }
+        const int status = pclose(child);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << out;
+        ASSERT_TRUE(WIFEXITED(status)) << out;
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "a lost connection never reported\n" << out;
+        EXPECT_TRUE(out.find("login -") != std::string::npos ||
+                    out.find("loss reported") != std::string::npos)
+            << out;
     }
-    const int status = pclose(child);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << out;
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(0, WEXITSTATUS(status)) << out;
-    EXPECT_TRUE(out.find("login -18") != std::string::npos || out.find("loss reported") != std::string::npos)
-        << out;
 }
 
 }  // namespace

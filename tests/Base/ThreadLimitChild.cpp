@@ -1,6 +1,6 @@
 // Logs in to the simulated device on the port given under a thread limit
-// that leaves room for the login's own threads and two more, and waits for
-// the report of the device's loss. As root it first becomes nobody: root's
+// that leaves room for the number of threads given (the login's own take
+// two), and waits for the report of the device's loss. As root it first becomes nobody: root's
 // threads are not limited. Says "login CODE" when Login failed, "logged in"
 // then "loss reported" otherwise; exits 0 unless the loss is never reported.
 #include <dirent.h>
@@ -44,13 +44,12 @@ long ThreadsOf(uid_t uid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return 2;
+    if (argc < 3) return 2;
     if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
         std::perror("setuid");
         return 2;
     }
-    // The receive and heartbeat threads of the login, and two more.
-    const rlim_t limit = static_cast<rlim_t>(ThreadsOf(getuid()) + 4);
+    const rlim_t limit = static_cast<rlim_t>(ThreadsOf(getuid()) + std::atoi(argv[2]));
     const rlimit threads{limit, limit};
     if (setrlimit(RLIMIT_NPROC, &threads) != 0) {
         std::perror("setrlimit");
