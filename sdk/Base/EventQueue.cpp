@@ -21,6 +21,7 @@ bool EventQueue::Post(std::function<void()> deliver, int handle, size_t bytes) {
 void EventQueue::PostLast(std::function<void()> last) {
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->closed = true;
+    if (state_->stopped) return;
     Append(state_, {std::move(last), 0}, std::move(lock));
 }
 
@@ -29,6 +30,7 @@ void EventQueue::Stop() {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->closed = true;
+        state_->stopped = true;
         dropped.swap(state_->waiting);
         state_->weight = 0;
     }

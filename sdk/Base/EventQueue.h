@@ -44,11 +44,12 @@ class EventQueue {
     // `handle` names the device in the log.
     bool Post(std::function<void()> deliver, int handle, size_t bytes);
     // Closes the lane with `last`: it runs after every event queued before
-    // it, and no event is taken afterwards.
+    // it, and no event is taken afterwards. Once the lane is stopped, `last`
+    // is dropped.
     void PostLast(std::function<void()> last);
-    // Ends the lane at once: what waits is dropped, and an event's delivery
-    // running on another thread has returned when this does (as
-    // CallGate::Close does).
+    // Ends the lane at once: what waits is dropped, nothing is taken any
+    // more, and an event's delivery running on another thread has returned
+    // when this does (as CallGate::Close does).
     void Stop();
 
   private:
@@ -65,6 +66,7 @@ class EventQueue {
         size_t weight = 0;       // of the events waiting
         bool scheduled = false;  // a task in the pool's queue or running
         bool closed = false;     // no event is taken
+        bool stopped = false;    // nothing is taken
         int64_t dropped = 0;     // not yet told
         int handle = 0;          // the last post's
         CallGate delivering;     // the events'; Stop closes it

@@ -151,6 +151,46 @@ TEST(EventQueue, EachDroppedBurstIsLoggedOnceWithItsCount) {
     EXPECT_NE(std::string::npos, told[1].find("Device[42]: 7 events dropped")) << told[1];
 }
 
+// The last item comes after every event queued before it, and the lane
+// takes no event after it.
+TEST(EventQueue, TheLastItemComesAfterEveryEventAndClosesTheLane) {
+    HeldPool held;
+    EventQueue queue(&held.pool);
+    std::mutex mutex;
+    std::vector<int> ran;
+    const auto record = [&](int i) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ran.push_back(i);
+    };
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(queue.Post([&, i] { record(i); }, 1, 64));
+    queue.PostLast([&] { record(-1); });
+    EXPECT_FALSE(queue.Post([&] { record(99); }, 1, 64));
+    held.Release();
+    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(1ms)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (ran.size() >= 6) break;
+    }
+    std::this_thread::sleep_for(20ms);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, -1}), ran);
+}
+
+// Stopped, the lane drops what waits and takes nothing more, a last item
+// neither.
+TEST(EventQueue, AStoppedLaneRunsNothingMore) {
+    HeldPool held;
+    EventQueue queue(&held.pool);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(queue.Post([&] { ++ran; }, 1, 64));
+    queue.Stop();
+    EXPECT_FALSE(queue.Post([&] { ++ran; }, 1, 64));
+    queue.PostLast([&] { ++ran; });
+    held.Release();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(0, ran.load());
+}
+
 TEST(EventQueue, TasksOutlivingTheirQueueStillRun) {
     HeldPool held;
     std::atomic<int> ran{0};
