@@ -1,9 +1,12 @@
 // Access-control events pushed by the simulator on 127.0.0.1 to a callback:
-// how many one device delivers a second, and how long one takes from the
-// push to the callback. Bursts stay well inside a device's event queue, so
-// every event must arrive ("lost" counts those that did not).
+// how many one device, and sixteen side by side, deliver a second, and how
+// long one takes from the push to the callback. Bursts stay well inside a
+// device's event queue, so every event must arrive ("lost" counts those that
+// did not). Last, what a device whose callback does not keep up costs
+// resident once its queue is full.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "DevSim.h"
@@ -101,6 +105,107 @@ void BM_AccEventThroughput(benchmark::State& state) {
     state.counters["lost"] = static_cast<double>(lost);
 }
 
+// Bursts of range(1) events to each of range(0) devices at once.
+void BM_AccEventThroughputDevices(benchmark::State& state) {
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        sessions.push_back(std::make_unique<Session>());
+        if (!sessions.back()->ok()) {
+            state.SkipWithError("login to the simulator failed");
+            return;
+        }
+    }
+    const size_t burst = static_cast<size_t>(state.range(1));
+    const devsim::Bytes one = sessions.front()->server().Message(1800, Event());
+    devsim::Bytes batch;
+    for (size_t i = 0; i < burst; ++i) batch.insert(batch.end(), one.begin(), one.end());
+
+    uint64_t pushed = 0;
+    for (auto _ : state) {
+        for (auto& session : sessions) session->server().PushRaw(batch);
+        pushed += burst;
+        for (auto& session : sessions) session->WaitFor(pushed);
+    }
+    uint64_t delivered = 0;
+    for (auto& session : sessions) delivered += session->delivered();
+    state.SetItemsProcessed(static_cast<int64_t>(delivered));
+    state.counters["lost"] = static_cast<double>(pushed * sessions.size() - delivered);
+}
+
+long ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A device pushes range(0) thousand events to a callback that does not
+// return (14: past the queue's room): what they add to the process's
+// resident memory, and per event held.
+void BM_FloodedDeviceResident(benchmark::State& state) {
+    auto device = std::make_shared<devsim::SimDevice>(100);
+    devsim::SimServer server(device);
+    server.SetRecordRequests(false);
+    device->SetLiveEvents(devsim::LiveEvents{true});
+    Np_LoginInfo info;
+    const int handle = TSL_NET_DEV_Login(100, "127.0.0.1", server.Port(), "admin", "admin123", 2000, &info);
+    if (handle <= 0) {
+        state.SkipWithError("login to the simulator failed");
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool held = false, release = false;
+    uint64_t entered = 0;
+    TSL_NET_Acc_SetEventCallback(handle, [&](int, Np_AccEventInfo) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++entered;
+        cond.notify_all();
+        cond.wait(lock, [&] { return !held || release; });
+    });
+    const devsim::Bytes one = server.Message(1800, Event());
+    // One event first, so that the pool and the connection's buffers are
+    // counted before.
+    server.PushRaw(one);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        cond.wait_for(lock, std::chrono::seconds(2), [&] { return entered == 1; });
+        held = true;
+    }
+    devsim::Bytes batch;
+    for (int i = 0; i < 1000; ++i) batch.insert(batch.end(), one.begin(), one.end());
+    for (auto _ : state) {
+        const long before = ResidentBytes();
+        for (int64_t i = 0; i < state.range(0); ++i) server.PushRaw(batch);
+        long now = ResidentBytes(), last = -1;
+        for (int quiet = 0; quiet < 5; now = ResidentBytes()) {
+            quiet = now == last ? quiet + 1 : 0;
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        state.counters["resident_MiB"] = static_cast<double>(now - before) / (1 << 20);
+        // What was held is what arrives once the callback returns again.
+        uint64_t held = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            release = true;
+            cond.notify_all();
+            const uint64_t start = entered;
+            while (
+                cond.wait_for(lock, std::chrono::milliseconds(300), [&] { return entered > start + held; }))
+                held = entered - start;
+            held = entered - start;
+        }
+        state.counters["events_held"] = static_cast<double>(held);
+        state.counters["per_event_B"] =
+            held ? static_cast<double>(now - before) / static_cast<double>(held) : 0;
+    }
+    TSL_NET_Acc_SetEventCallback(handle, TSL_AccEventCallback{});
+    TSL_NET_DEV_Logout(handle);
+}
+
 // One event at a time: from just before the push to the callback.
 void BM_AccEventLatency(benchmark::State& state) {
     Session session;
@@ -132,5 +237,7 @@ void BM_AccEventLatency(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AccEventThroughput)->Arg(256)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_AccEventThroughputDevices)->Args({16, 1000})->UseRealTime();
 BENCHMARK(BM_AccEventLatency)->UseRealTime();
+BENCHMARK(BM_FloodedDeviceResident)->Arg(3)->Arg(6)->Arg(14)->Iterations(1)->UseRealTime();
 BENCHMARK_MAIN();

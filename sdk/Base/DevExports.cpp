@@ -83,10 +83,13 @@ int RunRemoving(int handle, decltype(kReboot) row) {
         d.removal().BeginOwn();
         int32_t status = d.Perform(row);
         if (status != 0) {
-            if (d.removal().EndOwn()) QueueDisconnect(d.weak_from_this(), d.handle());
+            if (d.removal().EndOwn()) d.ReportDisconnect();
             return status;
         }
         d.SetDisconnectHook(nullptr);
+        // Nothing of the login comes after its disconnect callback: the events
+        // still waiting go, as at Logout.
+        d.StopEvents();
         if (d.removal().ClaimOwn()) {
             if (auto callback = d.removal().callback()) d.CallBack([&] { callback(handle); });
             DeviceTable::Instance().Take(handle, &d);

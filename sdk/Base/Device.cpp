@@ -248,24 +248,33 @@ std::string Device::localMac() const {
 }
 
 void Device::SetDisconnectHook(HandleCallback hook) {
-    HandleCallback fire;
+    bool closed;
     {
         std::lock_guard<std::mutex> lock(hookMutex_);
         disconnectHook_ = std::move(hook);
-        if (closed_) fire = disconnectHook_;
+        closed = closed_;
     }
-    if (fire) fire(handle());
+    if (closed) ReportDisconnect();
+}
+
+void Device::ReportDisconnect() {
+    HandleCallback hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex_);
+        hook = disconnectHook_;
+    }
+    // In the lane, behind the events received before the loss; nothing of
+    // this connection is received after it.
+    if (hook) events_.PostLast([hook, h = handle()] { hook(h); });
 }
 
 void Device::OnClosed() {
     pending_.Close();
-    HandleCallback hook;
     {
         std::lock_guard<std::mutex> lock(hookMutex_);
         closed_ = true;
-        hook = disconnectHook_;
     }
-    if (hook) hook(handle());
+    ReportDisconnect();
 }
 
 int32_t Device::SendAndReceive(IdentityCounter& identities, uint32_t cmd, const void* payload,
@@ -357,9 +366,7 @@ void Device::DeliverEvent(uint32_t cmd, const uint8_t* text, uint32_t length) {
     std::weak_ptr<Device> weak = weak_from_this();
     events_.Post(
         [weak, event = std::move(event)]() mutable {
-            std::shared_ptr<Device> self = weak.lock();
-            if (!self || !self->registered()) return;
-            self->OnEvent(std::move(event));
+            if (std::shared_ptr<Device> self = weak.lock()) self->OnEvent(std::move(event));
         },
         handle(), plain);
 }

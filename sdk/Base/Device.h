@@ -73,9 +73,13 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     std::string localIp() const;
     std::string localMac() const;
 
-    // The table's hook for a lost connection. Installing it on a device
-    // whose connection has already ended reports the loss at once.
+    // The table's hook for a lost connection: it runs last in the device's
+    // lane, after every event received before the loss. Installing it on a
+    // device whose connection has already ended reports the loss at once.
     void SetDisconnectHook(HandleCallback hook);
+    // Reports the loss again, through the hook installed now: one report
+    // held back by a removal of the caller's own that then failed.
+    void ReportDisconnect();
     // Who reports and removes the device when it goes, with the caller's
     // disconnect callback.
     RemovalClaim& removal() { return removal_; }
@@ -87,9 +91,16 @@ class Device : public std::enable_shared_from_this<Device>, public RowExchange<C
     bool CallBack(F&& call) {
         return callbacks_.Pass(std::forward<F>(call));
     }
-    void CloseCallbacks() { callbacks_.Close(); }
+    void CloseCallbacks() {
+        events_.Stop();
+        callbacks_.Close();
+    }
+    // Ends the device's lane: the events still waiting are dropped, one being
+    // delivered has returned (unless it is the caller's), and no report of a
+    // loss comes any more.
+    void StopEvents() { events_.Stop(); }
 
-    // Events are delivered only while the device table holds the device.
+    // Whether the device table holds the device; a loss is reported only then.
     void setRegistered(bool registered) { registered_ = registered; }
     bool registered() const { return registered_.load(); }
 

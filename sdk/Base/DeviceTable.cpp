@@ -3,8 +3,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "Base/ThreadPool.h"
-
 namespace tsl {
 
 namespace {
@@ -12,7 +10,9 @@ namespace {
 std::atomic<void (*)()> g_disconnectTaskPause{nullptr};
 
 // Reports a lost connection and removes the device, unless another path
-// (Logout, Cleanup, a successful Reboot/Format/Restore) already did.
+// (Logout, Cleanup, a successful Reboot/Format/Restore) already did. It runs
+// last in the device's lane, so every event received before the loss has
+// been delivered.
 void RunDisconnectTask(const std::weak_ptr<Device>& weak, int handle) {
     std::shared_ptr<Device> device = weak.lock();
     if (!device || !device->registered()) return;
@@ -28,10 +28,6 @@ void RunDisconnectTask(const std::weak_ptr<Device>& weak, int handle) {
 
 void SetDisconnectTaskPause(void (*pause)()) {
     g_disconnectTaskPause = pause;
-}
-
-void QueueDisconnect(const std::weak_ptr<Device>& weak, int handle) {
-    ThreadPool::Instance().Enqueue([weak, handle] { RunDisconnectTask(weak, handle); });
 }
 
 DeviceTable::DeviceTable() {
@@ -64,7 +60,7 @@ int DeviceTable::Insert(const std::shared_ptr<Device>& device) {
     devices_.emplace(handle, device);
     // The hook holds the device weakly: a device never keeps itself alive.
     std::weak_ptr<Device> weak = device;
-    device->SetDisconnectHook([weak](int h) { QueueDisconnect(weak, h); });
+    device->SetDisconnectHook([weak](int h) { RunDisconnectTask(weak, h); });
     return handle;
 }
 

@@ -36,8 +36,6 @@ class DeviceTable {
     std::unordered_map<int, std::shared_ptr<Device>> devices_;
 };
 
-// Queues the disconnect task of a device whose connection ended.
-void QueueDisconnect(const std::weak_ptr<Device>& weak, int handle);
 // Called by the disconnect task between its registration check and its
 // claim, where a task already on its way meets a Logout; lets a test hold it
 // there. None is set in the library's own use.

@@ -1,11 +1,13 @@
-// One device's events on their way to its handler on the worker pool. They
-// wait here, not in the pool's queue: the device has at most kEventTasks
-// tasks there at a time, each delivering one event and then queuing the next
-// behind whatever else waits for a worker, so a device that floods never
-// holds back another's events or a lost connection by more than one callback.
-// The events waiting take at most kEventQueueRoom bytes; past that, the
-// caller's callbacks are not keeping up, and the rest of the burst is dropped
-// and logged once, at WARN, with its count, as the queue drains.
+// One device's lane to the caller: its events, and last the report of its
+// loss, handed to the worker pool one at a time in the order received. The
+// lane has at most one task in the pool (queued or running); the task
+// delivers one item and then queues itself again behind whatever else waits
+// for a worker, so devices run side by side and a device that floods holds
+// back another's events or a lost connection by no more than one callback.
+// The events waiting take at most kEventQueueRoom bytes as counted below;
+// past that, the caller's callbacks are not keeping up, and the rest of the
+// burst is dropped and logged once, at WARN, with its count, as the queue
+// drains.
 #pragma once
 
 #include <cstddef>
@@ -16,17 +18,20 @@
 #include <mutex>
 #include <utility>
 
+#include "Base/CallbackSlot.h"
 #include "Base/ThreadPool.h"
 
 namespace tsl {
 
-// What a waiting event costs of the room besides its own bytes.
+// What a waiting event costs of the room besides its payload: about what its
+// place in the queue, its delivery closure and the payload's block take of
+// the heap. Resident, with the allocator's slack and the connection's
+// receive buffer that the burst fills, a full queue of 64-byte events costs
+// some 3 MiB (bench_events, BM_FloodedDeviceResident).
 constexpr size_t kEventOverhead = 128;
 // Room for some ten thousand events of 64 bytes, eighteen hundred of the
 // largest.
 constexpr size_t kEventQueueRoom = size_t(2) << 20;
-// As many as the pool has workers: one device's callbacks may run on all.
-constexpr int kEventTasks = 16;
 
 class EventQueue {
   public:
@@ -35,14 +40,22 @@ class EventQueue {
     explicit EventQueue(ThreadPool* pool = nullptr) : state_(std::make_shared<State>(pool)) {}
 
     // Queues `deliver` for an event of `bytes` bytes: false when it is
-    // dropped, the room being taken (or the pool stopped). `handle` names the
-    // device in the log.
+    // dropped, the room being taken, the lane closed (or the pool stopped).
+    // `handle` names the device in the log.
     bool Post(std::function<void()> deliver, int handle, size_t bytes);
+    // Closes the lane with `last`: it runs after every event queued before
+    // it, and no event is taken afterwards. Once the lane is stopped, `last`
+    // is dropped.
+    void PostLast(std::function<void()> last);
+    // Ends the lane at once: what waits is dropped, nothing is taken any
+    // more, and an event's delivery running on another thread has returned
+    // when this does (as CallGate::Close does).
+    void Stop();
 
   private:
     struct Waiting {
         std::function<void()> deliver;
-        size_t weight;
+        size_t weight;  // 0 for the last item, which passes no gate of the lane
     };
     // Shared with the tasks, which may outlive the queue.
     struct State {
@@ -50,13 +63,18 @@ class EventQueue {
         ThreadPool* const pool;
         std::mutex mutex;
         std::deque<Waiting> waiting;
-        size_t weight = 0;    // of the events waiting
-        int tasks = 0;        // in the pool's queue or running
-        int64_t dropped = 0;  // not yet told
-        int handle = 0;       // the last post's
+        size_t weight = 0;       // of the events waiting
+        bool scheduled = false;  // a task in the pool's queue or running
+        bool closed = false;     // no event is taken
+        bool stopped = false;    // nothing is taken
+        int64_t dropped = 0;     // not yet told
+        int handle = 0;          // the last post's
+        CallGate delivering;     // the events'; Stop closes it
     };
 
-    // Queues a task that delivers the next event; false when the pool stopped.
+    // Appends `item`; queues the lane's task unless it has one.
+    static bool Append(const std::shared_ptr<State>& state, Waiting item, std::unique_lock<std::mutex> lock);
+    // Queues the lane's task; false when the pool stopped.
     static bool Schedule(const std::shared_ptr<State>& state);
     static void DeliverNext(const std::shared_ptr<State>& state);
 

@@ -60,7 +60,6 @@ class EventDevice : public FamilyDevice<F> {
         if (message.payload.size() != sizeof(Record)) return false;
         Record record;
         std::memcpy(&record, message.payload.data(), sizeof record);
-        if (!this->registered()) return false;
         bool called = false;
         this->CallBack([&] { called = eventCallback_.Invoke(this->handle(), record); });
         return called;

@@ -2,16 +2,32 @@
 
 #include <cstdio>
 #include <iostream>
+#include <system_error>
 
 #include "Base/ProcessWide.h"
 
 namespace tsl {
 
-ThreadPool::ThreadPool(unsigned workers) {
-    idle_ = static_cast<int32_t>(workers < 1 ? 1 : workers);
-    int32_t n = idle_.load();
-    workers_.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+ThreadPool::ThreadPool(unsigned workers) : size_(workers < 1 ? 1 : workers) {
+    workers_.reserve(size_);
+    StartWorkers();
+}
+
+size_t ThreadPool::StartWorkers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_.load()) return 0;
+    const size_t before = workers_.size();
+    try {
+        while (workers_.size() < size_) {
+            workers_.emplace_back([this] { WorkerLoop(); });
+            ++idle_;
+        }
+    } catch (const std::system_error& e) {
+        if (workers_.size() > before || before == 0)
+            std::fprintf(stderr, "ThreadPool: %zu of %zu workers running: %s\n", workers_.size(), size_,
+                         e.what());
+    }
+    return workers_.size();
 }
 
 ThreadPool::~ThreadPool() {

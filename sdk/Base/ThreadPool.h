@@ -16,6 +16,9 @@ namespace tsl {
 
 class ThreadPool {
   public:
+    // Starts as many of the workers as the system lets it, and says so on
+    // standard error when that is fewer: a thread limit never ends the
+    // process from inside the SDK.
     explicit ThreadPool(unsigned workers);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
@@ -46,6 +49,11 @@ class ThreadPool {
     // Stops and joins the workers, printing one "join thread " line each.
     void Stop();
 
+    // Starts the workers missing, as far as the system lets it: the number
+    // running, 0 once stopped. Login calls it, so that a pool that cannot
+    // run a task is a failure it returns.
+    size_t StartWorkers();
+
   private:
     void WorkerLoop();
 
@@ -53,6 +61,7 @@ class ThreadPool {
     std::condition_variable cond_;
     std::atomic<bool> stop_{false};
     std::atomic<int32_t> idle_{0};
+    const size_t size_;
     std::deque<std::packaged_task<void()>> queue_;
     std::vector<std::thread> workers_;
 };

@@ -52,7 +52,6 @@ void FsuDevice::Deliver(CallbackSlot<DataCallback<Record>>& slot, const EventMes
     if (message.payload.size() != sizeof(Record)) return;
     Record record;
     std::memcpy(&record, message.payload.data(), sizeof record);
-    if (!registered()) return;
     CallBack([&] { slot.Invoke(handle(), record); });
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Base/DeviceTable.h"
+#include "Base/ThreadPool.h"
 #include "Login/DeviceFactory.h"
 #include "TslDev.h"
 
@@ -21,6 +22,10 @@ TSL_EXTERN_C TSL_API int TSL_NET_DEV_Login(int deviceType, const char* ip, int p
         if (device->Connect() != 0) return ERR_CONNECT_TIMEOUT;
         int32_t status = device->Login(user, password, info);
         if (status != 0) return status < 0 ? status : ERR_SDK_UNKNOWN;
+        // The device's events and the report of its loss need a worker: one
+        // that cannot be started is this login's failure, not a process
+        // ended later on the receive thread.
+        if (ThreadPool::Instance().StartWorkers() == 0) return ERR_SDK_UNKNOWN;
         // 0 when no handle is free; the device then closes as it goes.
         return DeviceTable::Instance().Insert(device);
     } catch (...) {

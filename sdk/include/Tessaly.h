@@ -21,9 +21,11 @@
 /// a failure, and TSL_NET_DEV_GetErrorCodeStr gives its text. An operation
 /// waits on the caller's thread for the device's answer, at most the
 /// time-out given at login; any thread may call any export. Event, data and
-/// disconnect callbacks run on the SDK's pool of 16 worker threads, several
-/// at once and not necessarily in order; an asynchronous transfer runs, and
-/// calls back, on a thread of its own.
+/// disconnect callbacks run on the SDK's pool of 16 worker threads: one
+/// device's one at a time, in the order received, the disconnect callback of
+/// a lost connection after every event received before it; different
+/// devices' at once. An asynchronous transfer runs, and calls back, on a
+/// thread of its own.
 ///
 /// Records (`Np_*`) are byte-packed; their sizes and field offsets are
 /// checked when a caller compiles the headers. A text field `char[N]` holds

@@ -241,8 +241,10 @@ TSL_CHECK_SIZE(Np_LogList, 652);
 /// Called once when a logged-in device is lost: its connection ended without
 /// TSL_NET_DEV_Logout (the device closed it, the network failed, or two
 /// heartbeats went unanswered), or a Reboot, Format or Restore succeeded.
-/// A lost connection calls it on one of the SDK's 16 worker threads; the
-/// three operations call it on the caller's thread before they return. The
+/// A lost connection calls it on one of the SDK's 16 worker threads, after
+/// every event the device sent before the loss, and no event comes after it;
+/// the three operations call it on the caller's thread before they return,
+/// dropping the events still waiting to be delivered. The
 /// handle is free again right after it returns, and the next login may get
 /// it. Once TSL_NET_DEV_Logout has returned it is not called; a Logout from
 /// another thread while it runs returns after it. `context` is the value
@@ -298,7 +300,9 @@ TSL_EXTERN_C TSL_API const char* TSL_NET_DEV_GetErrorCodeStr(int code);
 ///         connecting; ERR_CONNECT_TIMEOUT (-3) when no connection is made or
 ///         the port is out of range; ERR_DEV_BAD_CREDENTIALS (-1007),
 ///         ERR_DEV_NOT_ACTIVATED (-1026) or another device code; the request
-///         failures of any operation (-4, -5, -6, -8, -15, -17).
+///         failures of any operation (-4, -5, -6, -8, -15, -17);
+///         ERR_SDK_UNKNOWN (-18) when a thread the device needs cannot be
+///         started (the process's thread limit).
 TSL_EXTERN_C TSL_API int TSL_NET_DEV_Login(int deviceType, const char* ip, int port, const char* user,
                                            const char* password, int timeoutMs, Np_LoginInfo* info);
 /// Logs out: closes the connection without telling the device and frees the

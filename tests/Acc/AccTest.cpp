@@ -438,13 +438,15 @@ TEST(AccEvents, CallbackMaySetItsOwnReplacement) {
     EXPECT_EQ(calls.load(), 1);
 }
 
-// Events of one device run on several workers at once: two deliveries in the
-// callback, one clearing it, the other calling Cleanup. Both return, and so
-// does a later Cleanup.
+// Events of two devices run on two workers at once: two deliveries in one
+// callback, one clearing it on its own device, the other calling Cleanup,
+// which waits for the first. Both return, and so does a later Cleanup. (One
+// device's events never run at once: they come one after another.)
 TEST(AccEvents, TwoDeliveriesClearingAndCleaningUpBothReturn) {
     auto acc = std::make_unique<SimLogin>(kAcc);
-    const int h = acc->handle;
-    ASSERT_GT(h, 0);
+    auto other = std::make_unique<SimLogin>(kAcc);
+    ASSERT_GT(acc->handle, 0);
+    ASSERT_GT(other->handle, 0);
     // Left to leak if a delivery hangs, so that the workers still find it.
     struct Shared {
         std::mutex m;
@@ -452,27 +454,26 @@ TEST(AccEvents, TwoDeliveriesClearingAndCleaningUpBothReturn) {
         int entered = 0, returned = 0;
     };
     auto* shared = new Shared;
-    ASSERT_EQ(TSL_NET_Acc_SetEventCallback(h,
-                                           [shared](int handle, Np_AccEventInfo) {
-                                               int me;
-                                               {
-                                                   std::unique_lock<std::mutex> lock(shared->m);
-                                                   me = shared->entered++;
-                                                   shared->cv.notify_all();
-                                                   shared->cv.wait_for(lock, 3s,
-                                                                       [&] { return shared->entered >= 2; });
-                                               }
-                                               if (me == 0)
-                                                   TSL_NET_Acc_SetEventCallback(handle, AccCallback{});
-                                               else
-                                                   TSL_NET_DEV_Cleanup();
-                                               std::lock_guard<std::mutex> lock(shared->m);
-                                               ++shared->returned;
-                                               shared->cv.notify_all();
-                                           }),
-              0);
+    const AccCallback callback = [shared](int handle, Np_AccEventInfo) {
+        int me;
+        {
+            std::unique_lock<std::mutex> lock(shared->m);
+            me = shared->entered++;
+            shared->cv.notify_all();
+            shared->cv.wait_for(lock, 3s, [&] { return shared->entered >= 2; });
+        }
+        if (me == 0)
+            TSL_NET_Acc_SetEventCallback(handle, AccCallback{});
+        else
+            TSL_NET_DEV_Cleanup();
+        std::lock_guard<std::mutex> lock(shared->m);
+        ++shared->returned;
+        shared->cv.notify_all();
+    };
+    ASSERT_EQ(TSL_NET_Acc_SetEventCallback(acc->handle, callback), 0);
+    ASSERT_EQ(TSL_NET_Acc_SetEventCallback(other->handle, callback), 0);
     acc->server->Push(1800, AccEvent(1));
-    acc->server->Push(1800, AccEvent(2));
+    other->server->Push(1800, AccEvent(2));
     std::unique_lock<std::mutex> lock(shared->m);
     if (!shared->cv.wait_for(lock, 10s, [&] { return shared->returned == 2; })) {
         // The library cannot unload now either; end without waiting for it.
@@ -482,7 +483,9 @@ TEST(AccEvents, TwoDeliveriesClearingAndCleaningUpBothReturn) {
     }
     lock.unlock();
     acc->handle = 0;
+    other->handle = 0;
     acc.reset();
+    other.reset();
     EXPECT_EQ(TSL_NET_DEV_Cleanup(), 0);
     delete shared;
 }

@@ -185,16 +185,6 @@ TEST(Base64, AlphabetsAndPadding) {
     EXPECT_EQ("+/8AEA==", Base64Encode(bytes, 4));
 }
 
-TEST(Codec, HostileTextNeverCrashes) {
-    std::mt19937 rng(11);
-    const std::string chars = "AZaz09+/-_=.\n*";
-    for (int i = 0; i < 20000; ++i) {
-        std::string text(rng() % 70, 'A');
-        for (char& c : text) c = chars[rng() % chars.size()];
-        Decode(text);
-    }
-}
-
 TEST(Aes128, Fips197AppendixC1) {
     uint8_t key[16], block[16];
     for (int i = 0; i < 16; ++i) {

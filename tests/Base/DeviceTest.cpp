@@ -496,13 +496,13 @@ TEST(DeviceDispatch, EventsDeliveredAndHostilePushesDropped) {
 
 TEST(DeviceDispatch, FloodingDeviceIsBoundedPerDevice) {
     Rig rig;
-    rig.device->hold = true;  // every worker blocks in the handler
+    rig.device->hold = true;  // the device's delivery blocks in the handler
     // As many events of 64 bytes as the device's queue has room for.
     const size_t fits = tsl::kEventQueueRoom / (64 + tsl::kEventOverhead);
     for (size_t i = 0; i < fits + 200; ++i) rig.server.Push(1800, Bytes(64, 1));
     uint8_t t[8];
     EXPECT_EQ(0, rig.GetTime(t));  // the receive thread kept up
-    rig.device->WaitForEvents(16, 10s);
+    rig.device->WaitForEvents(1, 10s);
     rig.device->Release();
     // Everything queued arrives; what was dropped never does.
     rig.device->WaitForEvents(fits, 20s);
@@ -626,6 +626,9 @@ TEST(DeviceLifecycle, HookInstalledAfterTheCloseStillReports) {
     std::this_thread::sleep_for(100ms);
     std::atomic<int> late{0};
     rig.device->SetDisconnectHook([&](int) { ++late; });
+    // Reported in the device's lane, as every loss is.
+    for (auto until = Clock::now() + 3s; late.load() == 0 && Clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(1, late.load());
 }
 

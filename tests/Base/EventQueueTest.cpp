@@ -87,9 +87,9 @@ TEST(EventQueue, ABurstWaitsWholeForWorkersThatAreLate) {
     EXPECT_TRUE(WaitFor(ran, 5000));
 }
 
-// A flooding device has at most kEventTasks tasks in the pool's queue: a task
-// queued after its flood (another device's event, a lost connection) runs
-// after at most that many of its events, not after all of them.
+// A flooding device has one task in the pool's queue: a task queued after
+// its flood (another device's event) runs after at most one of its events,
+// not after all of them.
 TEST(EventQueue, AFloodHoldsBackNoOtherTaskForLong) {
     HeldPool held;
     EventQueue queue(&held.pool);
@@ -100,7 +100,7 @@ TEST(EventQueue, AFloodHoldsBackNoOtherTaskForLong) {
     held.Release();
     ASSERT_TRUE(WaitFor(ran, 1000));
     EXPECT_GE(ranBefore.load(), 0);
-    EXPECT_LE(ranBefore.load(), kEventTasks);
+    EXPECT_LE(ranBefore.load(), 1);
 }
 
 // A callback that throws ends neither its delivery task nor those after it.
@@ -108,7 +108,7 @@ TEST(EventQueue, AThrowingCallbackStopsNoOtherEvent) {
     HeldPool held;
     EventQueue queue(&held.pool);
     std::atomic<int> ran{0};
-    for (int i = 0; i < 3 * kEventTasks; ++i)
+    for (int i = 0; i < 48; ++i)
         queue.Post(
             [&] {
                 ++ran;
@@ -116,7 +116,7 @@ TEST(EventQueue, AThrowingCallbackStopsNoOtherEvent) {
             },
             1, 64);
     held.Release();
-    EXPECT_TRUE(WaitFor(ran, 3 * kEventTasks));
+    EXPECT_TRUE(WaitFor(ran, 48));
 }
 
 // A burst the callbacks could not keep up with is told once, at WARN, with
@@ -149,6 +149,46 @@ TEST(EventQueue, EachDroppedBurstIsLoggedOnceWithItsCount) {
     for (const std::string& line : told) EXPECT_NE(std::string::npos, line.find("WARN")) << line;
     EXPECT_NE(std::string::npos, told[0].find("Device[42]: 100 events dropped")) << told[0];
     EXPECT_NE(std::string::npos, told[1].find("Device[42]: 7 events dropped")) << told[1];
+}
+
+// The last item comes after every event queued before it, and the lane
+// takes no event after it.
+TEST(EventQueue, TheLastItemComesAfterEveryEventAndClosesTheLane) {
+    HeldPool held;
+    EventQueue queue(&held.pool);
+    std::mutex mutex;
+    std::vector<int> ran;
+    const auto record = [&](int i) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ran.push_back(i);
+    };
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(queue.Post([&, i] { record(i); }, 1, 64));
+    queue.PostLast([&] { record(-1); });
+    EXPECT_FALSE(queue.Post([&] { record(99); }, 1, 64));
+    held.Release();
+    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(1ms)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (ran.size() >= 6) break;
+    }
+    std::this_thread::sleep_for(20ms);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, -1}), ran);
+}
+
+// Stopped, the lane drops what waits and takes nothing more, a last item
+// neither.
+TEST(EventQueue, AStoppedLaneRunsNothingMore) {
+    HeldPool held;
+    EventQueue queue(&held.pool);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(queue.Post([&] { ++ran; }, 1, 64));
+    queue.Stop();
+    EXPECT_FALSE(queue.Post([&] { ++ran; }, 1, 64));
+    queue.PostLast([&] { ++ran; });
+    held.Release();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(0, ran.load());
 }
 
 TEST(EventQueue, TasksOutlivingTheirQueueStillRun) {

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -101,8 +104,22 @@ TEST(ThreadPool, EnqueueAfterStopRunsNothing) {
     testing::internal::GetCapturedStdout();
 }
 
+// The stop reaches workers that have only just started and not yet waited:
+// each pool destroyed right after it was made joins both of its workers
+// within the deadline, however often.
 TEST(ThreadPool, IdlePoolCreatedAndDestroyedRepeatedlyNeverHangs) {
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 1000; ++i) ThreadPool pool(2);
-    testing::internal::GetCapturedStdout();
+    auto done = std::async(std::launch::async, [] {
+        for (int i = 0; i < 1000; ++i) ThreadPool pool(2);
+    });
+    if (done.wait_for(60s) != std::future_status::ready) {
+        // A worker waits for good: nothing can end this process cleanly.
+        std::fprintf(stderr, "a pool destroyed at once never stopped its workers\n");
+        std::_Exit(1);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    size_t lines = 0;
+    for (size_t p = out.find("join thread "); p != std::string::npos; p = out.find("join thread ", p + 1))
+        ++lines;
+    EXPECT_EQ(2000u, lines);
 }

@@ -28,11 +28,13 @@ ChildRun Child(const char* mode) {
     return RunChild(std::string("TSAN_OPTIONS=\"${TSAN_OPTIONS:-}:report_thread_leaks=0\" ") +
                     TSL_UNLOAD_CHILD + " " + mode);
 }
-size_t JoinLines(const std::string& out) {
+size_t Count(const std::string& out, const std::string& text) {
     size_t count = 0;
-    for (size_t p = out.find("join thread "); p != std::string::npos; p = out.find("join thread ", p + 1))
-        ++count;
+    for (size_t p = out.find(text); p != std::string::npos; p = out.find(text, p + 1)) ++count;
     return count;
+}
+size_t JoinLines(const std::string& out) {
+    return Count(out, "join thread ");
 }
 }  // namespace
 
@@ -42,10 +44,24 @@ TEST(Unload, PoolNeverUsedPrintsNothing) {
     EXPECT_EQ(0u, JoinLines(run.out));
 }
 
+// Joined, not let go: every worker that ran an event callback has ended
+// when the process ends.
 TEST(Unload, UsedPoolJoinsSixteenWorkers) {
     ChildRun run = Child("events");
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ(16u, JoinLines(run.out));
+    EXPECT_GT(Count(run.out, "worker started"), 0u) << run.out;
+    EXPECT_EQ(Count(run.out, "worker started"), Count(run.out, "worker ended")) << run.out;
+}
+
+// A transfer still running at unload feeds the pool and the logger to its
+// end: it has ended before they stop.
+TEST(Unload, RunningTransferEndsBeforeThePoolStops) {
+    ChildRun run = Child("events");
+    EXPECT_EQ(0, run.status) << run.out;
+    const size_t ended = run.out.find("transfer thread ended");
+    ASSERT_NE(std::string::npos, ended) << run.out;
+    EXPECT_LT(ended, run.out.find("join thread ")) << run.out;
 }
 
 TEST(Unload, CleanExitWithDevicesLoggedIn) {
