@@ -123,8 +123,13 @@ plausible_time() {
 times=()
 for exe in "$work/read_time-pc" "$work/build-cmake/read_time"; do
     linked_from_prefix "$exe"
-    out=$(timeout 30 "$exe" "$port") || fail "$exe $port"
+    all=$(timeout 30 "$exe" "$port") || fail "$exe $port"
+    # The time, then what the library prints as it unloads: its workers,
+    # started by the login, each joined on a line of its own.
+    out=$(head -n 1 <<<"$all")
     plausible_time "$out" || fail "$exe printed '$out', not a date and time of this year or later"
+    rest=$(tail -n +2 <<<"$all")
+    [ -z "$(grep -v -E '^join thread [0-9]+$' <<<"$rest")" ] || fail "$exe printed more than its time: '$all'"
     times+=("$out")
 done
 
