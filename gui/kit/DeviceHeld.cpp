@@ -212,8 +212,16 @@ bool startedFresh(const QLineEdit* edit) {
     return edit && edit->text().isEmpty() && edit->property(kFresh).toBool();
 }
 
-Group::Group(QWidget* page, const char* name) : name_(name) {
-    onDeviceSwitch(page, [this] { forget(); });
+Group::Group(QWidget* page, const char* name) : switches_(new QObject(page)), name_(name) {
+    onSwitch([this] { forget(); });
+}
+
+Group::~Group() {
+    delete switches_.data();
+}
+
+void Group::onSwitch(std::function<void()> then) {
+    onDeviceSwitch(switches_.data(), std::move(then));
 }
 
 bool Group::known() const {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "PageKitMessages.h"
 
 class QLineEdit;
@@ -67,6 +69,7 @@ bool startedFresh(const QLineEdit* edit);
 class Group {
   public:
     Group(QWidget* page, const char* name);
+    ~Group();
     Group(const Group&) = delete;
     Group& operator=(const Group&) = delete;
 
@@ -82,8 +85,14 @@ class Group {
   protected:
     // Another device's: the next write asks again.
     void forget() { known_ = false; }
+    // Calls `then` each time another device has become current, for as
+    // long as the group lives (which may be shorter than its page's life).
+    void onSwitch(std::function<void()> then);
 
   private:
+    // Ends the group's connections with it; a child of the page, so it
+    // goes with the page should the page go first.
+    QPointer<QObject> switches_;
     const char* name_;  // UTF-8, as the page labels the group
     DeviceTag device_;
     bool known_ = false;
@@ -107,7 +116,7 @@ class EntryTable : public Group {
     using Replaced = std::function<void()>;
 
     EntryTable(QWidget* page, const char* name) : Group(page, name) {
-        onDeviceSwitch(page, [this] {
+        onSwitch([this] {
             startFresh();
             if (shown_ >= 0 && show_) show_(record_, shown_);
         });
