@@ -719,6 +719,30 @@ TEST_F(DevSimTest, KeepsTheLastFirmwareAndTheLastConfiguration) {
     EXPECT_EQ(device->ImportedBlocks(), whole) << "a whole configuration replaces the one stopped midway";
 }
 
+// Upgrades on their way go on side by side, as the SDK's callers run them,
+// but no more than sixteen: a start past them ends the oldest.
+TEST_F(DevSimTest, UpgradesOnTheirWayGoOnBesideEachOtherUpToSixteen) {
+    RawClient client(server.Port());
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 17; ++i) {
+        Bytes start(32, 0);
+        PutU32(start.data(), 4);
+        auto reply = client.Call(1029, start);
+        ASSERT_TRUE(reply && reply->size() >= 8);
+        ids.push_back(GetU32(reply->data() + 4));
+    }
+    auto chunk = [&](uint32_t id) {
+        Bytes data(8 + 2, 0x5a);
+        PutU32(data.data(), id);
+        PutU32(data.data() + 4, 2);
+        return client.Call(1031, data);
+    };
+    EXPECT_EQ(chunk(ids[0]), StatusPayload(6)) << "the oldest, ended by the seventeenth";
+    for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(chunk(ids[i]), StatusPayload(0)) << i;
+    EXPECT_EQ(device->TransferBytesKept(), 16u * 2);
+    EXPECT_EQ(device->LastUpgrade()->id, ids.back());
+}
+
 // What no device would hold is refused, so a client that never ends a
 // transfer cannot grow the simulator without end.
 TEST_F(DevSimTest, RefusesMoreThanAFirmwareOrAConfigurationHolds) {

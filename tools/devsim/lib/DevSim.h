@@ -225,8 +225,9 @@ class SimDevice {
                       const Bytes& record, size_t limit);
 
     // Transfers. A device holds one firmware and one configuration: an
-    // upgrade replaces the one before it, and an import (from its block 0, or
-    // after a block marked last) the configuration before it.
+    // upgrade replaces the one received before it (up to 16 still on their
+    // way go on beside it), and an import (from its block 0, or after a
+    // block marked last) the configuration before it.
     // The upgrade started last; none before the first.
     std::optional<Upgrade> LastUpgrade() const;
     // The data part of each exported block (at most 1,012 bytes each, zero

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,7 +29,9 @@ struct SimDevice::State {
     EventSource source;
 
     uint32_t nextUpgradeId = 1;
-    std::optional<Upgrade> upgrade;  // the firmware received last, or being received
+    // The firmware received last, and those still being received beside it,
+    // oldest first.
+    std::deque<Upgrade> upgrades;
     std::vector<Bytes> exportData;
     std::optional<uint32_t> exportWrongIndex;
     std::vector<Bytes> imported;  // the configuration imported last, or being imported

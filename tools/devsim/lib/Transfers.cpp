@@ -19,9 +19,18 @@ constexpr uint32_t kMoreBlocks = 1;
 // The most blocks a configuration has: an import that never begins anew is
 // refused past it rather than held without end.
 constexpr size_t kMostConfigBlocks = 65536;
+// The most upgrades received side by side, as many as the SDK's callers run
+// at once; a start past them ends the oldest.
+constexpr size_t kMostUpgradesAtOnce = 16;
+
+bool Received(const Upgrade& u) {
+    return u.stopped || u.data.size() == u.size;
+}
 
 Upgrade* FindUpgrade(SimDevice::State& s, uint32_t id) {
-    return s.upgrade && s.upgrade->id == id ? &*s.upgrade : nullptr;
+    for (Upgrade& u : s.upgrades)
+        if (u.id == id) return &u;
+    return nullptr;
 }
 
 // An import begins anew at its first block, or after the block marked last:
@@ -56,8 +65,12 @@ void AddTransferHandlers(SimDevice& d) {
     d.SetHandler(kUpgradeStart, [s](const Request& r) -> std::optional<Bytes> {
         if (r.plain.size() < 4) return StatusPayload(kResultLengthMismatch);
         std::lock_guard<std::mutex> lock(s->mutex);
-        // A new firmware takes the place of the one before, received or not.
-        Upgrade& u = s->upgrade.emplace();
+        // A new firmware takes the place of the one received before; those
+        // still on their way go on beside it, up to the most at once.
+        auto& ups = s->upgrades;
+        ups.erase(std::remove_if(ups.begin(), ups.end(), Received), ups.end());
+        if (ups.size() >= kMostUpgradesAtOnce) ups.pop_front();
+        Upgrade& u = ups.emplace_back();
         u.id = s->nextUpgradeId++;
         u.size = GetU32(r.plain.data());
         Bytes record(32, 0);
@@ -110,7 +123,8 @@ void AddTransferHandlers(SimDevice& d) {
 
 std::optional<Upgrade> SimDevice::LastUpgrade() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->upgrade;
+    if (state_->upgrades.empty()) return std::nullopt;
+    return state_->upgrades.back();
 }
 
 void SimDevice::SetExportData(std::vector<Bytes> data) {
@@ -137,7 +151,8 @@ std::vector<Bytes> SimDevice::ImportedBlocks() const {
 
 size_t SimDevice::TransferBytesKept() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    size_t bytes = state_->upgrade ? state_->upgrade->data.size() : 0;
+    size_t bytes = 0;
+    for (const Upgrade& u : state_->upgrades) bytes += u.data.size();
     for (const Bytes& block : state_->imported) bytes += block.size();
     return bytes;
 }
