@@ -417,7 +417,9 @@ TEST_F(LoggerTest, FileSizeLimitKeepsTheWholeRecordsThatFit) {
             if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) return 10;
             const auto logAll = [this] {
                 auto logger = Start();
-                for (int i = 0; i < 60; ++i) {
+                // Well past twice the limit whatever the width of the
+                // thread ids each line names.
+                for (int i = 0; i < 90; ++i) {
                     if (i % 3 == 2) {
                         const std::vector<uint8_t> bytes(static_cast<size_t>(i * 7 % 50 + 1), 0x41);
                         logger->HexDump("a.cpp", 2, "f", bytes.data(), bytes.size());
