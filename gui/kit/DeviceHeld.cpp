@@ -226,12 +226,11 @@ void Group::onSwitch(std::function<void()> then) {
 
 bool Group::known() const {
     // A new login of the same device is another device's too: what was read before it may be gone.
-    return known_ && device_ == currentDevice();
+    return !device_.name.empty() && device_ == currentDevice();
 }
 
 void Group::take() {
     device_ = currentDevice();
-    known_ = true;
 }
 
 bool Group::agreed(QWidget* parent) {

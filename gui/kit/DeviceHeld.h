@@ -84,7 +84,7 @@ class Group {
 
   protected:
     // Another device's: the next write asks again.
-    void forget() { known_ = false; }
+    void forget() { device_ = {}; }
     // Calls `then` each time another device has become current, for as
     // long as the group lives (which may be shorter than its page's life).
     void onSwitch(std::function<void()> then);
@@ -94,8 +94,7 @@ class Group {
     // goes with the page should the page go first.
     QPointer<QObject> switches_;
     const char* name_;  // UTF-8, as the page labels the group
-    DeviceTag device_;
-    bool known_ = false;
+    DeviceTag device_;  // the device that gave it, or was agreed to; none once another is current
 };
 
 // A record holding a table of entries shown one at a time: a group whose

@@ -134,53 +134,53 @@ class Row {
 template <class F>
 struct Rows {
     // No payload, status reply.
-    template <uint32_t Cmd>
-    constexpr Row<F, None, None, Payload::None> Bare(Command<Cmd>) const {
-        return Row<F, None, None, Payload::None>(Cmd);
+    template <uint32_t N>
+    constexpr Row<F, None, None, Payload::None> Bare(Command<N>) const {
+        return Row<F, None, None, Payload::None>(N);
     }
     // The caller's record, status reply.
-    template <class Req, uint32_t Cmd>
-    constexpr Row<F, Req, None, Payload::Whole> Write(Command<Cmd>) const {
-        return Row<F, Req, None, Payload::Whole>(Cmd);
+    template <class Req, uint32_t N>
+    constexpr Row<F, Req, None, Payload::Whole> Write(Command<N>) const {
+        return Row<F, Req, None, Payload::Whole>(N);
     }
     // No payload, a record back.
-    template <class Rep, uint32_t Cmd>
-    constexpr Row<F, None, Rep, Payload::None> Read(Command<Cmd>) const {
-        return Row<F, None, Rep, Payload::None>(Cmd);
+    template <class Rep, uint32_t N>
+    constexpr Row<F, None, Rep, Payload::None> Read(Command<N>) const {
+        return Row<F, None, Rep, Payload::None>(N);
     }
     // A zero record of the reply's size, a record back.
-    template <class Rep, uint32_t Cmd>
-    constexpr Row<F, None, Rep, Payload::Zero> ZeroRead(Command<Cmd>) const {
-        return Row<F, None, Rep, Payload::Zero>(Cmd);
+    template <class Rep, uint32_t N>
+    constexpr Row<F, None, Rep, Payload::Zero> ZeroRead(Command<N>) const {
+        return Row<F, None, Rep, Payload::Zero>(N);
     }
     // Keyed by the first byte (or two) of the caller's record, which the
     // reply overwrites.
-    template <class Rep, uint32_t Cmd>
-    constexpr Row<F, None, Rep, Payload::RecordKey8> KeyedRead(Command<Cmd>) const {
-        return Row<F, None, Rep, Payload::RecordKey8>(Cmd);
+    template <class Rep, uint32_t N>
+    constexpr Row<F, None, Rep, Payload::RecordKey8> KeyedRead(Command<N>) const {
+        return Row<F, None, Rep, Payload::RecordKey8>(N);
     }
-    template <class Rep, uint32_t Cmd>
-    constexpr Row<F, None, Rep, Payload::RecordKey16> KeyedRead16(Command<Cmd>) const {
-        return Row<F, None, Rep, Payload::RecordKey16>(Cmd);
+    template <class Rep, uint32_t N>
+    constexpr Row<F, None, Rep, Payload::RecordKey16> KeyedRead16(Command<N>) const {
+        return Row<F, None, Rep, Payload::RecordKey16>(N);
     }
     // A key of the caller's, status reply.
-    template <uint32_t Cmd>
-    constexpr Row<F, Key<uint8_t>, None, Payload::Key8> Indexed(Command<Cmd>) const {
-        return Row<F, Key<uint8_t>, None, Payload::Key8>(Cmd);
+    template <uint32_t N>
+    constexpr Row<F, Key<uint8_t>, None, Payload::Key8> Indexed(Command<N>) const {
+        return Row<F, Key<uint8_t>, None, Payload::Key8>(N);
     }
-    template <uint32_t Cmd>
-    constexpr Row<F, Key<uint16_t>, None, Payload::Key16> Indexed16(Command<Cmd>) const {
-        return Row<F, Key<uint16_t>, None, Payload::Key16>(Cmd);
+    template <uint32_t N>
+    constexpr Row<F, Key<uint16_t>, None, Payload::Key16> Indexed16(Command<N>) const {
+        return Row<F, Key<uint16_t>, None, Payload::Key16>(N);
     }
     // The caller's query record, a record back.
-    template <class Req, class Rep, uint32_t Cmd>
-    constexpr Row<F, Req, Rep, Payload::Whole> Query(Command<Cmd>) const {
-        return Row<F, Req, Rep, Payload::Whole>(Cmd);
+    template <class Req, class Rep, uint32_t N>
+    constexpr Row<F, Req, Rep, Payload::Whole> Query(Command<N>) const {
+        return Row<F, Req, Rep, Payload::Whole>(N);
     }
     // The caller's bytes, status reply.
-    template <uint32_t Cmd>
-    constexpr Row<F, Bytes, None, Payload::Bytes> Stream(Command<Cmd>) const {
-        return Row<F, Bytes, None, Payload::Bytes>(Cmd);
+    template <uint32_t N>
+    constexpr Row<F, Bytes, None, Payload::Bytes> Stream(Command<N>) const {
+        return Row<F, Bytes, None, Payload::Bytes>(N);
     }
 };
 

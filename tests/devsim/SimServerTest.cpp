@@ -662,22 +662,32 @@ TEST_F(DevSimTest, ImportStoresTheBlocksInOrder) {
     EXPECT_EQ(device->ImportedBlocks(), sent);
 }
 
+// An upgrade of `size` bytes started: its transfer id, 0 where none was given.
+uint32_t StartUpgrade(RawClient& client, uint32_t size) {
+    Bytes start(32, 0);
+    PutU32(start.data(), size);
+    const auto reply = client.Call(1029, start);
+    return reply && reply->size() >= 8 ? GetU32(reply->data() + 4) : 0;
+}
+
+// One chunk of upgrade `id`: the device's answer.
+std::optional<Bytes> SendChunk(RawClient& client, uint32_t id, const Bytes& chunk) {
+    Bytes data(8);
+    PutU32(data.data(), id);
+    PutU32(data.data() + 4, static_cast<uint32_t>(chunk.size()));
+    data.insert(data.end(), chunk.begin(), chunk.end());
+    return client.Call(1031, data);
+}
+
 // Run for hours, under upgrades and imports without end, the simulator holds
 // what a device holds: the firmware and the configuration it was given last.
 TEST_F(DevSimTest, KeepsTheLastFirmwareAndTheLastConfiguration) {
     RawClient client(server.Port());
     auto upgrade = [&](const Bytes& file) {
-        Bytes start(32, 0);
-        PutU32(start.data(), static_cast<uint32_t>(file.size()));
-        auto reply = client.Call(1029, start);
-        const uint32_t id = reply && reply->size() >= 8 ? GetU32(reply->data() + 4) : 0;
+        const uint32_t id = StartUpgrade(client, static_cast<uint32_t>(file.size()));
         for (size_t at = 0; at < file.size(); at += 1024) {
-            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(1024, file.size() - at));
-            Bytes data(8 + n);
-            PutU32(data.data(), id);
-            PutU32(data.data() + 4, n);
-            std::copy_n(file.begin() + at, n, data.begin() + 8);
-            EXPECT_EQ(client.Call(1031, data), StatusPayload(0));
+            const size_t end = std::min<size_t>(at + 1024, file.size());
+            EXPECT_EQ(SendChunk(client, id, Bytes(file.begin() + at, file.begin() + end)), StatusPayload(0));
         }
         return id;
     };
@@ -701,10 +711,8 @@ TEST_F(DevSimTest, KeepsTheLastFirmwareAndTheLastConfiguration) {
         for (const Bytes& block : configuration(round, 4, round % 2 ? 2 : 4))
             EXPECT_EQ(client.Call(1046, block), StatusPayload(0));
         if (before != 0) {
-            Bytes late(9, 0);
-            PutU32(late.data(), before);
-            PutU32(late.data() + 4, 1);
-            EXPECT_EQ(client.Call(1031, late), StatusPayload(6)) << "the firmware before is gone";
+            EXPECT_EQ(SendChunk(client, before, Bytes(1, 0)), StatusPayload(6))
+                << "the firmware before is gone";
         }
         before = id;
     }
@@ -725,18 +733,10 @@ TEST_F(DevSimTest, UpgradesOnTheirWayGoOnBesideEachOtherUpToSixteen) {
     RawClient client(server.Port());
     std::vector<uint32_t> ids;
     for (int i = 0; i < 17; ++i) {
-        Bytes start(32, 0);
-        PutU32(start.data(), 4);
-        auto reply = client.Call(1029, start);
-        ASSERT_TRUE(reply && reply->size() >= 8);
-        ids.push_back(GetU32(reply->data() + 4));
+        ids.push_back(StartUpgrade(client, 4));
+        ASSERT_NE(ids.back(), 0u);
     }
-    auto chunk = [&](uint32_t id) {
-        Bytes data(8 + 2, 0x5a);
-        PutU32(data.data(), id);
-        PutU32(data.data() + 4, 2);
-        return client.Call(1031, data);
-    };
+    auto chunk = [&](uint32_t id) { return SendChunk(client, id, Bytes(2, 0x5a)); };
     EXPECT_EQ(chunk(ids[0]), StatusPayload(6)) << "the oldest, ended by the seventeenth";
     for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(chunk(ids[i]), StatusPayload(0)) << i;
     EXPECT_EQ(device->TransferBytesKept(), 16u * 2);
@@ -747,17 +747,9 @@ TEST_F(DevSimTest, UpgradesOnTheirWayGoOnBesideEachOtherUpToSixteen) {
 // transfer cannot grow the simulator without end.
 TEST_F(DevSimTest, RefusesMoreThanAFirmwareOrAConfigurationHolds) {
     RawClient client(server.Port());
-    Bytes start(32, 0);
-    PutU32(start.data(), 1500);
-    auto reply = client.Call(1029, start);
-    ASSERT_TRUE(reply && reply->size() >= 8);
-    const uint32_t id = GetU32(reply->data() + 4);
-    auto chunk = [&](uint32_t n) {
-        Bytes data(8 + n, 0x5a);
-        PutU32(data.data(), id);
-        PutU32(data.data() + 4, n);
-        return client.Call(1031, data);
-    };
+    const uint32_t id = StartUpgrade(client, 1500);
+    ASSERT_NE(id, 0u);
+    auto chunk = [&](uint32_t n) { return SendChunk(client, id, Bytes(n, 0x5a)); };
     EXPECT_EQ(chunk(1024), StatusPayload(0));
     EXPECT_EQ(chunk(477), StatusPayload(6)) << "one byte past the size announced";
     EXPECT_EQ(chunk(476), StatusPayload(0));
